@@ -1,0 +1,69 @@
+#include "serde/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "serde/errors.h"
+#include "serde/value.h"
+
+namespace kestrune::serde {
+namespace {
+
+TEST(JsonFloat, Spelling) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {1.0, "1.0"},
+      {100.0, "100.0"},
+      {0.1, "0.1"},
+      {0.00001, "0.00001"},
+      {0.000001, "1e-6"},
+      {1.25e-7, "1.25e-7"},
+      {123456789.125, "123456789.125"},
+      {1e15, "1000000000000000.0"},
+      {9007199254740992.0, "9007199254740992.0"},
+      {1e16, "1e+16"},
+      {1.5e300, "1.5e+300"},
+      {-2.5, "-2.5"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {0.30000000000000004, "0.30000000000000004"},
+      {std::nan(""), "null"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {-std::numeric_limits<double>::infinity(), "null"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(json_float(c.value), c.text) << c.text;
+}
+
+TEST(JsonString, EscapesOnlyQuoteBackslashAndControls) {
+  JsonWriter w;
+  w.string("\n\t\x1f\"\\/\xc3\xa9\xf0\x9f\x98\x80\x7f\b\f\r\x01");
+  EXPECT_EQ(w.text(), "\"\\n\\t\\u001f\\\"\\\\/\xc3\xa9\xf0\x9f\x98\x80\x7f\\b\\f\\r\\u0001\"");
+}
+
+TEST(JsonValue, CompactTextKeepsEntryOrder) {
+  Value obj = Value::map();
+  obj.insert("b", Value::u64(1));
+  obj.insert("a", Value::list({Value::null(), Value::boolean(true), Value::i64(-3), Value::f64(2)}));
+  obj.insert("b", Value::str("x"));  // replaced in place
+  EXPECT_EQ(to_json(obj), R"({"b":"x","a":[null,true,-3,2.0]})");
+}
+
+TEST(DisplayFloat, PlainNotationAsInErrorTexts) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {1.5, "1.5"}, {1.0, "1.0"}, {1e20, "100000000000000000000.0"}, {1e-7, "0.0000001"},
+      {-0.0, "-0.0"}, {std::nan(""), "NaN"}, {-std::numeric_limits<double>::infinity(), "-inf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(display_float(c.value), c.text) << c.text;
+}
+
+}  // namespace
+}  // namespace kestrune::serde
