@@ -1,0 +1,69 @@
+#include "serde/codec.h"
+
+namespace kestrune::serde {
+
+bool is_valid_utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* end = p + s.size();
+  while (p < end) {
+    unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int n;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (end - p <= n) return false;
+    for (int i = 1; i <= n; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    p += n + 1;
+  }
+  return true;
+}
+
+bool Codec<Value>::read(const Value& v, Value& out, ReadState& st) {
+  switch (v.kind()) {
+    case Value::Kind::kBytes:
+      return st.fail(errors::invalid_type(found::kBytes, kExpecting));
+    case Value::Kind::kList: {
+      Value::List items;
+      items.reserve(v.as_list().size());
+      for (const Value& item : v.as_list()) {
+        if (!read(item, items.emplace_back(), st)) return false;
+      }
+      out = Value::list(std::move(items));
+      return true;
+    }
+    case Value::Kind::kMap: {
+      out = Value::map();
+      for (const auto& [key, item] : v.as_map()) {
+        std::string k;
+        Value x;
+        if (!Codec<std::string>::read(key, k, st) || !read(item, x, st)) return false;
+        out.insert(std::move(k), std::move(x));
+      }
+      return true;
+    }
+    default:
+      out = v;
+      return true;
+  }
+}
+
+}  // namespace kestrune::serde

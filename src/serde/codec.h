@@ -1,0 +1,578 @@
+// Reading records from the value tree and writing them as compact JSON, generated
+// from the declarations of record.h. Leaf types (texts, numbers, lists, maps,
+// dynamic values) have a Codec<T> specialisation with the same two operations.
+//
+// Reading from the tree accepts only exact kinds (no truthiness, no integer
+// conversion of booleans), byte strings as text when they are UTF-8, records as
+// lists of their fields, and keys and tags given by position.
+#pragma once
+
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "serde/errors.h"
+#include "serde/json.h"
+#include "serde/record.h"
+#include "serde/value.h"
+
+namespace kestrune::serde {
+
+// The error of a failed read. While `quiet` is raised (a variant being tried) the
+// texts are not kept, since only the union's own summary can surface.
+struct ReadState {
+  std::string error;
+  int quiet = 0;
+
+  bool fail(std::string message) {
+    if (quiet == 0) error = std::move(message);
+    return false;
+  }
+};
+
+bool is_valid_utf8(std::string_view s);
+
+template <class T>
+struct Codec;
+
+template <class T>
+bool read_value(const Value& v, T& out, ReadState& st);
+template <class T>
+void write_json(const T& x, JsonWriter& w);
+
+// The expectation that names a record or union in invalid-type texts.
+template <class T>
+std::string expecting() {
+  if constexpr (RecordType<T>) {
+    return "struct " + std::string(T::kName);
+  } else if constexpr (UnionType<T>) {
+    constexpr auto info = T::union_info();
+    if constexpr (info.kind == UnionKind::kInternal) {
+      return "internally tagged enum " + std::string(info.name);
+    } else if constexpr (info.kind == UnionKind::kExternal) {
+      return "enum " + std::string(info.name);
+    } else {
+      return "untagged enum " + std::string(info.name);
+    }
+  } else {
+    return std::string(Codec<T>::kExpecting);
+  }
+}
+
+// Whether reading T from Python needs a buffered copy first.
+template <class T>
+constexpr bool needs_buffer() {
+  if constexpr (UnionType<T>) {
+    return T::union_info().kind != UnionKind::kExternal;
+  } else if constexpr (RecordType<T>) {
+    return has_flatten<T>();
+  } else {
+    return false;
+  }
+}
+
+namespace detail {
+
+inline const Value::Entry& entry_of(const Value::Entry& e) { return e; }
+inline const Value::Entry& entry_of(const Value::Entry* e) { return *e; }
+
+// An identifier (field or variant) given by position: only 8- and 64-bit
+// integers qualify, as the tree keeps the narrowest width of each integer.
+inline bool positional_identifier(const Value& key) {
+  return key.kind() == Value::Kind::kU64 && (key.width() == 8 || key.width() == 64);
+}
+
+template <class F>
+bool read_field(const F& f, const Value& v, typename F::Type& member, ReadState& st) {
+  if constexpr (!std::is_void_v<typename F::Codec>) {
+    return F::Codec::read(v, member, st);
+  } else {
+    return read_value(v, member, st);
+  }
+}
+
+template <class F>
+void write_field(const F& f, const typename F::Type& member, JsonWriter& w) {
+  if constexpr (!std::is_void_v<typename F::Codec>) {
+    F::Codec::write(member, w);
+  } else {
+    write_json(member, w);
+  }
+}
+
+// Field position of a key: >= 0 a field, -1 no field (skipped), -2 an error.
+template <class T>
+int key_index(const Value& key, ReadState& st, bool text_only) {
+  switch (key.kind()) {
+    case Value::Kind::kStr:
+    case Value::Kind::kBytes:
+      return field_index<T>(key.as_str());
+    default:
+      if (text_only) return -1;
+      if (positional_identifier(key)) {
+        return key.as_u64() < field_count<T>() ? static_cast<int>(key.as_u64()) : -1;
+      }
+      st.fail(errors::invalid_type(found::of(key), "field identifier"));
+      return -2;
+  }
+}
+
+template <class T>
+bool finish_record(T& out, const bool* seen, ReadState& st) {
+  bool ok = true;
+  for_each_field<T>([&](const auto& f, auto i) {
+    using Type = typename std::decay_t<decltype(f)>::Type;
+    if (!ok || seen[i.value] || (f.flags & (kDefault | kFlatten)) || IsOptional<Type>::value) return;
+    ok = st.fail(errors::missing_field(f.name));
+  });
+  return ok;
+}
+
+// Reads a record from map entries (a map's own, or the leftovers handed to a
+// flattened member). `text_only`: keys by position do not name fields.
+template <class T, class Entries>
+bool read_record_entries(const Entries& entries, T& out, ReadState& st, bool text_only) {
+  constexpr size_t n = field_count<T>();
+  bool seen[n + 1] = {};
+  std::vector<const Value::Entry*> rest;
+  for (const auto& item : entries) {
+    const Value::Entry& e = entry_of(item);
+    int idx = key_index<T>(e.first, st, text_only || has_flatten<T>());
+    if (idx == -2) return false;
+    bool flat = false;
+    if (idx >= 0) visit_field<T>(idx, [&](const auto& f) { flat = f.flags & kFlatten; });
+    if (idx < 0 || flat) {
+      if constexpr (has_flatten<T>()) rest.push_back(&e);
+      continue;
+    }
+    if (seen[idx]) {
+      std::string_view name;
+      visit_field<T>(idx, [&](const auto& f) { name = f.name; });
+      return st.fail(errors::duplicate_field(name));
+    }
+    seen[idx] = true;
+    bool ok = true;
+    visit_field<T>(idx, [&](const auto& f) { ok = read_field(f, e.second, out.*(f.member), st); });
+    if (!ok) return false;
+  }
+  if constexpr (has_flatten<T>()) {
+    bool ok = true;
+    for_each_field<T>([&](const auto& f, auto) {
+      if (ok && (f.flags & kFlatten)) {
+        if constexpr (RecordType<typename std::decay_t<decltype(f)>::Type>) {
+          ok = read_record_entries(rest, out.*(f.member), st, true);
+        }
+      }
+    });
+    if (!ok) return false;
+  }
+  return finish_record(out, seen, st);
+}
+
+template <class T>
+bool read_record_list(const Value::List& items, T& out, ReadState& st) {
+  constexpr size_t n = field_count<T>();
+  bool ok = true;
+  for_each_field<T>([&](const auto& f, auto i) {
+    if (!ok) return;
+    if (i.value >= items.size()) {
+      ok = st.fail(errors::invalid_length(
+          items.size(), "struct " + std::string(T::kName) + " with " + std::to_string(n) +
+                            (n == 1 ? " element" : " elements")));
+      return;
+    }
+    ok = read_field(f, items[i.value], out.*(f.member), st);
+  });
+  if (ok && items.size() > n) return st.fail(errors::extra_elements(items.size(), n));
+  return ok;
+}
+
+template <class T>
+bool read_record(const Value& v, T& out, ReadState& st) {
+  if (v.is_map()) return read_record_entries(v.as_map(), out, st, false);
+  if (v.is_list() && !has_flatten<T>()) return read_record_list(v.as_list(), out, st);
+  return st.fail(errors::invalid_type(found::of(v), expecting<T>()));
+}
+
+// Variant position named by a tag value, or -1 with the error set.
+template <size_t N>
+int variant_index(const Value& tag, const UnionInfo<N>& info, ReadState& st) {
+  if (tag.kind() == Value::Kind::kStr || tag.kind() == Value::Kind::kBytes) {
+    for (size_t i = 0; i < N; ++i) {
+      if (info.variants[i] == tag.as_str()) return static_cast<int>(i);
+    }
+    st.fail(errors::unknown_variant(tag.as_str(), info.variants));
+    return -1;
+  }
+  if (positional_identifier(tag)) {
+    if (tag.as_u64() < N) return static_cast<int>(tag.as_u64());
+    st.fail(errors::invalid_value(found::unsigned_int(tag.as_u64()),
+                                  "variant index 0 <= i < " + std::to_string(N)));
+    return -1;
+  }
+  st.fail(errors::invalid_type(found::of(tag), "variant identifier"));
+  return -1;
+}
+
+template <class Alt, class Entries>
+bool read_variant_entries(const Entries& entries, Alt& out, ReadState& st) {
+  if constexpr (RecordType<Alt>) {
+    return read_record_entries(entries, out, st, false);
+  } else if constexpr (std::is_same_v<Alt, Unit>) {
+    return true;
+  } else {
+    Value::Map copy;
+    for (const auto& item : entries) copy.push_back(entry_of(item));
+    return read_value(Value::map(std::move(copy)), out, st);
+  }
+}
+
+template <class T>
+bool read_internal(const Value& v, T& out, ReadState& st) {
+  using V = decltype(out.value);
+  constexpr auto info = T::union_info();
+  int idx = -1;
+  bool ok = false;
+  if (v.is_map()) {
+    const Value* tag = nullptr;
+    std::vector<const Value::Entry*> rest;
+    for (const auto& e : v.as_map()) {
+      bool is_tag = (e.first.kind() == Value::Kind::kStr || e.first.kind() == Value::Kind::kBytes) &&
+                    e.first.as_str() == info.tag;
+      if (!is_tag) {
+        rest.push_back(&e);
+      } else if (tag) {
+        return st.fail(errors::duplicate_field(info.tag));
+      } else {
+        tag = &e.second;
+      }
+    }
+    if (!tag) return st.fail(errors::missing_field(info.tag));
+    if ((idx = variant_index(*tag, info, st)) < 0) return false;
+    visit_alternative<V>(idx, [&](auto i) {
+      std::variant_alternative_t<i.value, V> alt{};
+      if ((ok = read_variant_entries(rest, alt, st))) out.value.template emplace<i.value>(std::move(alt));
+    });
+    return ok;
+  }
+  if (v.is_list()) {
+    const auto& items = v.as_list();
+    if (items.empty()) return st.fail(errors::missing_field(info.tag));
+    if ((idx = variant_index(items[0], info, st)) < 0) return false;
+    Value rest = Value::list(Value::List(items.begin() + 1, items.end()));
+    visit_alternative<V>(idx, [&](auto i) {
+      std::variant_alternative_t<i.value, V> alt{};
+      if ((ok = read_value(rest, alt, st))) out.value.template emplace<i.value>(std::move(alt));
+    });
+    return ok;
+  }
+  return st.fail(errors::invalid_type(found::of(v), expecting<T>()));
+}
+
+template <class T>
+bool read_untagged(const Value& v, T& out, ReadState& st) {
+  using V = decltype(out.value);
+  bool ok = false;
+  ++st.quiet;
+  for (size_t i = 0; i < std::variant_size_v<V> && !ok; ++i) {
+    visit_alternative<V>(i, [&](auto k) {
+      std::variant_alternative_t<k.value, V> alt{};
+      if ((ok = read_value(v, alt, st))) out.value.template emplace<k.value>(std::move(alt));
+    });
+  }
+  --st.quiet;
+  return ok || st.fail(errors::no_variant_matched(T::union_info().name));
+}
+
+template <class T>
+bool read_external(const Value& v, T& out, ReadState& st) {
+  using V = decltype(out.value);
+  constexpr auto info = T::union_info();
+  const Value* data = nullptr;
+  const Value* name = &v;
+  if (v.is_map()) {
+    if (v.as_map().size() != 1) return st.fail(errors::invalid_value(found::kMap, "map with a single key"));
+    name = &v.as_map()[0].first;
+    data = &v.as_map()[0].second;
+  } else if (v.kind() != Value::Kind::kStr) {
+    return st.fail(errors::invalid_type(found::of(v), "string or map"));
+  }
+  int idx = variant_index(*name, info, st);
+  if (idx < 0) return false;
+  bool ok = false;
+  visit_alternative<V>(idx, [&](auto i) {
+    using Alt = std::variant_alternative_t<i.value, V>;
+    Alt alt{};
+    if constexpr (std::is_same_v<Alt, Unit>) {
+      ok = !data || data->is_null() || st.fail(errors::invalid_type(found::of(*data), "unit variant"));
+    } else {
+      ok = data ? read_value(*data, alt, st)
+                : st.fail(errors::invalid_type("unit variant", "newtype variant"));
+    }
+    if (ok) out.value.template emplace<i.value>(std::move(alt));
+  });
+  return ok;
+}
+
+template <class T>
+void write_fields(const T& x, JsonWriter& w, bool& first) {
+  for_each_field<T>([&](const auto& f, auto) {
+    using Type = typename std::decay_t<decltype(f)>::Type;
+    const Type& member = x.*(f.member);
+    if constexpr (RecordType<Type>) {
+      if (f.flags & kFlatten) {
+        write_fields(member, w, first);
+        return;
+      }
+    }
+    if constexpr (IsOptional<Type>::value) {
+      if (!member && !(f.flags & kWriteNull)) return;
+    }
+    if (!first) w.raw(',');
+    first = false;
+    w.raw('"');
+    w.raw(f.name);
+    w.raw("\":");
+    write_field(f, member, w);
+  });
+}
+
+template <class T>
+void write_union(const T& x, JsonWriter& w) {
+  constexpr auto info = T::union_info();
+  std::visit(
+      [&](const auto& alt) {
+        using Alt = std::decay_t<decltype(alt)>;
+        std::string_view name = info.variants[x.value.index()];
+        if constexpr (info.kind == UnionKind::kUntagged) {
+          write_json(alt, w);
+        } else if constexpr (info.kind == UnionKind::kInternal) {
+          w.raw("{\"");
+          w.raw(info.tag);
+          w.raw("\":");
+          w.string(name);
+          bool first = false;
+          if constexpr (RecordType<Alt>) write_fields(alt, w, first);
+          w.raw('}');
+        } else if constexpr (std::is_same_v<Alt, Unit>) {
+          w.string(name);
+        } else {
+          w.raw('{');
+          w.string(name);
+          w.raw(':');
+          write_json(alt, w);
+          w.raw('}');
+        }
+      },
+      x.value);
+}
+
+}  // namespace detail
+
+template <class T>
+bool read_value(const Value& v, T& out, ReadState& st) {
+  if constexpr (RecordType<T>) {
+    return detail::read_record(v, out, st);
+  } else if constexpr (UnionType<T>) {
+    constexpr auto kind = T::union_info().kind;
+    if constexpr (kind == UnionKind::kUntagged) return detail::read_untagged(v, out, st);
+    if constexpr (kind == UnionKind::kInternal) return detail::read_internal(v, out, st);
+    if constexpr (kind == UnionKind::kExternal) return detail::read_external(v, out, st);
+  } else {
+    return Codec<T>::read(v, out, st);
+  }
+}
+
+template <class T>
+void write_json(const T& x, JsonWriter& w) {
+  if constexpr (RecordType<T>) {
+    w.raw('{');
+    bool first = true;
+    detail::write_fields(x, w, first);
+    w.raw('}');
+  } else if constexpr (UnionType<T>) {
+    detail::write_union(x, w);
+  } else {
+    Codec<T>::write(x, w);
+  }
+}
+
+template <class T>
+std::string to_json(const T& x) {
+  JsonWriter w;
+  write_json(x, w);
+  return w.take();
+}
+
+// ---- Leaf types ----
+
+template <>
+struct Codec<std::string> {
+  static constexpr std::string_view kExpecting = "a string";
+  static bool read(const Value& v, std::string& out, ReadState& st) {
+    if (v.kind() == Value::Kind::kStr) {
+      out = v.as_str();
+      return true;
+    }
+    if (v.kind() == Value::Kind::kBytes) {
+      if (!is_valid_utf8(v.as_str())) return st.fail(errors::invalid_value(found::kBytes, kExpecting));
+      out = v.as_str();
+      return true;
+    }
+    return st.fail(errors::invalid_type(found::of(v), kExpecting));
+  }
+  static void write(const std::string& s, JsonWriter& w) { w.string(s); }
+};
+
+template <>
+struct Codec<bool> {
+  static constexpr std::string_view kExpecting = "a boolean";
+  static bool read(const Value& v, bool& out, ReadState& st) {
+    if (v.kind() != Value::Kind::kBool) return st.fail(errors::invalid_type(found::of(v), kExpecting));
+    out = v.as_bool();
+    return true;
+  }
+  static void write(bool b, JsonWriter& w) { w.boolean(b); }
+};
+
+template <class I>
+constexpr std::string_view int_name() {
+  if constexpr (std::is_same_v<I, uint8_t>) return "u8";
+  if constexpr (std::is_same_v<I, uint16_t>) return "u16";
+  if constexpr (std::is_same_v<I, uint32_t>) return "u32";
+  if constexpr (std::is_same_v<I, uint64_t>) return "u64";
+  if constexpr (std::is_same_v<I, int32_t>) return "i32";
+  if constexpr (std::is_same_v<I, int64_t>) return "i64";
+}
+
+template <class I>
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+struct Codec<I> {
+  static constexpr std::string_view kExpecting = int_name<I>();
+  static bool read(const Value& v, I& out, ReadState& st) {
+    if (v.kind() == Value::Kind::kU64) {
+      if (v.as_u64() > static_cast<uint64_t>(std::numeric_limits<I>::max())) {
+        return st.fail(errors::invalid_value(found::unsigned_int(v.as_u64()), kExpecting));
+      }
+      out = static_cast<I>(v.as_u64());
+      return true;
+    }
+    if (v.kind() == Value::Kind::kI64) {
+      if constexpr (std::is_signed_v<I>) {
+        if (v.as_i64() >= std::numeric_limits<I>::min()) {
+          out = static_cast<I>(v.as_i64());
+          return true;
+        }
+      }
+      return st.fail(errors::invalid_value(found::signed_int(v.as_i64()), kExpecting));
+    }
+    return st.fail(errors::invalid_type(found::of(v), kExpecting));
+  }
+  static void write(I i, JsonWriter& w) {
+    if constexpr (std::is_signed_v<I>) {
+      w.i64(i);
+    } else {
+      w.u64(i);
+    }
+  }
+};
+
+template <>
+struct Codec<double> {
+  static constexpr std::string_view kExpecting = "f64";
+  static bool read(const Value& v, double& out, ReadState& st) {
+    switch (v.kind()) {
+      case Value::Kind::kU64: out = static_cast<double>(v.as_u64()); return true;
+      case Value::Kind::kI64: out = static_cast<double>(v.as_i64()); return true;
+      case Value::Kind::kF64: out = v.as_f64(); return true;
+      default: return st.fail(errors::invalid_type(found::of(v), kExpecting));
+    }
+  }
+  static void write(double f, JsonWriter& w) { w.f64(f); }
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+  static bool read(const Value& v, std::optional<T>& out, ReadState& st) {
+    if (v.is_null()) {
+      out.reset();
+      return true;
+    }
+    return read_value(v, out.emplace(), st);
+  }
+  static void write(const std::optional<T>& x, JsonWriter& w) {
+    if (x) {
+      write_json(*x, w);
+    } else {
+      w.null();
+    }
+  }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static constexpr std::string_view kExpecting = "a sequence";
+  static bool read(const Value& v, std::vector<T>& out, ReadState& st) {
+    if (!v.is_list()) return st.fail(errors::invalid_type(found::of(v), kExpecting));
+    out.clear();
+    out.reserve(v.as_list().size());
+    for (const Value& item : v.as_list()) {
+      if (!read_value(item, out.emplace_back(), st)) return false;
+    }
+    return true;
+  }
+  static void write(const std::vector<T>& xs, JsonWriter& w) {
+    w.raw('[');
+    for (size_t i = 0; i < xs.size(); ++i) {
+      if (i) w.raw(',');
+      write_json(xs[i], w);
+    }
+    w.raw(']');
+  }
+};
+
+template <class T>
+struct Codec<IndexMap<T>> {
+  static constexpr std::string_view kExpecting = "a map";
+  static bool read(const Value& v, IndexMap<T>& out, ReadState& st) {
+    if (!v.is_map()) return st.fail(errors::invalid_type(found::of(v), kExpecting));
+    for (const auto& [key, item] : v.as_map()) {
+      std::string k;
+      T x{};
+      if (!Codec<std::string>::read(key, k, st) || !read_value(item, x, st)) return false;
+      out.insert(std::move(k), std::move(x));
+    }
+    return true;
+  }
+  static void write(const IndexMap<T>& m, JsonWriter& w) {
+    w.raw('{');
+    bool first = true;
+    for (const auto& [k, x] : m.entries) {
+      if (!first) w.raw(',');
+      first = false;
+      w.string(k);
+      w.raw(':');
+      write_json(x, w);
+    }
+    w.raw('}');
+  }
+};
+
+// A dynamic JSON value: any tree without byte strings whose map keys are texts.
+template <>
+struct Codec<Value> {
+  static constexpr std::string_view kExpecting = "any valid JSON value";
+  static bool read(const Value& v, Value& out, ReadState& st);
+  static void write(const Value& v, JsonWriter& w) { write_json(v, w); }
+};
+
+template <>
+struct Codec<Unit> {
+  static constexpr std::string_view kExpecting = "unit";
+  static bool read(const Value& v, Unit&, ReadState& st) {
+    return v.is_null() || st.fail(errors::invalid_type(found::of(v), kExpecting));
+  }
+  static void write(const Unit&, JsonWriter& w) { w.null(); }
+};
+
+}  // namespace kestrune::serde

@@ -1,0 +1,148 @@
+#include "serde/codec.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrune::serde {
+namespace {
+
+struct Inner {
+  std::string text;
+  std::optional<uint64_t> count;
+  static constexpr std::string_view kName = "Inner";
+  static constexpr auto fields() {
+    return std::tuple(field<&Inner::text>("text"), field<&Inner::count>("count"));
+  }
+};
+
+struct Outer {
+  bool flag = false;
+  Inner inner;
+  static constexpr std::string_view kName = "Outer";
+  static constexpr auto fields() {
+    return std::tuple(field<&Outer::flag>("flag", kDefault), field<&Outer::inner>("inner", kFlatten));
+  }
+};
+
+struct Text {
+  std::string text;
+  static constexpr std::string_view kName = "Text";
+  static constexpr auto fields() { return std::tuple(field<&Text::text>("text")); }
+};
+struct Image {
+  std::string url;
+  std::optional<std::string> detail;
+  static constexpr std::string_view kName = "Image";
+  static constexpr auto fields() {
+    return std::tuple(field<&Image::url>("url"), field<&Image::detail>("detail", kWriteNull));
+  }
+};
+struct Part {
+  std::variant<Text, Image> value;
+  static constexpr auto union_info() { return tagged<2>("Part", "type", {"text", "image"}); }
+};
+struct Content {
+  std::variant<std::string, std::vector<Part>> value;
+  static constexpr auto union_info() { return untagged<2>("Content", {"Text", "Parts"}); }
+};
+struct Mode {
+  std::variant<Unit, std::string> value;
+  static constexpr auto union_info() { return external<2>("Mode", {"auto", "named"}); }
+};
+
+Value s(const char* x) { return Value::str(x); }
+Value m(Value::Map entries) { return Value::map(std::move(entries)); }
+
+template <class T>
+std::string read_error(const Value& v) {
+  T out{};
+  ReadState st;
+  EXPECT_FALSE(read_value(v, out, st));
+  return st.error;
+}
+
+template <class T>
+std::string round_trip(const Value& v) {
+  T out{};
+  ReadState st;
+  EXPECT_TRUE(read_value(v, out, st)) << st.error;
+  return to_json(out);
+}
+
+TEST(Codec, RecordForms) {
+  EXPECT_EQ(round_trip<Inner>(m({{s("count"), Value::u64(2, 8)}, {s("x"), Value::bytes("\xff")},
+                                 {s("text"), s("a")}})),
+            R"({"text":"a","count":2})");
+  EXPECT_EQ(round_trip<Inner>(Value::list({s("a"), Value::null()})), R"({"text":"a"})");
+  EXPECT_EQ(round_trip<Inner>(m({{Value::u64(0, 8), s("a")}, {Value::u64(9, 8), s("skipped")}})),
+            R"({"text":"a"})");
+  EXPECT_EQ(round_trip<Inner>(m({{Value::bytes("text"), s("a")}})), R"({"text":"a"})");
+}
+
+TEST(Codec, RecordErrors) {
+  struct Case {
+    Value input;
+    const char* error;
+  } cases[] = {
+      {m({}), "missing field `text`"},
+      {m({{s("text"), s("a")}, {s("text"), s("b")}}), "duplicate field `text`"},
+      {m({{s("text"), Value::boolean(true)}}), "invalid type: boolean `true`, expected a string"},
+      {m({{s("text"), s("a")}, {s("count"), Value::boolean(true)}}),
+       "invalid type: boolean `true`, expected u64"},
+      {m({{s("text"), s("a")}, {s("count"), Value::i64(-5, 8)}}),
+       "invalid value: integer `-5`, expected u64"},
+      {m({{s("text"), s("a")}, {s("count"), Value::f64(1.5)}}),
+       "invalid type: floating point `1.5`, expected u64"},
+      {m({{s("text"), Value::bytes("\xff")}}), "invalid value: byte array, expected a string"},
+      {m({{Value::u64(300, 16), s("a")}}), "invalid type: integer `300`, expected field identifier"},
+      {m({{Value::i64(-1, 8), s("a")}}), "invalid type: integer `-1`, expected field identifier"},
+      {m({{Value::f64(0), s("a")}}), "invalid type: floating point `0.0`, expected field identifier"},
+      {Value::list({s("a")}), "invalid length 1, expected struct Inner with 2 elements"},
+      {Value::list({s("a"), Value::null(), s("c")}), "invalid length 3, expected 2 elements in sequence"},
+      {s("x"), "invalid type: string \"x\", expected struct Inner"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error<Inner>(c.input), c.error);
+}
+
+TEST(Codec, FlattenTakesLeftoverEntriesByNameOnly) {
+  EXPECT_EQ(round_trip<Outer>(m({{s("text"), s("a")}, {s("flag"), Value::boolean(true)}})),
+            R"({"flag":true,"text":"a"})");
+  EXPECT_EQ(read_error<Outer>(m({{Value::u64(0, 8), s("a")}})), "missing field `text`");
+  EXPECT_EQ(read_error<Outer>(Value::list({})), "invalid type: sequence, expected struct Outer");
+}
+
+TEST(Codec, Unions) {
+  EXPECT_EQ(round_trip<Content>(s("hi")), R"("hi")");
+  EXPECT_EQ(round_trip<Content>(Value::list({m({{s("type"), s("image")}, {s("url"), s("u")}}),
+                                             Value::list({Value::u64(0, 8), s("t")})})),
+            R"([{"type":"image","url":"u","detail":null},{"type":"text","text":"t"}])");
+  EXPECT_EQ(round_trip<Mode>(s("auto")), R"("auto")");
+  EXPECT_EQ(round_trip<Mode>(m({{s("named"), s("x")}})), R"({"named":"x"})");
+
+  struct Case {
+    Value input;
+    const char* error;
+  } cases[] = {
+      {m({{s("url"), s("u")}}), "missing field `type`"},
+      {m({{s("type"), s("text")}, {s("type"), s("text")}}), "duplicate field `type`"},
+      {m({{s("type"), s("video")}}), "unknown variant `video`, expected `text` or `image`"},
+      {m({{s("type"), Value::u64(7, 8)}}), "invalid value: integer `7`, expected variant index 0 <= i < 2"},
+      {m({{s("type"), Value::boolean(true)}}), "invalid type: boolean `true`, expected variant identifier"},
+      {s("a"), "invalid type: string \"a\", expected internally tagged enum Part"},
+      {Value::list({}), "missing field `type`"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_error<Part>(c.input), c.error);
+  EXPECT_EQ(read_error<Content>(Value::list({m({{s("type"), s("text")}})})),
+            "data did not match any variant of untagged enum Content");
+}
+
+TEST(Codec, DynamicValueRejectsBytesAndNonTextKeys) {
+  EXPECT_EQ(read_error<Value>(Value::list({Value::bytes("a")})),
+            "invalid type: byte array, expected any valid JSON value");
+  EXPECT_EQ(read_error<Value>(m({{Value::u64(1, 8), Value::null()}})),
+            "invalid type: integer `1`, expected a string");
+  EXPECT_EQ(round_trip<Value>(m({{s("a"), Value::u64(1)}, {s("b"), Value::f64(2)}, {s("a"), Value::null()}})),
+            R"({"a":null,"b":2.0})");
+}
+
+}  // namespace
+}  // namespace kestrune::serde

@@ -1,0 +1,189 @@
+// Record and union declarations: each record type states its fields once and each
+// union its kind once; every form of the type (reading from the value tree or from
+// Python, writing compact JSON or Python, random building) is generated from that.
+//
+//   struct Foo {
+//     std::string name;
+//     std::optional<uint64_t> count;
+//     static constexpr std::string_view kName = "Foo";
+//     static constexpr auto fields() {
+//       return std::tuple(field<&Foo::name>("name"), field<&Foo::count>("count"));
+//     }
+//   };
+//
+//   struct Content {
+//     std::variant<std::string, std::vector<Part>> value;
+//     static constexpr auto union_info() { return untagged<2>("Content", {"Text", "Parts"}); }
+//   };
+//
+// A field whose member is std::optional is optional (missing or None reads as
+// absent, absent is left out when written unless kWriteNull); kDefault lets a
+// plain member be missing (it keeps its initializer); kFlatten reads a record
+// member from the entries the outer record does not name.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace kestrune::serde {
+
+enum FieldFlags : unsigned {
+  kRequired = 0,
+  kDefault = 1u << 0,    // may be missing; keeps the member's initializer
+  kFlatten = 1u << 1,    // a record member read from the outer record's leftover entries
+  kWriteNull = 1u << 2,  // an absent optional is written as null instead of left out
+};
+
+template <class M>
+struct MemberTraits;
+template <class C, class T>
+struct MemberTraits<T C::*> {
+  using Owner = C;
+  using Type = T;
+};
+
+// `Codec` is void for the member type's own conversions, or a type with the same
+// static interface as a Codec<T> specialisation to override them for one field.
+template <auto Member, class CodecT = void>
+struct Field {
+  using Owner = typename MemberTraits<decltype(Member)>::Owner;
+  using Type = typename MemberTraits<decltype(Member)>::Type;
+  using Codec = CodecT;
+  static constexpr auto member = Member;
+  std::string_view name;
+  unsigned flags = kRequired;
+};
+
+template <auto Member, class CodecT = void>
+constexpr Field<Member, CodecT> field(std::string_view name, unsigned flags = kRequired) {
+  return {name, flags};
+}
+
+enum class UnionKind : uint8_t {
+  kUntagged,  // variants tried in order on a buffered copy
+  kInternal,  // a tag key inside the object names the variant
+  kExternal,  // a bare variant name, or a one-entry object {name: data}
+};
+
+template <size_t N>
+struct UnionInfo {
+  UnionKind kind;
+  std::string_view name;
+  std::string_view tag;  // internal unions only
+  std::array<std::string_view, N> variants;
+};
+
+template <size_t N>
+constexpr UnionInfo<N> untagged(std::string_view name, std::array<std::string_view, N> variants) {
+  return {UnionKind::kUntagged, name, {}, variants};
+}
+template <size_t N>
+constexpr UnionInfo<N> tagged(std::string_view name, std::string_view tag,
+                              std::array<std::string_view, N> variants) {
+  return {UnionKind::kInternal, name, tag, variants};
+}
+template <size_t N>
+constexpr UnionInfo<N> external(std::string_view name, std::array<std::string_view, N> variants) {
+  return {UnionKind::kExternal, name, {}, variants};
+}
+
+template <class T>
+concept RecordType = requires {
+  T::fields();
+  T::kName;
+};
+template <class T>
+concept UnionType = requires(T t) {
+  T::union_info();
+  t.value;
+};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+constexpr size_t field_count() {
+  return std::tuple_size_v<decltype(T::fields())>;
+}
+
+template <class T>
+constexpr bool has_flatten() {
+  return std::apply([](auto... f) { return (((f.flags & kFlatten) != 0) || ...); }, T::fields());
+}
+
+// Calls fn(field, index) for each field in declaration order.
+template <class T, class Fn>
+constexpr void for_each_field(Fn&& fn) {
+  constexpr auto fs = T::fields();
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (fn(std::get<I>(fs), std::integral_constant<size_t, I>{}), ...);
+  }(std::make_index_sequence<std::tuple_size_v<decltype(fs)>>{});
+}
+
+// Calls fn(field) for the field at a run-time index; false when out of range.
+template <class T, class Fn>
+constexpr bool visit_field(size_t index, Fn&& fn) {
+  constexpr auto fs = T::fields();
+  return [&]<size_t... I>(std::index_sequence<I...>) {
+    return ((index == I ? ((void)fn(std::get<I>(fs)), true) : false) || ...);
+  }(std::make_index_sequence<std::tuple_size_v<decltype(fs)>>{});
+}
+
+// Position of a field by name, or -1.
+template <class T>
+int field_index(std::string_view name) {
+  int found = -1;
+  for_each_field<T>([&](const auto& f, auto i) {
+    if (found < 0 && f.name == name) found = static_cast<int>(i.value);
+  });
+  return found;
+}
+
+// The variant alternative at a run-time index.
+template <class V, class Fn>
+constexpr bool visit_alternative(size_t index, Fn&& fn) {
+  return [&]<size_t... I>(std::index_sequence<I...>) {
+    return ((index == I ? ((void)fn(std::integral_constant<size_t, I>{}), true) : false) || ...);
+  }(std::make_index_sequence<std::variant_size_v<V>>{});
+}
+
+// An insertion-ordered map with text keys (maps of remote agents, children, ...).
+template <class T>
+struct IndexMap {
+  std::vector<std::pair<std::string, T>> entries;
+
+  // A key already present keeps its place and takes the new value.
+  void insert(std::string key, T value) {
+    for (auto& [k, v] : entries) {
+      if (k == key) {
+        v = std::move(value);
+        return;
+      }
+    }
+    entries.emplace_back(std::move(key), std::move(value));
+  }
+  const T* find(std::string_view key) const {
+    for (const auto& [k, v] : entries) {
+      if (k == key) return &v;
+    }
+    return nullptr;
+  }
+  bool operator==(const IndexMap&) const = default;
+};
+
+// A variant without data (a unit variant of an externally tagged union).
+struct Unit {
+  bool operator==(const Unit&) const = default;
+};
+
+}  // namespace kestrune::serde
