@@ -1,0 +1,126 @@
+// The engine's value: null, boolean, unsigned / signed integer, floating-point
+// number, string, array, object and expression reference.
+//
+// Invariants: a Value is 16 bytes; scalars live inline, strings, arrays and
+// objects in immutable reference-counted heap cells shared by every copy, so
+// copying a Value (and so any search result) never copies a subtree. An
+// Object keeps its keys in ascending byte order; integers keep their kind,
+// and numbers of different kinds compare by exact value.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace jmespath {
+
+class Value;
+struct Node;
+using Array = std::vector<Value>;
+
+// Entries sorted by key bytes; inserting an existing key replaces its value.
+class Object {
+ public:
+  using Entry = std::pair<std::string, Value>;
+
+  void insert(std::string key, Value value);
+  const Value* find(std::string_view key) const;
+  void reserve(size_t n) { entries_.reserve(n); }
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+class Value {
+ public:
+  enum class Kind : uint8_t {
+    Null,      // also the default
+    Boolean,   //
+    Unsigned,  // integer >= 0 as given by the builder
+    Signed,    // integer kept signed (negative ones from literals)
+    Float,     // double; integral values stay floats
+    String,    // UTF-8 text
+    Array,     //
+    Object,    // keys in ascending byte order
+    Expref,    // unevaluated expression, valid while its Expression lives
+  };
+
+  Value() noexcept : kind_(Kind::Null), u_(0) {}
+  Value(const Value& other) noexcept;
+  Value(Value&& other) noexcept;
+  Value& operator=(const Value& other) noexcept;
+  Value& operator=(Value&& other) noexcept;
+  ~Value();
+
+  static Value null() { return Value(); }
+  static Value boolean(bool b);
+  static Value unsigned_integer(uint64_t u);
+  static Value signed_integer(int64_t i);
+  // Unsigned when >= 0, signed otherwise.
+  static Value integer(int64_t i);
+  static Value floating(double d);
+  static Value string(std::string s);
+  static Value array(Array items);
+  static Value object(Object entries);
+  static Value expref(const Node* node);
+
+  Kind kind() const { return kind_; }
+  bool is_null() const { return kind_ == Kind::Null; }
+  bool is_number() const {
+    return kind_ == Kind::Unsigned || kind_ == Kind::Signed || kind_ == Kind::Float;
+  }
+  bool is_string() const { return kind_ == Kind::String; }
+  bool is_array() const { return kind_ == Kind::Array; }
+  bool is_object() const { return kind_ == Kind::Object; }
+
+  bool as_bool() const { return b_; }
+  uint64_t as_unsigned() const { return u_; }
+  int64_t as_signed() const { return i_; }
+  double as_float() const { return d_; }
+  // The number as a double, whatever its kind.
+  double to_double() const;
+  const std::string& as_string() const;
+  const Array& as_array() const;
+  const Object& as_object() const;
+  const Node* as_expref() const { return node_; }
+
+  // JMESPath truthiness: false, null and empty strings, arrays and objects are false.
+  bool truthy() const;
+  // "null", "boolean", "number", "string", "array", "object" or "expref".
+  const char* type_name() const;
+
+ private:
+  struct Cell;
+  template <class T>
+  struct HeapCell;
+
+  void retain() const noexcept;
+  void release() noexcept;
+  bool on_heap() const {
+    return kind_ == Kind::String || kind_ == Kind::Array || kind_ == Kind::Object;
+  }
+
+  Kind kind_;
+  union {
+    bool b_;
+    uint64_t u_;
+    int64_t i_;
+    double d_;
+    Cell* cell_;
+    const Node* node_;
+  };
+};
+
+// Deep equality; numbers by value across kinds. Throws a runtime error past the depth bound.
+bool equal(const Value& a, const Value& b);
+// Orders two numbers by exact value: -1, 0 or 1; 2 when unordered (NaN).
+int compare_numbers(const Value& a, const Value& b);
+
+}  // namespace jmespath
