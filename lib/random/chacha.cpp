@@ -1,0 +1,113 @@
+// ChaCha12 keystream in 256-byte steps (four blocks per refill).
+#include "random/chacha.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "random/entropy.h"
+
+namespace krandom {
+namespace {
+
+// "expand 32-byte k"
+constexpr std::uint32_t kConstants[4] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
+constexpr int kDoubleRounds = 6;
+
+void quarter_round(std::uint32_t* x, int a, int b, int c, int d) {
+  x[a] += x[b];
+  x[d] = std::rotl(x[d] ^ x[a], 16);
+  x[c] += x[d];
+  x[b] = std::rotl(x[b] ^ x[c], 12);
+  x[a] += x[b];
+  x[d] = std::rotl(x[d] ^ x[a], 8);
+  x[c] += x[d];
+  x[b] = std::rotl(x[b] ^ x[c], 7);
+}
+
+void store_le(std::uint32_t word, std::uint8_t* out) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(word >> (8 * i));
+}
+
+void block(const std::array<std::uint32_t, 8>& key, std::uint64_t counter, std::uint8_t* out) {
+  std::uint32_t input[16];
+  std::copy(std::begin(kConstants), std::end(kConstants), input);
+  std::copy(key.begin(), key.end(), input + 4);
+  input[12] = static_cast<std::uint32_t>(counter);
+  input[13] = static_cast<std::uint32_t>(counter >> 32);
+  input[14] = 0;  // nonce
+  input[15] = 0;
+  std::uint32_t x[16];
+  std::copy(std::begin(input), std::end(input), x);
+  for (int i = 0; i < kDoubleRounds; ++i) {
+    quarter_round(x, 0, 4, 8, 12);
+    quarter_round(x, 1, 5, 9, 13);
+    quarter_round(x, 2, 6, 10, 14);
+    quarter_round(x, 3, 7, 11, 15);
+    quarter_round(x, 0, 5, 10, 15);
+    quarter_round(x, 1, 6, 11, 12);
+    quarter_round(x, 2, 7, 8, 13);
+    quarter_round(x, 3, 4, 9, 14);
+  }
+  for (int i = 0; i < 16; ++i) store_le(x[i] + input[i], out + 4 * i);
+}
+
+}  // namespace
+
+Key expand_seed(std::uint64_t seed) {
+  constexpr std::uint64_t kMultiplier = 6364136223846793005ULL;
+  constexpr std::uint64_t kIncrement = 11634580027462260723ULL;
+  Key key;
+  std::uint64_t state = seed;
+  for (int i = 0; i < 8; ++i) {
+    state = state * kMultiplier + kIncrement;
+    auto xorshifted = static_cast<std::uint32_t>(((state >> 18) ^ state) >> 27);
+    auto rotation = static_cast<int>(state >> 59);
+    store_le(std::rotr(xorshifted, rotation), key.data() + 4 * i);
+  }
+  return key;
+}
+
+ChaCha12::ChaCha12(const Key& key) {
+  for (std::size_t i = 0; i < key_words_.size(); ++i) {
+    key_words_[i] = static_cast<std::uint32_t>(key[4 * i]) |
+                    static_cast<std::uint32_t>(key[4 * i + 1]) << 8 |
+                    static_cast<std::uint32_t>(key[4 * i + 2]) << 16 |
+                    static_cast<std::uint32_t>(key[4 * i + 3]) << 24;
+  }
+}
+
+ChaCha12 ChaCha12::from_entropy() {
+  Key key;
+  fill_from_os(key);
+  return ChaCha12(key);
+}
+
+void ChaCha12::refill() {
+  for (std::size_t i = 0; i < kBlocksPerRefill; ++i) block(key_words_, counter_++, &buffer_[64 * i]);
+  position_ = 0;
+}
+
+void ChaCha12::fill(std::span<std::uint8_t> out) {
+  while (!out.empty()) {
+    if (position_ == kBufferSize) refill();
+    std::size_t n = std::min(out.size(), kBufferSize - position_);
+    std::memcpy(out.data(), &buffer_[position_], n);
+    position_ += n;
+    out = out.subspan(n);
+  }
+}
+
+std::uint32_t ChaCha12::next_u32() {
+  std::uint8_t bytes[4];
+  fill(bytes);
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+std::uint64_t ChaCha12::next_u64() {
+  std::uint64_t low = next_u32();
+  return low | static_cast<std::uint64_t>(next_u32()) << 32;
+}
+
+}  // namespace krandom
