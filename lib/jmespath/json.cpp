@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "jmespath/error.h"
 
@@ -325,9 +326,19 @@ void append_number(std::string& out, const Value& number) {
     out += "null";
     return;
   }
-  std::string_view s(buf, std::to_chars(buf, buf + sizeof buf, d).ptr - buf);
-  out += s;
-  if (s.find_first_of(".e") == std::string_view::npos) out += ".0";
+  // Like Python's repr: positional for exponents -4..15, scientific beyond.
+  char* end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific).ptr;
+  std::string_view sci(buf, end - buf);
+  size_t e = sci.find('e') + 1;
+  int exponent = 0;
+  std::from_chars(sci.data() + e + (sci[e] == '+'), end, exponent);
+  if (exponent < -4 || exponent >= 16) {
+    out += sci;
+    return;
+  }
+  std::string_view fixed(buf, std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed).ptr - buf);
+  out += fixed;
+  if (fixed.find('.') == std::string_view::npos) out += ".0";
 }
 
 std::string to_json(const Value& value) {
