@@ -23,6 +23,7 @@ namespace kestrune::serde {
 struct ReadState {
   std::string error;
   int quiet = 0;
+  int depth = 0;  // containers entered by readers that walk input recursively
 
   bool fail(std::string message) {
     if (quiet == 0) error = std::move(message);
@@ -31,6 +32,19 @@ struct ReadState {
 };
 
 bool is_valid_utf8(std::string_view s);
+
+// Counts one level of nesting for the life of a scope; `ok()` is false past kMaxDepth.
+class DepthGuard {
+ public:
+  explicit DepthGuard(ReadState& st) : st_(st) { ++st_.depth; }
+  ~DepthGuard() { --st_.depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+  bool ok() const { return st_.depth <= kMaxDepth; }
+
+ private:
+  ReadState& st_;
+};
 
 template <class T>
 struct Codec;

@@ -1,0 +1,317 @@
+#include "convert.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace kestrune::py {
+namespace {
+
+using serde::Value;
+namespace errors = serde::errors;
+
+PyObject* cached_int(std::atomic<PyObject*>& slot, const char* digits) {
+  if (PyObject* p = slot.load()) return p;
+  PyObject* made = PyLong_FromString(digits, nullptr, 10);
+  PyObject* expected = nullptr;
+  if (made && !slot.compare_exchange_strong(expected, made)) {
+    Py_DECREF(made);
+    return expected;
+  }
+  return made;
+}
+
+// Integers beyond 64 bits: the 128-bit texts, or the interpreter's overflow.
+bool fail_wide_int(PyObject* obj, bool negative, ReadState& st) {
+  static std::atomic<PyObject*> two_128{nullptr}, minus_two_127{nullptr};
+  PyObject* bound = negative ? cached_int(minus_two_127, "-170141183460469231731687303715884105728")
+                             : cached_int(two_128, "340282366920938463463374607431768211456");
+  if (!bound) return fail_python(st);
+  int inside = PyObject_RichCompareBool(obj, bound, negative ? Py_GE : Py_LT);
+  if (inside < 0) return fail_python(st);
+  if (!inside) return st.fail(errors::python_exception("OverflowError", "int too big to convert"));
+  Owned text = Owned::steal(PyObject_Str(obj));
+  std::string_view digits;
+  if (text.empty() || !utf8_view(text.get(), digits)) return fail_python(st);
+  return st.fail(errors::invalid_type(
+      "integer `" + std::string(digits) + (negative ? "` as i128" : "` as u128"), "any value"));
+}
+
+uint8_t unsigned_width(uint64_t u) { return u <= 0xFF ? 8 : u <= 0xFFFF ? 16 : u <= 0xFFFFFFFF ? 32 : 64; }
+uint8_t signed_width(int64_t i) { return i >= -128 ? 8 : i >= -32768 ? 16 : i >= -2147483648LL ? 32 : 64; }
+
+bool buffer_int(PyObject* obj, Value& out, ReadState& st) {
+  int overflow = 0;
+  long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
+  if (v == -1 && PyErr_Occurred()) return fail_python(st);
+  if (overflow == 0) {
+    out = v >= 0 ? Value::u64(static_cast<uint64_t>(v), unsigned_width(static_cast<uint64_t>(v)))
+                 : Value::i64(v, signed_width(v));
+    return true;
+  }
+  if (overflow > 0) {
+    unsigned long long u = PyLong_AsUnsignedLongLong(obj);
+    if (!(u == static_cast<unsigned long long>(-1) && PyErr_Occurred())) {
+      out = Value::u64(u, 64);
+      return true;
+    }
+    PyErr_Clear();
+  }
+  return fail_wide_int(obj, overflow < 0, st);
+}
+
+bool buffer_text(PyObject* obj, Value& out, ReadState& st) {
+  std::string_view s;
+  if (!utf8_view(obj, s)) return fail_python(st);
+  out = Value::str(std::string(s));
+  return true;
+}
+
+bool buffer_items(const std::vector<Owned>& items, Value& out, ReadState& st) {
+  Value::List list;
+  list.reserve(items.size());
+  for (const Owned& item : items) {
+    if (!buffer(item.get(), list.emplace_back(), st)) return false;
+  }
+  out = Value::list(std::move(list));
+  return true;
+}
+
+bool buffer_map(PyObject* obj, Value& out, ReadState& st) {
+  Entries entries;
+  if (!map_entries(obj, entries, st)) return false;
+  Value::Map map;
+  map.reserve(entries.size());
+  for (auto& [k, v] : entries) {
+    auto& entry = map.emplace_back();
+    if (!buffer(k.get(), entry.first, st) || !buffer(v.get(), entry.second, st)) return false;
+  }
+  out = Value::map(std::move(map));
+  return true;
+}
+
+bool has_dataclass_fields(PyObject* obj, Owned& fields, ReadState& st, bool& failed) {
+  static PyObject* name = interned("__dataclass_fields__");
+  fields = Owned::steal(PyObject_GetAttr(obj, name));
+  if (!fields.empty()) return true;
+  if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
+    PyErr_Clear();
+    return false;
+  }
+  failed = !fail_python(st);
+  return false;
+}
+
+}  // namespace
+
+bool fail_python(ReadState& st) { return st.fail(take_error_text()); }
+
+bool fail_not_instance(PyObject* obj, const char* target, ReadState& st) {
+  return st.fail(errors::not_an_instance(obj == Py_None ? "" : qualname_of(obj), target, obj == Py_None));
+}
+
+bool is_instance_quiet(PyObject* obj, PyObject* type) {
+  if (!type) {
+    PyErr_WriteUnraisable(obj);
+    return false;
+  }
+  int r = PyObject_IsInstance(obj, type);
+  if (r < 0) {
+    PyErr_WriteUnraisable(obj);
+    return false;
+  }
+  return r == 1;
+}
+
+bool map_entries(PyObject* obj, Entries& out, ReadState& st) {
+  if (PyDict_CheckExact(obj)) {
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    out.reserve(static_cast<size_t>(PyDict_Size(obj)));
+    while (PyDict_Next(obj, &pos, &key, &value)) out.emplace_back(Owned::borrow(key), Owned::borrow(value));
+    return true;
+  }
+  Owned fields;
+  bool failed = false;
+  if (has_dataclass_fields(obj, fields, st, failed)) {
+    static PyObject* dict_name = interned("__dict__");
+    if (!PyDict_Check(fields.get())) return fail_not_instance(fields.get(), "dict", st);
+    Owned values = Owned::steal(PyObject_GetAttr(obj, dict_name));
+    if (values.empty()) return fail_python(st);
+    if (!PyDict_Check(values.get())) return fail_not_instance(values.get(), "dict", st);
+    Py_ssize_t pos = 0;
+    PyObject *key, *unused;
+    while (PyDict_Next(fields.get(), &pos, &key, &unused)) {
+      PyObject* value = PyDict_GetItemWithError(values.get(), key);
+      if (!value) {
+        if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, key);
+        return fail_python(st);
+      }
+      out.emplace_back(Owned::borrow(key), Owned::borrow(value));
+    }
+    return true;
+  }
+  if (failed) return false;
+  if (!PyDict_Check(obj) && !is_instance_quiet(obj, mapping_abc())) return fail_not_instance(obj, "Mapping", st);
+  Owned keys = Owned::steal(PyMapping_Keys(obj));
+  if (keys.empty()) return fail_python(st);
+  Owned values = Owned::steal(PyMapping_Values(obj));
+  if (values.empty()) return fail_python(st);
+  Py_ssize_t len = PyMapping_Size(obj);
+  if (len < 0) return fail_python(st);
+  std::vector<Owned> ks, vs;
+  if (!sequence_items(keys.get(), ks, st) || !sequence_items(values.get(), vs, st)) return false;
+  size_t n = std::min({static_cast<size_t>(len), ks.size(), vs.size()});
+  for (size_t i = 0; i < n; ++i) out.emplace_back(std::move(ks[i]), std::move(vs[i]));
+  return true;
+}
+
+bool sequence_items(PyObject* obj, std::vector<Owned>& out, ReadState& st) {
+  if (PyList_Check(obj) || PyTuple_Check(obj) || is_instance_quiet(obj, sequence_abc())) {
+    Py_ssize_t len = PySequence_Size(obj);
+    if (len < 0) return fail_python(st);
+    out.reserve(static_cast<size_t>(len));
+    for (Py_ssize_t i = 0; i < len; ++i) {
+      Owned item = Owned::steal(PySequence_GetItem(obj, i));
+      if (item.empty()) return fail_python(st);
+      out.push_back(std::move(item));
+    }
+    return true;
+  }
+  if (PyAnySet_Check(obj)) {
+    Owned it = Owned::steal(PyObject_GetIter(obj));
+    if (it.empty()) return fail_python(st);
+    while (PyObject* item = PyIter_Next(it.get())) out.push_back(Owned::steal(item));
+    return !PyErr_Occurred() || fail_python(st);
+  }
+  return fail_not_instance(obj, "Sequence", st);
+}
+
+bool buffer(PyObject* obj, Value& out, ReadState& st) {
+  serde::DepthGuard guard(st);
+  if (!guard.ok()) return st.fail(errors::recursion_limit());
+  if (obj == Py_None) {
+    out = Value::null();
+    return true;
+  }
+  if (PyBool_Check(obj)) {
+    out = Value::boolean(obj == Py_True);
+    return true;
+  }
+  if (PyLong_Check(obj)) return buffer_int(obj, out, st);
+  if (PyList_Check(obj) || PyTuple_Check(obj)) {
+    std::vector<Owned> items;
+    return sequence_items(obj, items, st) && buffer_items(items, out, st);
+  }
+  if (PyDict_Check(obj)) return buffer_map(obj, out, st);
+  if (PyUnicode_Check(obj)) return buffer_text(obj, out, st);
+  if (PyBytes_Check(obj)) {
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(obj, &data, &size) != 0) return fail_python(st);
+    out = Value::bytes(std::string(data, static_cast<size_t>(size)));
+    return true;
+  }
+  if (PyByteArray_Check(obj)) return fail_not_instance(obj, "bytes", st);
+  if (PyFloat_Check(obj)) {
+    out = Value::f64(PyFloat_AsDouble(obj));
+    return true;
+  }
+  if (PyAnySet_Check(obj) || is_instance_quiet(obj, sequence_abc())) {
+    std::vector<Owned> items;
+    return sequence_items(obj, items, st) && buffer_items(items, out, st);
+  }
+  if (is_instance_quiet(obj, mapping_abc())) return buffer_map(obj, out, st);
+  Owned fields;
+  bool failed = false;
+  if (has_dataclass_fields(obj, fields, st, failed)) return buffer_map(obj, out, st);
+  if (failed) return false;
+  return st.fail(errors::unsupported_type(qualname_of(obj)));
+}
+
+bool PyCodec<std::string>::read(PyObject* obj, std::string& out, ReadState& st) {
+  if (!PyUnicode_Check(obj)) return fail_not_instance(obj, "str", st);
+  std::string_view s;
+  if (!utf8_view(obj, s)) return fail_python(st);
+  out.assign(s);
+  return true;
+}
+
+bool PyCodec<bool>::read(PyObject* obj, bool& out, ReadState& st) {
+  int r = PyObject_IsTrue(obj);
+  if (r < 0) return fail_python(st);
+  out = r == 1;
+  return true;
+}
+
+bool py_read_u64(PyObject* obj, uint64_t& out, ReadState& st) {
+  Owned index = Owned::steal(PyNumber_Index(obj));
+  if (index.empty()) return fail_python(st);
+  unsigned long long u = PyLong_AsUnsignedLongLong(index.get());
+  if (u == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return fail_python(st);
+  out = u;
+  return true;
+}
+
+bool py_read_i64(PyObject* obj, int64_t& out, ReadState& st) {
+  Owned index = Owned::steal(PyNumber_Index(obj));
+  if (index.empty()) return fail_python(st);
+  long long v = PyLong_AsLongLong(index.get());
+  if (v == -1 && PyErr_Occurred()) return fail_python(st);
+  out = v;
+  return true;
+}
+
+bool py_read_narrow(PyObject* obj, int64_t lo, int64_t hi, int64_t& out, ReadState& st) {
+  if (!py_read_i64(obj, out, st)) return false;
+  if (out < lo || out > hi) {
+    return st.fail(errors::python_exception("OverflowError", "out of range integral type conversion attempted"));
+  }
+  return true;
+}
+
+bool PyCodec<double>::read(PyObject* obj, double& out, ReadState& st) {
+  out = PyFloat_AsDouble(obj);
+  return !(out == -1.0 && PyErr_Occurred()) || fail_python(st);
+}
+
+bool PyCodec<serde::Value>::read(PyObject* obj, serde::Value& out, ReadState& st) {
+  serde::Value tree;
+  return buffer(obj, tree, st) && serde::Codec<serde::Value>::read(tree, out, st);
+}
+
+PyObject* PyCodec<serde::Value>::write(const serde::Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::kNull: Py_INCREF(Py_None); return Py_None;
+    case Value::Kind::kBool: return PyBool_FromLong(v.as_bool());
+    case Value::Kind::kU64: return PyLong_FromUnsignedLongLong(v.as_u64());
+    case Value::Kind::kI64: return PyLong_FromLongLong(v.as_i64());
+    case Value::Kind::kF64: return PyFloat_FromDouble(v.as_f64());
+    case Value::Kind::kStr:
+    case Value::Kind::kBytes: return PyUnicode_FromStringAndSize(v.as_str().data(), v.as_str().size());
+    case Value::Kind::kList: {
+      Owned list = Owned::steal(PyList_New(static_cast<Py_ssize_t>(v.as_list().size())));
+      if (list.empty()) return nullptr;
+      for (size_t i = 0; i < v.as_list().size(); ++i) {
+        PyObject* item = write(v.as_list()[i]);
+        if (!item) return nullptr;
+        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);
+      }
+      return list.release();
+    }
+    case Value::Kind::kMap: {
+      Owned dict = Owned::steal(PyDict_New());
+      if (dict.empty()) return nullptr;
+      for (const auto& [k, item] : v.as_map()) {
+        Owned key = Owned::steal(write(k));
+        Owned value = Owned::steal(write(item));
+        if (key.empty() || value.empty() || PyDict_SetItem(dict.get(), key.get(), value.get()) != 0) {
+          return nullptr;
+        }
+      }
+      return dict.release();
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace kestrune::py

@@ -1,0 +1,372 @@
+// Python objects to records and back, generated from the record declarations.
+//
+// Direct reading walks the Python object once: booleans by truthiness, integers
+// through __index__, texts only from str. Unions tagged by a key, untagged unions
+// and records with a flattened member first copy the object into the value tree
+// (`buffer`) and read from it by the tree's stricter rules.
+//
+// Every failure, including an exception raised by the caller's own objects, ends
+// as the text in ReadState::error with the interpreter's error indicator clear.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "py.h"
+#include "serde/codec.h"
+
+namespace kestrune::py {
+
+using serde::ReadState;
+
+// Copies a Python value into the tree, by the buffered classification rules.
+bool buffer(PyObject* obj, serde::Value& out, ReadState& st);
+
+// A mapping's entries, taken up front: a dataclass instance's fields, or keys() and
+// values() of a dict or collections.abc.Mapping. The references are strong.
+using Entries = std::vector<std::pair<Owned, Owned>>;
+bool map_entries(PyObject* obj, Entries& out, ReadState& st);
+// A sequence's items: list, tuple or Sequence by index, a set in iteration order.
+bool sequence_items(PyObject* obj, std::vector<Owned>& out, ReadState& st);
+
+// Fails with the type-test text ("'int' object is not an instance of 'str'").
+bool fail_not_instance(PyObject* obj, const char* target, ReadState& st);
+// Fails with the pending Python exception's text.
+bool fail_python(ReadState& st);
+
+// isinstance() whose own failure goes to the unraisable hook and counts as false.
+bool is_instance_quiet(PyObject* obj, PyObject* type);
+
+template <class T>
+struct PyCodec;
+
+template <class T>
+bool py_read(PyObject* obj, T& out, ReadState& st);
+// A new reference, or null with a Python error set.
+template <class T>
+PyObject* py_write(const T& x);
+
+namespace detail {
+
+template <class F>
+bool py_read_field(PyObject* obj, typename F::Type& member, ReadState& st) {
+  if constexpr (!std::is_void_v<typename F::Codec>) {
+    return F::Codec::py_read(obj, member, st);
+  } else {
+    return py_read(obj, member, st);
+  }
+}
+
+template <class F>
+PyObject* py_write_field(const typename F::Type& member) {
+  if constexpr (!std::is_void_v<typename F::Codec>) {
+    return F::Codec::py_write(member);
+  } else {
+    return py_write(member);
+  }
+}
+
+template <class T>
+bool py_read_record(PyObject* obj, T& out, ReadState& st) {
+  Entries entries;
+  if (!map_entries(obj, entries, st)) return false;
+  constexpr size_t n = serde::field_count<T>();
+  bool seen[n + 1] = {};
+  for (auto& [key, value] : entries) {
+    if (!PyUnicode_Check(key.get())) return st.fail(serde::errors::dict_keys_must_be_str());
+    std::string_view name;
+    if (!utf8_view(key.get(), name)) return fail_python(st);
+    int idx = serde::field_index<T>(name);
+    if (idx < 0) continue;
+    if (seen[idx]) return st.fail(serde::errors::duplicate_field(name));
+    seen[idx] = true;
+    bool ok = true;
+    serde::visit_field<T>(idx, [&](const auto& f) {
+      using F = std::decay_t<decltype(f)>;
+      ok = py_read_field<F>(value.get(), out.*(f.member), st);
+    });
+    if (!ok) return false;
+  }
+  return serde::detail::finish_record(out, seen, st);
+}
+
+template <class T>
+bool py_read_external(PyObject* obj, T& out, ReadState& st) {
+  using V = decltype(out.value);
+  constexpr auto info = T::union_info();
+  PyObject* name_obj = obj;
+  PyObject* data = nullptr;
+  Entries entries;
+  if (!PyUnicode_Check(obj)) {
+    if (!PyDict_Check(obj) && !is_instance_quiet(obj, mapping_abc())) {
+      return st.fail(serde::errors::enum_str_or_dict());
+    }
+    if (!map_entries(obj, entries, st)) return false;
+    if (entries.size() != 1) return st.fail(serde::errors::enum_one_key());
+    name_obj = entries[0].first.get();
+    data = entries[0].second.get();
+    if (!PyUnicode_Check(name_obj)) return fail_not_instance(name_obj, "str", st);
+  }
+  std::string_view name;
+  if (!utf8_view(name_obj, name)) return fail_python(st);
+  int idx = -1;
+  for (size_t i = 0; i < info.variants.size(); ++i) {
+    if (info.variants[i] == name) idx = static_cast<int>(i);
+  }
+  if (idx < 0) return st.fail(serde::errors::unknown_variant(name, info.variants));
+  bool ok = false;
+  serde::visit_alternative<V>(idx, [&](auto i) {
+    using Alt = std::variant_alternative_t<i.value, V>;
+    Alt alt{};
+    if constexpr (std::is_same_v<Alt, serde::Unit>) {
+      ok = true;
+    } else {
+      ok = data ? py_read(data, alt, st)
+                : st.fail(serde::errors::invalid_type("unit variant", "newtype variant"));
+    }
+    if (ok) out.value.template emplace<i.value>(std::move(alt));
+  });
+  return ok;
+}
+
+// Keys of a record's fields as interned strs, made once per record type.
+template <class T>
+PyObject* const* field_keys() {
+  static PyObject* keys[serde::field_count<T>() + 1] = {};
+  if (!keys[0]) {
+    serde::for_each_field<T>([&](const auto& f, auto i) {
+      keys[i.value] = interned(std::string(f.name).c_str());
+    });
+  }
+  return keys;
+}
+
+template <class T>
+bool py_write_fields(const T& x, PyObject* dict) {
+  PyObject* const* keys = field_keys<T>();
+  bool ok = true;
+  serde::for_each_field<T>([&](const auto& f, auto i) {
+    using F = std::decay_t<decltype(f)>;
+    using Type = typename F::Type;
+    if (!ok) return;
+    const Type& member = x.*(f.member);
+    if constexpr (serde::RecordType<Type>) {
+      if (f.flags & serde::kFlatten) {
+        ok = py_write_fields(member, dict);
+        return;
+      }
+    }
+    if constexpr (serde::IsOptional<Type>::value) {
+      if (!member && !(f.flags & serde::kWriteNull)) return;
+    }
+    Owned value = Owned::steal(py_write_field<F>(member));
+    ok = !value.empty() && keys[i.value] && PyDict_SetItem(dict, keys[i.value], value.get()) == 0;
+  });
+  return ok;
+}
+
+template <class T>
+PyObject* py_write_union(const T& x) {
+  constexpr auto info = T::union_info();
+  return std::visit(
+      [&](const auto& alt) -> PyObject* {
+        using Alt = std::decay_t<decltype(alt)>;
+        std::string_view name = info.variants[x.value.index()];
+        if constexpr (info.kind == serde::UnionKind::kUntagged) {
+          return py_write(alt);
+        } else if constexpr (info.kind == serde::UnionKind::kInternal) {
+          Owned dict = Owned::steal(PyDict_New());
+          Owned tag = Owned::steal(PyUnicode_FromStringAndSize(name.data(), name.size()));
+          if (dict.empty() || tag.empty()) return nullptr;
+          if (PyDict_SetItemString(dict.get(), std::string(info.tag).c_str(), tag.get()) != 0) return nullptr;
+          if constexpr (serde::RecordType<Alt>) {
+            if (!py_write_fields(alt, dict.get())) return nullptr;
+          }
+          return dict.release();
+        } else {
+          Owned tag = Owned::steal(PyUnicode_FromStringAndSize(name.data(), name.size()));
+          if constexpr (std::is_same_v<Alt, serde::Unit>) {
+            return tag.release();
+          } else {
+            Owned dict = Owned::steal(PyDict_New());
+            Owned data = Owned::steal(py_write(alt));
+            if (dict.empty() || tag.empty() || data.empty()) return nullptr;
+            if (PyDict_SetItem(dict.get(), tag.get(), data.get()) != 0) return nullptr;
+            return dict.release();
+          }
+        }
+      },
+      x.value);
+}
+
+}  // namespace detail
+
+template <class T>
+bool py_read(PyObject* obj, T& out, ReadState& st) {
+  if constexpr (serde::needs_buffer<T>()) {
+    serde::Value tree;
+    return buffer(obj, tree, st) && serde::read_value(tree, out, st);
+  } else if constexpr (serde::RecordType<T>) {
+    serde::DepthGuard guard(st);
+    if (!guard.ok()) return st.fail(serde::errors::recursion_limit());
+    return detail::py_read_record(obj, out, st);
+  } else if constexpr (serde::UnionType<T>) {
+    return detail::py_read_external(obj, out, st);
+  } else {
+    return PyCodec<T>::read(obj, out, st);
+  }
+}
+
+template <class T>
+PyObject* py_write(const T& x) {
+  if constexpr (serde::RecordType<T>) {
+    Owned dict = Owned::steal(PyDict_New());
+    if (dict.empty() || !detail::py_write_fields(x, dict.get())) return nullptr;
+    return dict.release();
+  } else if constexpr (serde::UnionType<T>) {
+    return detail::py_write_union(x);
+  } else {
+    return PyCodec<T>::write(x);
+  }
+}
+
+// ---- Leaf types ----
+
+template <>
+struct PyCodec<std::string> {
+  static bool read(PyObject* obj, std::string& out, ReadState& st);
+  static PyObject* write(const std::string& s) { return PyUnicode_FromStringAndSize(s.data(), s.size()); }
+};
+
+template <>
+struct PyCodec<bool> {
+  static bool read(PyObject* obj, bool& out, ReadState& st);
+  static PyObject* write(bool b) { return PyBool_FromLong(b); }
+};
+
+// Unsigned 64-bit and signed 64-bit integers through __index__; narrower unsigned
+// kinds through a signed 64-bit value checked against their range.
+bool py_read_u64(PyObject* obj, uint64_t& out, ReadState& st);
+bool py_read_i64(PyObject* obj, int64_t& out, ReadState& st);
+bool py_read_narrow(PyObject* obj, int64_t lo, int64_t hi, int64_t& out, ReadState& st);
+
+template <class I>
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+struct PyCodec<I> {
+  static bool read(PyObject* obj, I& out, ReadState& st) {
+    if constexpr (std::is_same_v<I, uint64_t>) {
+      return py_read_u64(obj, out, st);
+    } else if constexpr (std::is_same_v<I, int64_t>) {
+      return py_read_i64(obj, out, st);
+    } else {
+      int64_t v = 0;
+      if (!py_read_narrow(obj, std::numeric_limits<I>::min(), std::numeric_limits<I>::max(), v, st)) {
+        return false;
+      }
+      out = static_cast<I>(v);
+      return true;
+    }
+  }
+  static PyObject* write(I i) {
+    if constexpr (std::is_signed_v<I>) {
+      return PyLong_FromLongLong(i);
+    } else {
+      return PyLong_FromUnsignedLongLong(i);
+    }
+  }
+};
+
+template <>
+struct PyCodec<double> {
+  static bool read(PyObject* obj, double& out, ReadState& st);
+  static PyObject* write(double f) { return PyFloat_FromDouble(f); }
+};
+
+template <class T>
+struct PyCodec<std::optional<T>> {
+  static bool read(PyObject* obj, std::optional<T>& out, ReadState& st) {
+    if (obj == Py_None) {
+      out.reset();
+      return true;
+    }
+    return py_read(obj, out.emplace(), st);
+  }
+  static PyObject* write(const std::optional<T>& x) {
+    if (x) return py_write(*x);
+    Py_INCREF(Py_None);
+    return Py_None;
+  }
+};
+
+template <class T>
+struct PyCodec<std::vector<T>> {
+  static bool read(PyObject* obj, std::vector<T>& out, ReadState& st) {
+    serde::DepthGuard guard(st);
+    if (!guard.ok()) return st.fail(serde::errors::recursion_limit());
+    std::vector<Owned> items;
+    if (!sequence_items(obj, items, st)) return false;
+    out.clear();
+    out.reserve(items.size());
+    for (const Owned& item : items) {
+      if (!py_read(item.get(), out.emplace_back(), st)) return false;
+    }
+    return true;
+  }
+  static PyObject* write(const std::vector<T>& xs) {
+    Owned list = Owned::steal(PyList_New(static_cast<Py_ssize_t>(xs.size())));
+    if (list.empty()) return nullptr;
+    for (size_t i = 0; i < xs.size(); ++i) {
+      PyObject* item = py_write(xs[i]);
+      if (!item) return nullptr;
+      PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);  // steals item
+    }
+    return list.release();
+  }
+};
+
+template <class T>
+struct PyCodec<serde::IndexMap<T>> {
+  static bool read(PyObject* obj, serde::IndexMap<T>& out, ReadState& st) {
+    serde::DepthGuard guard(st);
+    if (!guard.ok()) return st.fail(serde::errors::recursion_limit());
+    Entries entries;
+    if (!map_entries(obj, entries, st)) return false;
+    for (auto& [key, value] : entries) {
+      std::string k;
+      T x{};
+      if (!PyCodec<std::string>::read(key.get(), k, st) || !py_read(value.get(), x, st)) return false;
+      out.insert(std::move(k), std::move(x));
+    }
+    return true;
+  }
+  static PyObject* write(const serde::IndexMap<T>& m) {
+    Owned dict = Owned::steal(PyDict_New());
+    if (dict.empty()) return nullptr;
+    for (const auto& [k, x] : m.entries) {
+      Owned key = Owned::steal(PyUnicode_FromStringAndSize(k.data(), k.size()));
+      Owned value = Owned::steal(py_write(x));
+      if (key.empty() || value.empty() || PyDict_SetItem(dict.get(), key.get(), value.get()) != 0) {
+        return nullptr;
+      }
+    }
+    return dict.release();
+  }
+};
+
+template <>
+struct PyCodec<serde::Value> {
+  static bool read(PyObject* obj, serde::Value& out, ReadState& st);
+  static PyObject* write(const serde::Value& v);
+};
+
+template <>
+struct PyCodec<serde::Unit> {
+  static bool read(PyObject*, serde::Unit&, ReadState&) { return true; }
+  static PyObject* write(const serde::Unit&) {
+    Py_INCREF(Py_None);
+    return Py_None;
+  }
+};
+
+}  // namespace kestrune::py

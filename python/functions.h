@@ -1,0 +1,18 @@
+// The bodies of the module's functions: each reads its argument slots (already
+// parsed, borrowed), calls one operation and returns a new reference, or null with
+// a Python exception set.
+#pragma once
+
+#include "py.h"
+
+namespace kestrune::py {
+
+using Body = PyObject* (*)(PyObject* const* slots);
+
+// Definitions and IDs.
+PyObject* validate_agent(PyObject* const* slots);
+PyObject* validate_swarm(PyObject* const* slots);
+PyObject* prompt_id(PyObject* const* slots);
+PyObject* vector_response_id(PyObject* const* slots);
+
+}  // namespace kestrune::py

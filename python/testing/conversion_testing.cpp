@@ -1,0 +1,121 @@
+// A test-only extension module: records that exercise every form of the conversion
+// layer, each exposed as a function that reads its argument and writes it back.
+// `json_<name>` returns the compact JSON text instead.
+#include "convert.h"
+#include "frame.h"
+
+namespace kestrune::py {
+namespace {
+
+using serde::field;
+using serde::kDefault;
+using serde::kFlatten;
+using serde::kWriteNull;
+
+struct Inner {
+  std::string text;
+  std::optional<uint64_t> count;
+  static constexpr std::string_view kName = "Inner";
+  static constexpr auto fields() {
+    return std::tuple(field<&Inner::text>("text"), field<&Inner::count>("count"));
+  }
+};
+
+struct Outer {
+  bool flag = false;
+  Inner inner;
+  static constexpr std::string_view kName = "Outer";
+  static constexpr auto fields() {
+    return std::tuple(field<&Outer::flag>("flag", kDefault), field<&Outer::inner>("inner", kFlatten));
+  }
+};
+
+struct Text {
+  std::string text;
+  static constexpr std::string_view kName = "Text";
+  static constexpr auto fields() { return std::tuple(field<&Text::text>("text")); }
+};
+struct Image {
+  std::string url;
+  std::optional<std::string> detail;
+  static constexpr std::string_view kName = "Image";
+  static constexpr auto fields() {
+    return std::tuple(field<&Image::url>("url"), field<&Image::detail>("detail", kWriteNull));
+  }
+};
+struct Part {
+  std::variant<Text, Image> value;
+  static constexpr auto union_info() { return serde::tagged<2>("Part", "type", {"text", "image"}); }
+};
+struct Content {
+  std::variant<std::string, std::vector<Part>> value;
+  static constexpr auto union_info() { return serde::untagged<2>("Content", {"Text", "Parts"}); }
+};
+struct Mode {
+  std::variant<serde::Unit, std::string> value;
+  static constexpr auto union_info() { return serde::external<2>("Mode", {"auto", "named"}); }
+};
+
+struct Top {
+  std::string text;
+  bool flag = false;
+  uint64_t count = 0;
+  uint16_t code = 0;
+  std::vector<int64_t> signed_ints;
+  double ratio = 0;
+  std::optional<std::string> maybe;
+  std::optional<Content> content;
+  std::optional<Mode> mode;
+  std::optional<serde::Value> extra;
+  std::optional<serde::IndexMap<uint64_t>> names;
+  static constexpr std::string_view kName = "Top";
+  static constexpr auto fields() {
+    return std::tuple(field<&Top::text>("text"), field<&Top::flag>("flag", kDefault),
+                      field<&Top::count>("count", kDefault), field<&Top::code>("code", kDefault),
+                      field<&Top::signed_ints>("signed_ints", kDefault), field<&Top::ratio>("ratio", kDefault),
+                      field<&Top::maybe>("maybe"), field<&Top::content>("content"), field<&Top::mode>("mode"),
+                      field<&Top::extra>("extra"), field<&Top::names>("names"));
+  }
+};
+
+template <class T, bool Json>
+PyObject* round_trip(PyObject*, PyObject* arg) {
+  return guarded([&]() -> PyObject* {
+    T record{};
+    ReadState st;
+    if (!py_read(arg, record, st)) return raise_value_error(st.error);
+    if constexpr (Json) {
+      std::string text = serde::to_json(record);
+      return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    } else {
+      return py_write(record);
+    }
+  });
+}
+
+#define ROUND_TRIP(name, T)                                    \
+  {#name, round_trip<T, false>, METH_O, nullptr}, {            \
+    "json_" #name, round_trip<T, true>, METH_O, nullptr        \
+  }
+
+PyMethodDef kMethods[] = {
+    ROUND_TRIP(top, Top),
+    ROUND_TRIP(inner, Inner),
+    ROUND_TRIP(outer, Outer),
+    ROUND_TRIP(part, Part),
+    ROUND_TRIP(content, Content),
+    ROUND_TRIP(mode, Mode),
+    ROUND_TRIP(value, serde::Value),
+    ROUND_TRIP(parts, std::vector<Part>),
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef kModule = {PyModuleDef_HEAD_INIT, "_conversion_testing", "", 0, kMethods,
+                       nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+}  // namespace kestrune::py
+
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit__conversion_testing() {
+  return PyModule_Create(&kestrune::py::kModule);
+}
