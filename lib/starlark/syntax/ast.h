@@ -29,6 +29,10 @@
 //  - Universal: None (index 0), True (1), False (2), when not rebound.
 //  - Comprehensions have no frame of their own: their variables are Local
 //    slots of the enclosing function (or the top level).
+//
+// Depth: the parser rejects any expression tree taller than kMaxExprHeight and
+// any statement nesting deeper than kMaxNesting (parser.h), so walkers over a
+// parsed tree may recurse.
 #pragma once
 
 #include <cstdint>
@@ -119,8 +123,13 @@ enum class BinaryOp : uint8_t {
   Mod,       // %
 };
 
+// The tallest expression tree the parser builds (long operator or suffix
+// chains count one level per operator).
+inline constexpr int kMaxExprHeight = 1000;
+
 struct Expr {
   ExprKind kind;
+  uint16_t height;  // 1 for a leaf, else 1 + the tallest child
   Span span;
 
   template <typename T>

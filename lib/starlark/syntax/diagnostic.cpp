@@ -46,16 +46,15 @@ std::string render_diagnostic(std::string_view message, std::string_view file_na
   out += "\n" + gutter + " | ";
   size_t line_len = count_code_points(text);
   size_t first = span.start.col > 0 ? span.start.col - 1 : 0;
-  size_t last = line_len;
-  if (span.end.line == span.start.line && span.end.col > span.start.col) last = span.end.col - 1;
-  last = std::min(last, line_len);
+  size_t last = span.end.line == span.start.line ? span.end.col - 1 : line_len;
+  last = std::min(std::max(last, first + 1), std::max(line_len, first + 1));
   // Tabs keep their width in the marker line so the caret lines up.
   for (size_t i = 0, cp = 0; i < text.size() && cp < first; ++i) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
     out += text[i] == '\t' ? '\t' : ' ';
     ++cp;
   }
-  out.append(last > first ? last - first : 1, '^');
+  out.append(last - first, '^');
   out += "\n" + gutter + " |\n";
   return out;
 }
