@@ -137,6 +137,7 @@ class Reader {
     if (negative) ++i_;
     size_t int_start = i_;
     size_t n = digits();
+    if (n > 1 && text_[int_start] == '0') i_ = int_start + 1;
     if (n == 0 || (n > 1 && text_[int_start] == '0')) fail();
     bool integral = true;
     if (i_ < text_.size() && text_[i_] == '.') {
@@ -192,7 +193,7 @@ uint32_t read_hex4(std::string_view text, size_t& i, size_t base) {
 
 // Reads the code point of a \u escape whose "\u" is already consumed, joining surrogate pairs.
 uint32_t read_unicode_escape(std::string_view text, size_t& i, size_t base) {
-  size_t at = i;
+  size_t at = i - 2;
   uint32_t cp = read_hex4(text, i, base);
   if (cp >= 0xDC00 && cp <= 0xDFFF) throw_parse_error(ErrorCode::Syntax, reason::invalid_escape(), base + at);
   if (cp < 0xD800 || cp > 0xDBFF) return cp;

@@ -213,11 +213,17 @@ class Parser {
 
   // Appends to an existing chain so that long paths stay flat.
   NodePtr chain(size_t position, NodePtr left, NodePtr right) {
-    if (left->type == NodeType::Subexpression) {
+    if (left->type != NodeType::Subexpression) {
+      NodePtr n = make(NodeType::Subexpression, position);
+      attach(*n, std::move(left));
+      left = std::move(n);
+    }
+    if (right->type != NodeType::Subexpression) {
       attach(*left, std::move(right));
       return left;
     }
-    return binary(NodeType::Subexpression, position, std::move(left), std::move(right));
+    for (NodePtr& child : right->children) attach(*left, std::move(child));
+    return left;
   }
 
   NodePtr led_dot(const Token& t, NodePtr left) {
