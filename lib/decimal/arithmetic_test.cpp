@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/multiprecision/cpp_int.hpp>
+#include <random>
+
 #include "decimal/float_conversion.h"
 #include "decimal/test_util.h"
 
@@ -92,6 +95,72 @@ TEST(Arithmetic, SumOfReadFloatsIsExact) {
   Decimal sum = *checked_add(*from_f64(0.1), *from_f64(0.2));
   EXPECT_EQ(sum, parse("0.3"));
   EXPECT_EQ(to_f64(sum), 0.3);
+}
+
+
+// Random operands against exact rational arithmetic: every result must be the
+// half-even rounding of the exact value at the result's scale, that scale must
+// be the largest that fits, and nullopt only when even scale 0 overflows.
+namespace mp = boost::multiprecision;
+
+mp::cpp_int to_int(Decimal::Mantissa m) {
+  mp::cpp_int v = static_cast<std::uint64_t>(m >> 64);
+  return (v << 64) | static_cast<std::uint64_t>(m);
+}
+
+mp::cpp_int pow10(unsigned n) {
+  mp::cpp_int p = 1;
+  for (unsigned i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+
+mp::cpp_rational exact(const Decimal& d) {
+  mp::cpp_rational r(to_int(d.mantissa()), pow10(d.scale()));
+  return d.is_sign_negative() ? mp::cpp_rational(-r) : r;
+}
+
+// |x| * 10^scale rounded half to even.
+mp::cpp_int round_at(const mp::cpp_rational& x, unsigned scale) {
+  mp::cpp_rational scaled = mp::abs(x) * pow10(scale);
+  mp::cpp_int q = mp::numerator(scaled) / mp::denominator(scaled);
+  mp::cpp_rational rest = scaled - q;
+  if (rest > mp::cpp_rational(1, 2) || (rest == mp::cpp_rational(1, 2) && (q & 1) != 0)) ++q;
+  return q;
+}
+
+Decimal random_decimal(std::mt19937_64& rng) {
+  unsigned bits = static_cast<unsigned>(rng() % 97);
+  Decimal::Mantissa m = (static_cast<Decimal::Mantissa>(rng()) << 64) | rng();
+  m = bits == 0 ? 0 : m >> (128 - bits);
+  return *Decimal::from_parts(m, static_cast<std::uint32_t>(rng() % 29), rng() % 2 == 0);
+}
+
+TEST(Arithmetic, AgreesWithExactRationals) {
+  std::mt19937_64 rng(20261216);
+  const mp::cpp_int limit = to_int(Decimal::kMantissaLimit);
+  for (int i = 0; i < 20000; ++i) {
+    Decimal a = random_decimal(rng);
+    Decimal b = random_decimal(rng);
+    for (Op op : {Op::kAdd, Op::kSub, Op::kMul, Op::kDiv}) {
+      if (op == Op::kDiv && b.is_zero()) continue;
+      mp::cpp_rational x = op == Op::kAdd   ? exact(a) + exact(b)
+                           : op == Op::kSub ? exact(a) - exact(b)
+                           : op == Op::kMul ? exact(a) * exact(b)
+                                            : exact(a) / exact(b);
+      std::optional<Decimal> got = apply(op, a, b);
+      std::string label = a.to_string() + " op" + std::to_string(static_cast<int>(op)) + " " +
+                          b.to_string();
+      if (!got) {
+        ASSERT_GE(round_at(x, 0), limit) << label;
+        continue;
+      }
+      ASSERT_EQ(to_int(got->mantissa()), round_at(x, got->scale())) << label;
+      ASSERT_EQ(got->is_sign_negative(), x < 0 && !got->is_zero()) << label;
+      if (exact(*got) != x && got->scale() < Decimal::kMaxScale) {
+        ASSERT_GE(round_at(x, got->scale() + 1), limit) << label << " could keep more places";
+      }
+    }
+  }
 }
 
 }  // namespace
