@@ -1,0 +1,189 @@
+"""Reading Python values into records and writing them back, through records that
+exist only for these tests (the _conversion_testing module of the test build)."""
+import collections.abc
+import dataclasses
+import types
+
+import pytest
+
+import _conversion_testing as t
+
+
+class Err(str):
+    """An expected error text."""
+
+
+def check(fn, value, expected):
+    if isinstance(expected, Err):
+        with pytest.raises(ValueError) as info:
+            fn(value)
+        assert info.value.args == (str(expected),)
+    else:
+        assert fn(value) == expected
+
+
+class Raising(collections.abc.Mapping):
+    def __getitem__(self, key):
+        raise KeyError(key)
+
+    def __iter__(self):
+        raise RuntimeError("no iteration")
+
+    def __len__(self):
+        return 1
+
+    def keys(self):
+        raise RuntimeError("keys failed")
+
+
+class BadSequence(collections.abc.Sequence):
+    def __getitem__(self, index):
+        raise IndexError("boom at %d" % index)
+
+    def __len__(self):
+        return 2
+
+
+class BadStr(Exception):
+    def __str__(self):
+        raise ValueError
+
+
+class BadIndex:
+    def __index__(self):
+        raise BadStr()
+
+
+@dataclasses.dataclass
+class InnerData:
+    text: str
+    count: int
+
+
+DIRECT = [
+    ({"text": "a"}, {"text": "a", "flag": False, "count": 0, "code": 0, "signed_ints": [], "ratio": 0.0}),
+    ({"text": "a", "flag": "x", "count": True, "ratio": 3, "unknown": object()},
+     {"text": "a", "flag": True, "count": 1, "code": 0, "signed_ints": [], "ratio": 3.0}),
+    ({"text": "a", "flag": 0, "signed_ints": (1, -2)},
+     {"text": "a", "flag": False, "count": 0, "code": 0, "signed_ints": [1, -2], "ratio": 0.0}),
+    ({"text": "a", "signed_ints": {7}},
+     {"text": "a", "flag": False, "count": 0, "code": 0, "signed_ints": [7], "ratio": 0.0}),
+    ([], Err("unexpected type: 'list' object is not an instance of 'Mapping'")),
+    ({1: "a"}, Err("dict keys must have type str")),
+    ({}, Err("missing field `text`")),
+    ({"text": None}, Err("unexpected type: 'None' is not an instance of 'str'")),
+    ({"text": b"x"}, Err("unexpected type: 'bytes' object is not an instance of 'str'")),
+    ({"text": "a", "count": -1}, Err("OverflowError: can't convert negative int to unsigned")),
+    ({"text": "a", "count": 2**64}, Err("OverflowError: int too big to convert")),
+    ({"text": "a", "count": 1.5}, Err("TypeError: 'float' object cannot be interpreted as an integer")),
+    ({"text": "a", "code": 65536}, Err("OverflowError: out of range integral type conversion attempted")),
+    ({"text": "a", "signed_ints": "1"}, Err("TypeError: 'str' object cannot be interpreted as an integer")),
+    ({"text": "a", "signed_ints": {"x": 1}}, Err("unexpected type: 'dict' object is not an instance of 'Sequence'")),
+    ({"text": "a", "signed_ints": BadSequence()}, Err("IndexError: boom at 0")),
+    ({"text": "a", "count": BadIndex()}, Err("BadStr: <exception str() failed>")),
+    ({"text": "a", "names": {1: 2}}, Err("unexpected type: 'int' object is not an instance of 'str'")),
+    (Raising(), Err("RuntimeError: keys failed")),
+    ({"text": "a", "mode": 5}, Err("expected either a str or dict for enum")),
+    ({"text": "a", "mode": {}}, Err("expected tagged enum dict to have exactly 1 key")),
+    ({"text": "a", "mode": "manual"}, Err("unknown variant `manual`, expected `auto` or `named`")),
+    ({"text": "a", "content": 5}, Err("data did not match any variant of untagged enum Content")),
+]
+
+
+@pytest.mark.parametrize("value, expected", DIRECT)
+def test_direct_reading(value, expected):
+    check(t.top, value, expected)
+
+
+BUFFERED = [
+    ({"type": "text", "text": b"abc"}, {"type": "text", "text": "abc"}),
+    ({"type": "image", "url": "u"}, {"type": "image", "url": "u", "detail": None}),
+    (["image", "u", None], {"type": "image", "url": "u", "detail": None}),
+    ({"type": 0, 0: "t"}, {"type": "text", "text": "t"}),
+    ({"type": "text", 2**32: "skipped", "text": "t"}, {"type": "text", "text": "t"}),
+    ({"type": "text", 300: "t"}, Err("invalid type: integer `300`, expected field identifier")),
+    ({"type": "text", -1: "t"}, Err("invalid type: integer `-1`, expected field identifier")),
+    ({"type": "text", None: "t"}, Err("invalid type: unit value, expected field identifier")),
+    ({"type": 2}, Err("invalid value: integer `2`, expected variant index 0 <= i < 2")),
+    ({"type": "video"}, Err("unknown variant `video`, expected `text` or `image`")),
+    ({"text": "t"}, Err("missing field `type`")),
+    ({"type": "text", "text": True}, Err("invalid type: boolean `true`, expected a string")),
+    ({"type": "text", "text": "t", "x": bytearray(b"x")},
+     Err("unexpected type: 'bytearray' object is not an instance of 'bytes'")),
+    ({"type": "text", "text": "t", "x": 2**64},
+     Err("invalid type: integer `18446744073709551616` as u128, expected any value")),
+    ({"type": "text", "text": "t", "x": -(2**63) - 1},
+     Err("invalid type: integer `-9223372036854775809` as i128, expected any value")),
+    ({"type": "text", "text": "t", "x": object()}, Err("unsupported type object")),
+    ("ab", Err('invalid type: string "ab", expected internally tagged enum Part')),
+    (["image", "u"], Err("invalid length 1, expected struct Image with 2 elements")),
+]
+
+
+@pytest.mark.parametrize("value, expected", BUFFERED)
+def test_buffered_reading(value, expected):
+    check(t.part, value, expected)
+
+
+def test_integer_beyond_128_bits_fails_with_the_overflow_text():
+    with pytest.raises(ValueError) as info:
+        t.part({"type": "text", "text": "t", "x": 2**128})
+    assert str(info.value).startswith("OverflowError: ")
+
+
+@pytest.mark.parametrize(
+    "value",
+    [
+        {"text": "a", "count": 3},
+        types.MappingProxyType({"text": "a", "count": 3}),
+        InnerData("a", 3),
+    ],
+)
+def test_dict_mapping_and_dataclass_read_alike(value):
+    assert t.inner(value) == {"text": "a", "count": 3}
+
+
+def test_flattened_record_takes_the_leftover_entries():
+    assert t.outer({"text": "a", "flag": True, "count": 2}) == {"flag": True, "text": "a", "count": 2}
+    check(t.outer, {"flag": True}, Err("missing field `text`"))
+
+
+def test_written_keys_follow_declaration_order_and_absent_optionals_are_left_out():
+    assert list(t.top({"ratio": 1, "text": "a"})) == ["text", "flag", "count", "code", "signed_ints", "ratio"]
+
+
+def test_compact_json_text():
+    assert t.json_top({"text": "é\n", "content": "hi", "mode": "auto", "extra": {"a": [1, 2.5, None]}}) == (
+        '{"text":"é\\n","flag":false,"count":0,"code":0,"signed_ints":[],"ratio":0.0,'
+        '"content":"hi","mode":"auto","extra":{"a":[1,2.5,null]}}'
+    )
+
+
+def nested(depth):
+    value = []
+    for _ in range(depth):
+        value = [value]
+    return value
+
+
+@pytest.mark.parametrize("depth", [10**5, 10**6])
+def test_deep_input_fails_cleanly(depth):
+    check(t.value, nested(depth), Err("recursion limit exceeded"))
+
+
+def test_512_levels_work():
+    assert t.value(nested(512)) == nested(512)
+
+
+def test_self_containing_input_fails_cleanly():
+    value = []
+    value.append(value)
+    check(t.value, value, Err("recursion limit exceeded"))
+    mapping = {}
+    mapping["self"] = mapping
+    check(t.value, mapping, Err("recursion limit exceeded"))
+
+
+def test_error_indicator_is_clear_after_a_python_exception():
+    check(t.top, Raising(), Err("RuntimeError: keys failed"))
+    assert t.top({"text": "ok"})["text"] == "ok"
