@@ -1,8 +1,8 @@
 // Name resolution: binds every identifier of a parsed module to a frame slot,
 // a captured cell, a module variable or a name of the global environment (see
-// the contract at the top of syntax/ast.h), and applies the static rules:
-// undefined names, `break`/`continue` outside a loop, `return` and `load`
-// placement, top-level statements and global reassignment per dialect.
+// the contract at the top of syntax/ast.h), and applies the static rules on
+// names: undefined names, and global reassignment per dialect. (Placement
+// rules such as `break` outside a loop are checked by the parser.)
 //
 // Resolution errors are static errors of the program, reported before it runs;
 // an embedder that reports them as evaluation failures calls this at the start
