@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "random/byte_order.h"
 #include "random/entropy.h"
 
 namespace krandom {
@@ -23,10 +24,6 @@ void quarter_round(std::uint32_t* x, int a, int b, int c, int d) {
   x[d] = std::rotl(x[d] ^ x[a], 8);
   x[c] += x[d];
   x[b] = std::rotl(x[b] ^ x[c], 7);
-}
-
-void store_le(std::uint32_t word, std::uint8_t* out) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(word >> (8 * i));
 }
 
 void block(const std::array<std::uint32_t, 8>& key, std::uint64_t counter, std::uint8_t* out) {
@@ -49,7 +46,7 @@ void block(const std::array<std::uint32_t, 8>& key, std::uint64_t counter, std::
     quarter_round(x, 2, 7, 8, 13);
     quarter_round(x, 3, 4, 9, 14);
   }
-  for (int i = 0; i < 16; ++i) store_le(x[i] + input[i], out + 4 * i);
+  for (int i = 0; i < 16; ++i) store_le32(x[i] + input[i], out + 4 * i);
 }
 
 }  // namespace
@@ -63,18 +60,13 @@ Key expand_seed(std::uint64_t seed) {
     state = state * kMultiplier + kIncrement;
     auto xorshifted = static_cast<std::uint32_t>(((state >> 18) ^ state) >> 27);
     auto rotation = static_cast<int>(state >> 59);
-    store_le(std::rotr(xorshifted, rotation), key.data() + 4 * i);
+    store_le32(std::rotr(xorshifted, rotation), key.data() + 4 * i);
   }
   return key;
 }
 
 ChaCha12::ChaCha12(const Key& key) {
-  for (std::size_t i = 0; i < key_words_.size(); ++i) {
-    key_words_[i] = static_cast<std::uint32_t>(key[4 * i]) |
-                    static_cast<std::uint32_t>(key[4 * i + 1]) << 8 |
-                    static_cast<std::uint32_t>(key[4 * i + 2]) << 16 |
-                    static_cast<std::uint32_t>(key[4 * i + 3]) << 24;
-  }
+  for (std::size_t i = 0; i < key_words_.size(); ++i) key_words_[i] = load_le32(&key[4 * i]);
 }
 
 ChaCha12 ChaCha12::from_entropy() {
@@ -98,16 +90,8 @@ void ChaCha12::fill(std::span<std::uint8_t> out) {
   }
 }
 
-std::uint32_t ChaCha12::next_u32() {
-  std::uint8_t bytes[4];
-  fill(bytes);
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
+std::uint32_t ChaCha12::next_u32() { return next_u32_le(*this); }
 
-std::uint64_t ChaCha12::next_u64() {
-  std::uint64_t low = next_u32();
-  return low | static_cast<std::uint64_t>(next_u32()) << 32;
-}
+std::uint64_t ChaCha12::next_u64() { return next_u64_le(*this); }
 
 }  // namespace krandom

@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 
+#include "random/byte_order.h"
 #include "random/chacha.h"
 
 namespace krandom {
@@ -51,16 +52,8 @@ void ThreadRng::fill(std::span<std::uint8_t> out) {
   }
 }
 
-std::uint32_t ThreadRng::next_u32() {
-  std::uint8_t bytes[4];
-  fill(bytes);
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
+std::uint32_t ThreadRng::next_u32() { return next_u32_le(*this); }
 
-std::uint64_t ThreadRng::next_u64() {
-  std::uint64_t low = next_u32();
-  return low | static_cast<std::uint64_t>(next_u32()) << 32;
-}
+std::uint64_t ThreadRng::next_u64() { return next_u64_le(*this); }
 
 }  // namespace krandom
