@@ -95,5 +95,16 @@ TEST(Interpreter, DeepValuesFailComparisonWithAnError) {
   }
 }
 
+// The deepest trees the parser accepts must evaluate without exhausting the stack.
+TEST(Interpreter, DeepestAcceptedTreesEvaluate) {
+  std::string lists = std::string(250, '[') + "@" + std::string(250, ']');
+  EXPECT_EQ(outcome(lists, "1").substr(0, 4), "[[[[");
+  std::string maps;
+  for (int i = 0; i < 120; ++i) maps += "map(&";
+  maps += "@";
+  for (int i = 0; i < 120; ++i) maps += ", [@])";
+  EXPECT_EQ(outcome(maps, "1").substr(0, 4), "[[[[");
+}
+
 }  // namespace
 }  // namespace jmespath

@@ -21,6 +21,7 @@ class Lexer {
 
   std::vector<Token> run() {
     std::vector<Token> out;
+    out.reserve(text_.size() / 2 + 2);
     while (i_ < text_.size()) {
       char c = text_[i_];
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {

@@ -88,6 +88,7 @@ class Parser {
 
   NodePtr binary(NodeType type, size_t position, NodePtr left, NodePtr right) {
     NodePtr n = make(type, position);
+    n->children.reserve(type == NodeType::FilterProjection ? 3 : 2);
     attach(*n, std::move(left));
     attach(*n, std::move(right));
     return n;
@@ -109,7 +110,8 @@ class Parser {
     return left;
   }
 
-  NodePtr nud(const Token& t) {
+  // Takes the token's payload: each token is read once.
+  NodePtr nud(Token& t) {
     switch (t.type) {
       case TokenType::Literal: {
         NodePtr n = make(NodeType::Literal, t.position);
@@ -118,12 +120,12 @@ class Parser {
       }
       case TokenType::RawString: {
         NodePtr n = make(NodeType::Literal, t.position);
-        n->value = Value::string(t.text);
+        n->value = Value::string(std::move(t.text));
         return n;
       }
       case TokenType::Identifier: {
         NodePtr n = make(NodeType::Field, t.position);
-        n->name = t.text;
+        n->name = std::move(t.text);
         return n;
       }
       case TokenType::QuotedIdentifier: {
@@ -131,7 +133,7 @@ class Parser {
           throw_parse_error(ErrorCode::Syntax, reason::quoted_function_name(), t.position);
         }
         NodePtr n = make(NodeType::Field, t.position);
-        n->name = t.text;
+        n->name = std::move(t.text);
         return n;
       }
       case TokenType::Star: return nud_star(t);
@@ -356,7 +358,7 @@ class Parser {
     NodePtr n = make(NodeType::MultiSelectHash, t.position);
     for (;;) {
       if (peek() != TokenType::Identifier && peek() != TokenType::QuotedIdentifier) unexpected();
-      n->keys.push_back(current().text);
+      n->keys.push_back(std::move(tokens_[pos_].text));
       advance();
       match(TokenType::Colon);
       attach(*n, expression(0));

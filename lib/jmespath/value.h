@@ -21,22 +21,7 @@ class Value;
 struct Node;
 using Array = std::vector<Value>;
 
-// Entries sorted by key bytes; inserting an existing key replaces its value.
-class Object {
- public:
-  using Entry = std::pair<std::string, Value>;
-
-  void insert(std::string key, Value value);
-  const Value* find(std::string_view key) const;
-  void reserve(size_t n) { entries_.reserve(n); }
-  size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
-
- private:
-  std::vector<Entry> entries_;
-};
+class Object;
 
 class Value {
  public:
@@ -116,6 +101,23 @@ class Value {
     Cell* cell_;
     const Node* node_;
   };
+};
+
+// Entries sorted by key bytes; inserting an existing key replaces its value.
+class Object {
+ public:
+  using Entry = std::pair<std::string, Value>;
+
+  void insert(std::string key, Value value);
+  const Value* find(std::string_view key) const;
+  void reserve(size_t n) { entries_.reserve(n); }
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+
+ private:
+  std::vector<Entry> entries_;
 };
 
 // Deep equality; numbers by value across kinds. Throws a runtime error past the depth bound.
