@@ -1,0 +1,371 @@
+// Operators on values: arithmetic, concatenation and repetition, membership,
+// indexing and slicing, and the iteration guard of mutable containers.
+#include <cmath>
+
+#include "starlark/eval/format.h"
+#include "starlark/eval/ops.h"
+#include "starlark/eval/runtime.h"
+
+namespace starlark {
+
+using syntax::BinaryOp;
+using syntax::UnaryOp;
+
+std::string_view op_text(BinaryOp op) {
+  static const char* names[] = {"or", "and", "==", "!=", "<",  ">",  "<=", ">=", "in", "not in", "|",
+                                "^",  "&",   "<<", ">>", "-",  "+",  "*",  "/",  "//", "%"};
+  return names[static_cast<int>(op)];
+}
+
+[[noreturn]] static void unsupported(BinaryOp op, Value a, Value b) {
+  fail(err::unsupported_binary(op_text(op), type_name(a), type_name(b)));
+}
+
+static double to_f(Value v) { return v.tag == Tag::Float ? v.f : int_to_double(v); }
+
+static Value float_arith(BinaryOp op, double x, double y) {
+  switch (op) {
+    case BinaryOp::Add: return Value::real(x + y);
+    case BinaryOp::Sub: return Value::real(x - y);
+    case BinaryOp::Mul: return Value::real(x * y);
+    case BinaryOp::Div:
+      if (y == 0) fail("floating-point division by zero");
+      return Value::real(x / y);
+    case BinaryOp::FloorDiv:
+      if (y == 0) fail("floating-point division by zero");
+      return Value::real(std::floor(x / y));
+    default: {  // Mod
+      if (y == 0) fail("floating-point modulo by zero");
+      double r = std::fmod(x, y);
+      if (r != 0 && ((r < 0) != (y < 0))) r += y;
+      if (r == 0) r = std::copysign(0.0, y);
+      return Value::real(r);
+    }
+  }
+}
+
+static Value repeat(Heap& h, Value seq, Value n) {
+  int64_t k;
+  if (!as_int64(n, &k)) fail("repeat count too large");
+  if (k < 0) k = 0;
+  auto check = [&](size_t unit) {
+    if (unit && static_cast<uint64_t>(k) > (size_t(1) << 31) / unit) fail("excessive repeat (" + std::to_string(k) + " * " + std::to_string(unit) + " elements)");
+  };
+  if (seq.tag == Tag::String) {
+    std::string_view s = sv(seq);
+    check(s.size());
+    std::string out;
+    out.reserve(s.size() * k);
+    for (int64_t i = 0; i < k; i++) out += s;
+    return h.str(std::move(out));
+  }
+  const auto& items = seq.tag == Tag::List ? as_list(seq)->items : as_tuple(seq)->items;
+  check(items.size());
+  std::vector<Value> out;
+  out.reserve(items.size() * k);
+  for (int64_t i = 0; i < k; i++) out.insert(out.end(), items.begin(), items.end());
+  return seq.tag == Tag::List ? h.list(std::move(out)) : h.tuple(std::move(out));
+}
+
+static bool is_seq(Value v) {
+  return v.tag == Tag::String || v.tag == Tag::List || v.tag == Tag::Tuple;
+}
+
+static Value concat(Heap& h, Value a, Value b) {
+  if (a.tag == Tag::String) {
+    std::string out;
+    out.reserve(sv(a).size() + sv(b).size());
+    out += sv(a);
+    out += sv(b);
+    return h.str(std::move(out));
+  }
+  const auto& x = a.tag == Tag::List ? as_list(a)->items : as_tuple(a)->items;
+  const auto& y = b.tag == Tag::List ? as_list(b)->items : as_tuple(b)->items;
+  std::vector<Value> out;
+  out.reserve(x.size() + y.size());
+  out.insert(out.end(), x.begin(), x.end());
+  out.insert(out.end(), y.begin(), y.end());
+  return a.tag == Tag::List ? h.list(std::move(out)) : h.tuple(std::move(out));
+}
+
+static Value dict_union(Heap& h, Value a, Value b) {
+  Value out = h.dict();
+  DictObj* d = as_dict(out);
+  for (Value src : {a, b})
+    for (auto& e : as_dict(src)->entries) {
+      if (!e.live) continue;
+      int64_t at = d->find(e.key, e.hash);
+      if (at >= 0) d->entries[at].value = e.value;
+      else d->insert_new(e.key, e.value, e.hash);
+    }
+  return out;
+}
+
+Value binary(Heap& h, BinaryOp op, Value a, Value b) {
+  switch (op) {
+    case BinaryOp::Eq: return Value::boolean(equal(a, b));
+    case BinaryOp::Ne: return Value::boolean(!equal(a, b));
+    case BinaryOp::Lt: return Value::boolean(compare(a, b, "<") < 0);
+    case BinaryOp::Gt: return Value::boolean(compare(a, b, ">") > 0);
+    case BinaryOp::Le: return Value::boolean(compare(a, b, "<=") <= 0);
+    case BinaryOp::Ge: return Value::boolean(compare(a, b, ">=") >= 0);
+    case BinaryOp::In: return Value::boolean(contains(b, a));
+    case BinaryOp::NotIn: return Value::boolean(!contains(b, a));
+    default: break;
+  }
+  bool ints = a.is_int() && b.is_int();
+  bool nums = a.is_number() && b.is_number();
+  switch (op) {
+    case BinaryOp::Add:
+      if (ints) return int_add(h, a, b);
+      if (nums) return float_arith(op, to_f(a), to_f(b));
+      if (a.tag == b.tag && is_seq(a)) return concat(h, a, b);
+      break;
+    case BinaryOp::Sub:
+      if (ints) return int_sub(h, a, b);
+      if (nums) return float_arith(op, to_f(a), to_f(b));
+      break;
+    case BinaryOp::Mul:
+      if (ints) return int_mul(h, a, b);
+      if (nums) return float_arith(op, to_f(a), to_f(b));
+      if (is_seq(a) && b.is_int()) return repeat(h, a, b);
+      if (is_seq(b) && a.is_int()) return repeat(h, b, a);
+      break;
+    case BinaryOp::Div:
+      if (nums) {
+        if (ints && b.tag == Tag::Int && b.i == 0) fail("division by zero");
+        if (ints && a.tag == Tag::Int && b.tag == Tag::Int) return float_arith(op, double(a.i), double(b.i));
+        return float_arith(op, to_f(a), to_f(b));
+      }
+      break;
+    case BinaryOp::FloorDiv:
+      if (ints) return int_floordiv(h, a, b);
+      if (nums) return float_arith(op, to_f(a), to_f(b));
+      break;
+    case BinaryOp::Mod:
+      if (ints) return int_mod(h, a, b);
+      if (nums) return float_arith(op, to_f(a), to_f(b));
+      if (a.tag == Tag::String) return percent_format(h, sv(a), b);
+      break;
+    case BinaryOp::BitOr:
+      if (a.tag == Tag::Dict && b.tag == Tag::Dict) return dict_union(h, a, b);
+      [[fallthrough]];
+    case BinaryOp::BitAnd:
+    case BinaryOp::BitXor:
+    case BinaryOp::Shl:
+    case BinaryOp::Shr:
+      if (ints) return int_bitop(h, op, a, b);
+      break;
+    default: break;
+  }
+  unsupported(op, a, b);
+}
+
+Value unary(Heap& h, UnaryOp op, Value a) {
+  switch (op) {
+    case UnaryOp::Not: return Value::boolean(!truth(a));
+    case UnaryOp::Minus:
+      if (a.is_int()) return int_neg(h, a);
+      if (a.tag == Tag::Float) return Value::real(-a.f);
+      fail(err::unsupported_unary("-", type_name(a)));
+    case UnaryOp::Plus:
+      if (a.is_number()) return a;
+      fail(err::unsupported_unary("+", type_name(a)));
+    default:
+      if (a.is_int()) return int_invert(h, a);
+      fail(err::unsupported_unary("~", type_name(a)));
+  }
+}
+
+bool contains(Value c, Value x) {
+  switch (c.tag) {
+    case Tag::String:
+      if (x.tag != Tag::String)
+        fail(std::string("'in <string>' requires string as left operand, not ") + type_name(x));
+      return sv(c).find(sv(x)) != std::string_view::npos;
+    case Tag::List:
+      for (Value e : as_list(c)->items)
+        if (equal(e, x)) return true;
+      return false;
+    case Tag::Tuple:
+      for (Value e : as_tuple(c)->items)
+        if (equal(e, x)) return true;
+      return false;
+    case Tag::Dict: return as_dict(c)->find(x, hash(x)) >= 0;
+    case Tag::Range: {
+      RangeObj* r = as_range(c);
+      int64_t k;
+      if (x.tag == Tag::Float) {
+        if (x.f != std::trunc(x.f) || std::fabs(x.f) > 9e18) return false;
+        k = static_cast<int64_t>(x.f);
+      } else if (!as_int64(x, &k)) {
+        return false;
+      }
+      int64_t n = r->size();
+      if (n == 0) return false;
+      __int128 d = static_cast<__int128>(k) - r->start;
+      if (d % r->step != 0) return false;
+      __int128 i = d / r->step;
+      return i >= 0 && i < n;
+    }
+    default:
+      fail(std::string("unknown binary op: ") + type_name(x) + " in " + type_name(c));
+  }
+}
+
+// ---- indexing ----
+
+static int64_t index_arg(Value i, std::string_view what) {
+  int64_t k;
+  if (as_int64(i, &k)) return k;
+  if (i.tag == Tag::BigInt) return INT64_MAX;
+  fail(std::string(what) + ": got " + type_name(i) + ", want int");
+}
+
+static size_t resolve_index(Value index, size_t n, std::string_view what) {
+  int64_t i = index_arg(index, what);
+  int64_t k = i < 0 ? i + static_cast<int64_t>(n) : i;
+  if (k < 0 || k >= static_cast<int64_t>(n)) fail(err::index_out_of_range(i, n));
+  return static_cast<size_t>(k);
+}
+
+Value get_index(Heap& h, Value x, Value index) {
+  switch (x.tag) {
+    case Tag::List: {
+      auto& items = as_list(x)->items;
+      return items[resolve_index(index, items.size(), "list index")];
+    }
+    case Tag::Tuple: {
+      auto& items = as_tuple(x)->items;
+      return items[resolve_index(index, items.size(), "tuple index")];
+    }
+    case Tag::String: {
+      std::string_view s = sv(x);
+      return h.str(std::string(1, s[resolve_index(index, s.size(), "string index")]));
+    }
+    case Tag::Range: {
+      RangeObj* r = as_range(x);
+      return Value::integer(r->at(resolve_index(index, r->size(), "range index")));
+    }
+    case Tag::Dict: {
+      DictObj* d = as_dict(x);
+      int64_t at = d->find(index, hash(index));
+      if (at < 0) fail(err::key_not_found(repr(index)));
+      return d->entries[at].value;
+    }
+    default: fail(err::not_indexable(type_name(x)));
+  }
+}
+
+void set_index(Heap& h, Value x, Value index, Value v) {
+  if (x.tag == Tag::List) {
+    ListObj* l = as_list(x);
+    if (l->frozen) fail(err::frozen("assign to element of"));
+    if (l->iterating) fail(err::during_iteration("assign to element of list"));
+    l->items[resolve_index(index, l->items.size(), "list index")] = v;
+    return;
+  }
+  if (x.tag == Tag::Dict) {
+    DictObj* d = as_dict(x);
+    if (d->frozen) fail(err::frozen("insert into"));
+    uint64_t hk = hash(index);
+    int64_t at = d->find(index, hk);
+    if (at >= 0) {
+      d->entries[at].value = v;
+      return;
+    }
+    if (d->iterating) fail(err::during_iteration("insert into dict"));
+    d->insert_new(index, v, hk);
+    return;
+  }
+  fail(std::string(type_name(x)) + " value does not support item assignment");
+}
+
+// Python's slice.indices: normalised start/stop for a step.
+static void slice_bounds(Value lo, Value hi, int64_t step, int64_t n, int64_t* start,
+                         int64_t* stop) {
+  auto clamp = [&](Value v, int64_t dflt, int64_t low, int64_t high) {
+    if (v.is_none() || v.tag == Tag::Unbound) return dflt;
+    int64_t i = index_arg(v, "slice index");
+    if (v.tag == Tag::BigInt && int_cmp(v, Value::integer(0)) < 0) i = INT64_MIN / 2;
+    if (i < 0) i += n;
+    return i < low ? low : (i > high ? high : i);
+  };
+  if (step > 0) {
+    *start = clamp(lo, 0, 0, n);
+    *stop = clamp(hi, n, 0, n);
+  } else {
+    *start = clamp(lo, n - 1, -1, n - 1);
+    *stop = clamp(hi, -1, -1, n - 1);
+  }
+}
+
+Value get_slice(Heap& h, Value x, Value lo, Value hi, Value stepv) {
+  int64_t step = 1;
+  if (!stepv.is_none() && stepv.tag != Tag::Unbound) {
+    step = index_arg(stepv, "slice step");
+    if (step == 0) fail("zero is not a valid slice step");
+  }
+  int64_t n = length(x);
+  if (x.tag == Tag::Dict || n < 0) fail(std::string("invalid slice operand ") + type_name(x));
+  int64_t start, stop;
+  slice_bounds(lo, hi, step, n, &start, &stop);
+  if (x.tag == Tag::Range) {
+    RangeObj* r = as_range(x);
+    int64_t cnt = step > 0 ? (stop > start ? (stop - start - 1) / step + 1 : 0)
+                           : (start > stop ? (start - stop - 1) / -step + 1 : 0);
+    int64_t s = r->at(start < n ? start : 0);
+    return Value::object(Tag::Range, h.make<RangeObj>(s, s + cnt * r->step * step, r->step * step));
+  }
+  if (x.tag == Tag::String) {
+    std::string_view s = sv(x);
+    if (step == 1) return h.str(std::string(s.substr(start, stop > start ? stop - start : 0)));
+    std::string out;
+    for (int64_t i = start; step > 0 ? i < stop : i > stop; i += step) out.push_back(s[i]);
+    return h.str(std::move(out));
+  }
+  const auto& items = x.tag == Tag::List ? as_list(x)->items : as_tuple(x)->items;
+  std::vector<Value> out;
+  for (int64_t i = start; step > 0 ? i < stop : i > stop; i += step) out.push_back(items[i]);
+  return x.tag == Tag::List ? h.list(std::move(out)) : h.tuple(std::move(out));
+}
+
+int64_t length(Value v) {
+  switch (v.tag) {
+    case Tag::String: return static_cast<int64_t>(sv(v).size());
+    case Tag::List: return static_cast<int64_t>(as_list(v)->items.size());
+    case Tag::Tuple: return static_cast<int64_t>(as_tuple(v)->items.size());
+    case Tag::Dict: return static_cast<int64_t>(as_dict(v)->size());
+    case Tag::Range: return as_range(v)->size();
+    default: return -1;
+  }
+}
+
+IterGuard::IterGuard(Value v) : v_(v) {
+  if (v.tag == Tag::List) as_list(v)->iterating++;
+  else if (v.tag == Tag::Dict) as_dict(v)->iterating++;
+}
+
+IterGuard::~IterGuard() {
+  if (v_.tag == Tag::List) as_list(v_)->iterating--;
+  else if (v_.tag == Tag::Dict) as_dict(v_)->iterating--;
+}
+
+void fail_not_iterable(Value v) { fail(err::not_iterable(type_name(v))); }
+
+std::vector<Value> to_vector(Value v) {
+  switch (v.tag) {
+    case Tag::List: return as_list(v)->items;
+    case Tag::Tuple: return as_tuple(v)->items;
+    default: {
+      std::vector<Value> out;
+      for_each(v, [&](Value x) {
+        out.push_back(x);
+        return true;
+      });
+      return out;
+    }
+  }
+}
+
+}  // namespace starlark

@@ -1,0 +1,351 @@
+// The standard global functions, as a table of name, signature and body.
+#include "starlark/eval/builtins.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "starlark/eval/interp.h"
+#include "starlark/eval/strings.h"
+
+namespace starlark {
+
+namespace {
+
+Value call1(Thread& t, Value fn, Value x) { return call_value(t, fn, &x, 1, nullptr, 0); }
+
+Value b_abs(Thread& t, Value, Args& a) {
+  Value x = a.v[0];
+  if (x.tag == Tag::Float) return Value::real(std::fabs(x.f));
+  if (x.is_int()) return int_cmp(x, Value::integer(0)) < 0 ? int_neg(t.heap, x) : x;
+  fail(err::want_type("abs", "x", "int or float", type_name(x)));
+}
+
+Value b_any(Thread&, Value, Args& a) {
+  bool r = false;
+  for_each(a.v[0], [&](Value x) { return !(r = truth(x)); });
+  return Value::boolean(r);
+}
+
+Value b_all(Thread&, Value, Args& a) {
+  bool r = true;
+  for_each(a.v[0], [&](Value x) { return (r = truth(x)); });
+  return Value::boolean(r);
+}
+
+Value b_bool(Thread&, Value, Args& a) { return Value::boolean(a.has(0) && truth(a.v[0])); }
+
+Value b_chr(Thread& t, Value, Args& a) {
+  if (!a.v[0].is_int()) fail(err::want_type("chr", "i", "int", type_name(a.v[0])));
+  int64_t c;
+  if (!as_int64(a.v[0], &c) || c < 0 || c > 0x10FFFF)
+    fail("chr: Unicode code point " + int_to_string(a.v[0]) + " out of range (<0 or >0x10FFFF)");
+  std::string out;
+  append_utf8(out, static_cast<uint32_t>(c));
+  return t.heap.str(std::move(out));
+}
+
+Value b_dict(Thread& t, Value, Args& a) {
+  Value d = t.heap.dict();
+  dict_update(t, d, a, "dict");
+  return d;
+}
+
+Value b_dir(Thread& t, Value, Args& a) {
+  std::vector<Value> out;
+  for (std::string_view n : method_names(a.v[0])) out.push_back(t.heap.borrowed_str(n));
+  return t.heap.list(std::move(out));
+}
+
+Value b_enumerate(Thread& t, Value, Args& a) {
+  Value start = a.has(1) ? a.v[1] : Value::integer(0);
+  if (!start.is_int()) fail(err::want_type("enumerate", "start", "int", type_name(start)));
+  std::vector<Value> out;
+  Value i = start;
+  for_each(a.v[0], [&](Value x) {
+    out.push_back(t.heap.tuple({i, x}));
+    i = int_add(t.heap, i, Value::integer(1));
+    return true;
+  });
+  return t.heap.list(std::move(out));
+}
+
+Value b_fail(Thread&, Value, Args& a) {
+  std::string sep = " ";
+  if (a.has(0)) {
+    if (a.v[0].tag != Tag::String) fail(err::want_type("fail", "sep", "string", type_name(a.v[0])));
+    sep = std::string(sv(a.v[0]));
+  }
+  std::string msg = "fail: ";
+  for (size_t i = 0; i < a.rest.size(); i++) {
+    if (i) msg += sep;
+    msg += str(a.rest[i]);
+  }
+  fail(msg);
+}
+
+Value b_float(Thread&, Value, Args& a) {
+  if (!a.has(0)) return Value::real(0.0);
+  Value x = a.v[0];
+  switch (x.tag) {
+    case Tag::Float: return x;
+    case Tag::Bool: return Value::real(x.b ? 1.0 : 0.0);
+    case Tag::Int:
+    case Tag::BigInt: return Value::real(int_to_double(x));
+    case Tag::String: return Value::real(parse_float(sv(x)));
+    default: fail(err::want_type("float", "x", "string or number", type_name(x)));
+  }
+}
+
+Value b_getattr(Thread& t, Value, Args& a) {
+  std::string_view name = sv(a.v[1]);
+  if (const Builtin* m = find_method(a.v[0], name))
+    return Value::object(Tag::Method, t.heap.make<MethodObj>(m, a.v[0]));
+  if (a.has(2)) return a.v[2];
+  fail(err::no_attr(type_name(a.v[0]), name));
+}
+
+Value b_hasattr(Thread&, Value, Args& a) {
+  return Value::boolean(find_method(a.v[0], sv(a.v[1])) != nullptr);
+}
+
+Value b_hash(Thread&, Value, Args& a) {
+  if (a.v[0].tag != Tag::String) fail(err::want_type("hash", "x", "string", type_name(a.v[0])));
+  return Value::integer(java_string_hash(sv(a.v[0])));
+}
+
+Value b_int(Thread& t, Value, Args& a) {
+  if (!a.has(0)) return Value::integer(0);
+  Value x = a.v[0];
+  if (x.tag == Tag::String) {
+    int64_t base = 10;
+    bool explicit_base = a.has(1);
+    if (explicit_base) {
+      if (!a.v[1].is_int()) fail(err::want_type("int", "base", "int", type_name(a.v[1])));
+      if (!as_int64(a.v[1], &base) || (base != 0 && (base < 2 || base > 36)))
+        fail("int: base must be an integer >= 2 && <= 36");
+    }
+    return parse_int(t.heap, sv(x), static_cast<int>(base), explicit_base);
+  }
+  if (a.has(1)) fail("int: can't convert non-string with explicit base");
+  switch (x.tag) {
+    case Tag::Bool: return Value::integer(x.b ? 1 : 0);
+    case Tag::Int:
+    case Tag::BigInt: return x;
+    case Tag::Float:
+      if (!std::isfinite(x.f)) fail("int: cannot convert float " + format_float(x.f) + " to integer");
+      return int_from_double(t.heap, std::trunc(x.f));
+    default: fail(err::want_type("int", "x", "string, bool, int, or float", type_name(x)));
+  }
+}
+
+Value b_len(Thread&, Value, Args& a) {
+  int64_t n = length(a.v[0]);
+  if (n < 0) fail(std::string("len: value of type ") + type_name(a.v[0]) + " has no len");
+  return Value::integer(n);
+}
+
+Value b_list(Thread& t, Value, Args& a) {
+  if (!a.has(0)) return t.heap.list();
+  if (a.v[0].tag == Tag::String) fail_not_iterable(a.v[0]);
+  return t.heap.list(to_vector(a.v[0]));
+}
+
+Value extremum(Thread& t, Args& a, const char* name, int sign) {
+  std::vector<Value> items;
+  if (a.rest.empty()) fail(std::string(name) + ": got 0 arguments, want at least 1");
+  if (a.rest.size() == 1) {
+    if (a.rest[0].tag == Tag::String) fail_not_iterable(a.rest[0]);
+    items = to_vector(a.rest[0]);
+  } else {
+    items = a.rest;
+  }
+  if (items.empty()) {
+    if (a.has(1)) return a.v[1];
+    fail(std::string(name) + ": argument is an empty sequence");
+  }
+  bool keyed = a.has(0) && !a.v[0].is_none();
+  Value best = items[0], best_key = keyed ? call1(t, a.v[0], best) : best;
+  for (size_t i = 1; i < items.size(); i++) {
+    Value k = keyed ? call1(t, a.v[0], items[i]) : items[i];
+    if (compare(k, best_key, sign > 0 ? ">" : "<") * sign > 0) {
+      best = items[i];
+      best_key = k;
+    }
+  }
+  return best;
+}
+
+Value b_max(Thread& t, Value, Args& a) { return extremum(t, a, "max", 1); }
+Value b_min(Thread& t, Value, Args& a) { return extremum(t, a, "min", -1); }
+
+Value b_ord(Thread&, Value, Args& a) {
+  if (a.v[0].tag != Tag::String) fail(err::want_type("ord", "c", "string", type_name(a.v[0])));
+  std::string_view s = sv(a.v[0]);
+  uint32_t cp = 0;
+  size_t n = s.empty() ? 0 : decode_utf8(s, 0, &cp);
+  if (s.empty() || n != s.size())
+    fail("ord: string encodes " + std::to_string(count_codepoints(s)) + " Unicode code points, want 1");
+  return Value::integer(cp);
+}
+
+Value b_range(Thread& t, Value, Args& a) {
+  int64_t start = 0, stop, step = 1;
+  const Builtin& self = *range_builtin();
+  if (!a.has(1)) {
+    stop = arg_int(self, 0, a.v[0]);
+  } else {
+    start = arg_int(self, 0, a.v[0]);
+    stop = arg_int(self, 1, a.v[1]);
+    if (a.has(2)) step = arg_int(self, 2, a.v[2]);
+  }
+  if (step == 0) fail("range: step argument must not be zero");
+  return Value::object(Tag::Range, t.heap.make<RangeObj>(start, stop, step));
+}
+
+Value b_repr(Thread& t, Value, Args& a) { return t.heap.str(repr(a.v[0])); }
+
+Value b_reversed(Thread& t, Value, Args& a) {
+  if (a.v[0].tag == Tag::String) fail_not_iterable(a.v[0]);
+  std::vector<Value> v = to_vector(a.v[0]);
+  std::reverse(v.begin(), v.end());
+  return t.heap.list(std::move(v));
+}
+
+Value b_sorted(Thread& t, Value, Args& a) {
+  if (a.v[0].tag == Tag::String) fail_not_iterable(a.v[0]);
+  std::vector<Value> items = to_vector(a.v[0]);
+  bool reverse = a.has(2) && truth(a.v[2]);
+  sort_values(t, items, a.has(1) ? a.v[1] : Value(), reverse);
+  return t.heap.list(std::move(items));
+}
+
+Value b_str(Thread& t, Value, Args& a) {
+  if (!a.has(0)) return t.heap.str(std::string());
+  if (a.v[0].tag == Tag::String) return a.v[0];
+  return t.heap.str(str(a.v[0]));
+}
+
+Value b_tuple(Thread& t, Value, Args& a) {
+  if (!a.has(0)) return t.heap.tuple();
+  if (a.v[0].tag == Tag::Tuple) return a.v[0];
+  if (a.v[0].tag == Tag::String) fail_not_iterable(a.v[0]);
+  return t.heap.tuple(to_vector(a.v[0]));
+}
+
+Value b_type(Thread& t, Value, Args& a) { return t.heap.borrowed_str(type_name(a.v[0])); }
+
+Value b_zip(Thread& t, Value, Args& a) {
+  std::vector<std::vector<Value>> cols;
+  size_t n = SIZE_MAX;
+  for (Value x : a.rest) {
+    if (x.tag == Tag::String || length(x) < 0)
+      fail(std::string("zip: argument is not iterable: ") + type_name(x));
+    cols.push_back(to_vector(x));
+    n = std::min(n, cols.back().size());
+  }
+  if (cols.empty()) n = 0;
+  std::vector<Value> out;
+  for (size_t i = 0; i < n; i++) {
+    std::vector<Value> row;
+    for (auto& c : cols) row.push_back(c[i]);
+    out.push_back(t.heap.tuple(std::move(row)));
+  }
+  return t.heap.list(std::move(out));
+}
+
+// Keep in sync with the names listed in the environment's documentation.
+const BuiltinSpec kUniverse[] = {
+    {"abs", "x, /", b_abs},
+    {"all", "x, /", b_all},
+    {"any", "x, /", b_any},
+    {"bool", "x?, /", b_bool},
+    {"chr", "i, /", b_chr},
+    {"dict", "pairs?, /, **kwargs", b_dict},
+    {"dir", "x, /", b_dir},
+    {"enumerate", "x, start?, /", b_enumerate},
+    {"fail", "*args, sep?", b_fail},
+    {"float", "x?, /", b_float},
+    {"getattr", "x, name, default?, /", b_getattr},
+    {"hasattr", "x, name, /", b_hasattr},
+    {"hash", "x, /", b_hash},
+    {"int", "x?, base?, /", b_int},
+    {"len", "x, /", b_len},
+    {"list", "x?, /", b_list},
+    {"max", "*args, key?, default?", b_max},
+    {"min", "*args, key?, default?", b_min},
+    {"ord", "c, /", b_ord},
+    {"range", "start_or_stop, stop?, step?, /", b_range},
+    {"repr", "x, /", b_repr},
+    {"reversed", "sequence, /", b_reversed},
+    {"sorted", "iterable, /, key?, reverse?", b_sorted},
+    {"str", "x?, /", b_str},
+    {"tuple", "x?, /", b_tuple},
+    {"type", "x, /", b_type},
+    {"zip", "*args", b_zip},
+};
+
+}  // namespace
+
+const std::vector<const Builtin*>& universe() {
+  static const std::vector<const Builtin*> all =
+      make_builtins(kUniverse, sizeof kUniverse / sizeof kUniverse[0]);
+  return all;
+}
+
+const Builtin* range_builtin() {
+  for (const Builtin* b : universe())
+    if (b->name == "range") return b;
+  return nullptr;
+}
+
+void sort_values(Thread& t, std::vector<Value>& items, Value key, bool reverse) {
+  std::vector<Value> keys;
+  bool keyed = key.tag != Tag::Unbound && !key.is_none();
+  if (keyed)
+    for (Value x : items) keys.push_back(call1(t, key, x));
+  std::vector<size_t> order(items.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = i;
+  const std::vector<Value>& k = keyed ? keys : items;
+  // Merge sort tolerates inconsistent comparisons; errors propagate as exceptions.
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    return reverse ? compare(k[y], k[x], "<") < 0 : compare(k[x], k[y], "<") < 0;
+  });
+  std::vector<Value> out;
+  out.reserve(items.size());
+  for (size_t i : order) out.push_back(items[i]);
+  items = std::move(out);
+}
+
+void dict_update(Thread& t, Value d, Args& a, const char* fn) {
+  DictObj* dict = as_dict(d);
+  auto put = [&](Value k, Value v) {
+    uint64_t hk = hash(k);
+    int64_t at = dict->find(k, hk);
+    if (at >= 0) dict->entries[at].value = v;
+    else dict->insert_new(k, v, hk);
+  };
+  if (a.has(0)) {
+    Value src = a.v[0];
+    if (src.tag == Tag::Dict) {
+      for (auto& e : as_dict(src)->entries)
+        if (e.live) put(e.key, e.value);
+    } else {
+      if (src.tag == Tag::String || length(src) < 0)
+        fail(std::string(fn) + ": got " + type_name(src) + ", want iterable");
+      size_t i = 0;
+      for (Value pair : to_vector(src)) {
+        if (pair.tag == Tag::String || length(pair) < 0)
+          fail(std::string(fn) + ": cannot convert element #" + std::to_string(i) + " to a pair: " + type_name(pair) + " is not iterable");
+        std::vector<Value> kv = to_vector(pair);
+        if (kv.size() != 2)
+          fail(std::string(fn) + ": element #" + std::to_string(i) + " has length " + std::to_string(kv.size()) + ", want 2");
+        put(kv[0], kv[1]);
+        i++;
+      }
+    }
+  }
+  for (auto& [k, v] : a.kwrest) put(k, v);
+}
+
+}  // namespace starlark

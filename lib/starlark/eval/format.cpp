@@ -1,0 +1,210 @@
+// Number and string formatting: float printing as str() shows it, the `%`
+// interpolation operator and str.format.
+#include "starlark/eval/format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "starlark/eval/ops.h"
+
+namespace starlark {
+
+// Shortest round-trip digits laid out like %g with precision 6 for the
+// choice of notation: exponent form when exp < -4 or exp >= 6... except that
+// the full digit string is kept.
+std::string format_float_g(double f, bool upper) {
+  if (std::isnan(f)) return upper ? "NAN" : "nan";
+  if (std::isinf(f)) return f > 0 ? (upper ? "+INF" : "+inf") : (upper ? "-INF" : "-inf");
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific);
+  std::string sci(buf, res.ptr);
+  // sci = [-]d[.ddd]e[+-]XX
+  bool neg = sci[0] == '-';
+  if (neg) sci.erase(0, 1);
+  size_t e = sci.find('e');
+  std::string digits;
+  for (size_t i = 0; i < e; i++)
+    if (sci[i] != '.') digits.push_back(sci[i]);
+  int exp = std::stoi(sci.substr(e + 1));
+  std::string out = neg ? "-" : "";
+  if (exp < -4 || exp >= 6) {
+    out += digits[0];
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    char eb[16];
+    std::snprintf(eb, sizeof eb, "%c%c%02d", upper ? 'E' : 'e', exp < 0 ? '-' : '+', std::abs(exp));
+    out += eb;
+    return out;
+  }
+  if (exp < 0) {
+    out += "0." + std::string(-exp - 1, '0') + digits;
+  } else if (static_cast<int>(digits.size()) <= exp + 1) {
+    out += digits + std::string(exp + 1 - digits.size(), '0');
+  } else {
+    out += digits.substr(0, exp + 1) + "." + digits.substr(exp + 1);
+  }
+  return out;
+}
+
+std::string format_float(double f) {
+  std::string s = format_float_g(f, false);
+  if (s.find_first_of(".e") == std::string::npos && s.find("inf") == std::string::npos &&
+      s != "nan")
+    s += ".0";
+  return s;
+}
+
+static std::string printf_float(char verb, double f) {
+  if (!std::isfinite(f)) return format_float_g(f, verb == 'E' || verb == 'F');
+  char fmt[4] = {'%', verb == 'F' ? 'f' : verb, 0};
+  int n = std::snprintf(nullptr, 0, fmt, f);
+  std::string out(n, '\0');
+  std::snprintf(out.data(), n + 1, fmt, f);
+  return out;
+}
+
+static void format_one(Heap& h, std::string& out, char verb, Value x) {
+  switch (verb) {
+    case 's': out += str(x); return;
+    case 'r': repr_into(out, x); return;
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'x':
+    case 'X': {
+      Value n = x;
+      if (x.tag == Tag::Float) {
+        if (!std::isfinite(x.f)) fail("cannot convert float " + format_float(x.f) + " to integer");
+        n = int_from_double(h, x.f);
+      } else if (!x.is_int()) {
+        fail(std::string("%") + verb + " format requires integer: " + type_name(x));
+      }
+      if (verb == 'd' || verb == 'i') { out += int_to_string(n); return; }
+      std::string s = int_to_string(n, verb == 'o' ? 8 : 16);
+      if (verb == 'X')
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      out += s;
+      return;
+    }
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G': {
+      double f;
+      if (x.tag == Tag::Float) f = x.f;
+      else if (x.is_int()) f = int_to_double(x);
+      else fail(std::string("%") + verb + " format requires float: " + type_name(x));
+      out += (verb == 'g' || verb == 'G') ? format_float_g(f, verb == 'G') : printf_float(verb, f);
+      return;
+    }
+    default: {
+      std::string msg = "unknown conversion %";
+      msg.push_back(verb);
+      fail(msg);
+    }
+  }
+}
+
+Value percent_format(Heap& h, std::string_view fmt, Value args) {
+  std::string out;
+  const std::vector<Value>* tuple = args.tag == Tag::Tuple ? &as_tuple(args)->items : nullptr;
+  size_t next = 0;
+  for (size_t i = 0; i < fmt.size(); i++) {
+    char c = fmt[i];
+    if (c != '%') {
+      out.push_back(c);
+      continue;
+    }
+    if (++i == fmt.size()) fail("incomplete format");
+    char verb = fmt[i];
+    if (verb == '%') {
+      out.push_back('%');
+      continue;
+    }
+    Value x;
+    if (tuple) {
+      if (next >= tuple->size()) fail("not enough arguments for format string");
+      x = (*tuple)[next++];
+    } else {
+      if (next++ > 0) fail("not enough arguments for format string");
+      x = args;
+    }
+    format_one(h, out, verb, x);
+  }
+  if (tuple ? next < tuple->size() : next == 0)
+    fail("too many arguments for format string");
+  return h.str(std::move(out));
+}
+
+static bool all_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+static Value format_field(std::string_view name, int& auto_index, bool& manual,
+                          const std::vector<Value>& pos,
+                          const std::vector<std::pair<Value, Value>>& named) {
+  if (name.empty()) {
+    if (manual) fail("cannot switch from manual field specification to automatic field numbering");
+    auto_index++;
+    if (static_cast<size_t>(auto_index) > pos.size())
+      fail("tuple index out of range");
+    return pos[auto_index - 1];
+  }
+  if (all_digits(name)) {
+    if (auto_index > 0) fail("cannot switch from automatic field numbering to manual field specification");
+    manual = true;
+    size_t i = std::stoul(std::string(name.substr(0, 9)));
+    if (name.size() > 9 || i >= pos.size()) fail("tuple index out of range");
+    return pos[i];
+  }
+  if (name.find_first_of(".[") != std::string_view::npos)
+    fail("attribute or element syntax is not supported in replacement fields: " + std::string(name));
+  for (auto& [k, v] : named)
+    if (sv(k) == name) return v;
+  fail("keyword " + std::string(name) + " not found");
+}
+
+Value str_format(Heap& h, std::string_view fmt, const std::vector<Value>& pos,
+                 const std::vector<std::pair<Value, Value>>& named) {
+  std::string out;
+  int auto_index = 0;
+  bool manual = false;
+  for (size_t i = 0; i < fmt.size(); i++) {
+    char c = fmt[i];
+    if (c == '}') {
+      if (i + 1 < fmt.size() && fmt[i + 1] == '}') { out.push_back('}'); i++; continue; }
+      fail("single '}' in format");
+    }
+    if (c != '{') { out.push_back(c); continue; }
+    if (i + 1 < fmt.size() && fmt[i + 1] == '{') { out.push_back('{'); i++; continue; }
+    size_t close = fmt.find('}', i);
+    if (close == std::string_view::npos) fail("unmatched '{' in format");
+    std::string_view field = fmt.substr(i + 1, close - i - 1);
+    if (field.find('{') != std::string_view::npos) fail("unmatched '{' in format");
+    char conv = 's';
+    size_t bang = field.find('!');
+    size_t colon = field.find(':');
+    if (colon != std::string_view::npos && (bang == std::string_view::npos || colon < bang))
+      fail("format spec features not supported in replacement fields: " + std::string(field.substr(colon)));
+    if (bang != std::string_view::npos) {
+      std::string_view c2 = field.substr(bang + 1);
+      if (c2 == "r") conv = 'r';
+      else if (c2 == "s") conv = 's';
+      else if (c2.size() > 1 && c2.find(':') == 1) fail("format spec features not supported in replacement fields");
+      else fail("unknown conversion: !" + std::string(c2));
+      field = field.substr(0, bang);
+    }
+    Value x = format_field(field, auto_index, manual, pos, named);
+    if (conv == 'r') repr_into(out, x);
+    else out += str(x);
+    i = close;
+  }
+  return h.str(std::move(out));
+}
+
+}  // namespace starlark

@@ -1,0 +1,181 @@
+// Integer arithmetic: int64 with overflow checks, falling back to BigInt.
+// Results are normalised through Heap::big so small values stay inline.
+#include <cmath>
+#include <limits>
+
+#include "starlark/eval/ops.h"
+
+namespace starlark {
+
+using syntax::BinaryOp;
+
+BigInt to_big(Value a) { return a.tag == Tag::Int ? BigInt(a.i) : as_big(a); }
+
+BigInt big_from_double(double f) {
+  int exp;
+  double m = std::frexp(f, &exp);  // f = m * 2^exp, 0.5 <= |m| < 1
+  auto mant = static_cast<int64_t>(std::ldexp(m, 53));
+  exp -= 53;
+  BigInt r(mant);
+  if (exp > 0) r <<= exp;
+  else if (exp < 0) r /= BigInt(1) << -exp;  // exact for integral f
+  return r;
+}
+
+Value int_from_double(Heap& h, double f) {
+  if (f >= -9.2e18 && f <= 9.2e18) return Value::integer(static_cast<int64_t>(f));
+  return h.big(big_from_double(std::trunc(f)));
+}
+
+bool as_int64(Value v, int64_t* out) {
+  if (v.tag != Tag::Int) return false;
+  *out = v.i;
+  return true;
+}
+
+double int_to_double_sat(Value a) {
+  if (a.tag == Tag::Int) return static_cast<double>(a.i);
+  // cpp_int's conversion rounds to nearest; huge values become infinity.
+  return a.tag == Tag::BigInt ? as_big(a).convert_to<double>() : 0.0;
+}
+
+double int_to_double(Value a) {
+  double d = int_to_double_sat(a);
+  if (std::isinf(d)) fail("int too large to convert to float");
+  return d;
+}
+
+int int_cmp(Value a, Value b) {
+  if (a.tag == Tag::Int && b.tag == Tag::Int) return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+  BigInt x = to_big(a), y = to_big(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+int float_int_cmp(double f, Value i) {
+  if (std::isnan(f)) return 1;
+  if (std::isinf(f)) return f > 0 ? 1 : -1;
+  if (i.tag == Tag::Int && std::fabs(f) < 9.0e15 && i.i > -(1ll << 53) && i.i < (1ll << 53)) {
+    double d = static_cast<double>(i.i);
+    return f < d ? -1 : (f > d ? 1 : 0);
+  }
+  // Exact: compare floor(f) as an integer, then the fractional part.
+  double fl = std::floor(f);
+  BigInt x = big_from_double(fl), y = to_big(i);
+  if (x < y) return -1;
+  if (x > y) return 1;
+  return f > fl ? 1 : 0;
+}
+
+std::string int_to_string(Value a, int base) {
+  if (base == 10) return a.tag == Tag::Int ? std::to_string(a.i) : as_big(a).str();
+  BigInt v = to_big(a);
+  bool neg = v < 0;
+  if (neg) v = -v;
+  std::string digits;
+  const char* d = "0123456789abcdef";
+  if (v == 0) digits = "0";
+  while (v > 0) {
+    digits.push_back(d[static_cast<int>(v % base)]);
+    v /= base;
+  }
+  if (neg) digits.push_back('-');
+  return std::string(digits.rbegin(), digits.rend());
+}
+
+Value int_add(Heap& h, Value a, Value b) {
+  int64_t r;
+  if (a.tag == Tag::Int && b.tag == Tag::Int && !__builtin_add_overflow(a.i, b.i, &r))
+    return Value::integer(r);
+  return h.big(to_big(a) + to_big(b));
+}
+
+Value int_sub(Heap& h, Value a, Value b) {
+  int64_t r;
+  if (a.tag == Tag::Int && b.tag == Tag::Int && !__builtin_sub_overflow(a.i, b.i, &r))
+    return Value::integer(r);
+  return h.big(to_big(a) - to_big(b));
+}
+
+Value int_mul(Heap& h, Value a, Value b) {
+  int64_t r;
+  if (a.tag == Tag::Int && b.tag == Tag::Int && !__builtin_mul_overflow(a.i, b.i, &r))
+    return Value::integer(r);
+  return h.big(to_big(a) * to_big(b));
+}
+
+static bool is_zero(Value b) { return b.tag == Tag::Int && b.i == 0; }
+
+Value int_floordiv(Heap& h, Value a, Value b) {
+  if (is_zero(b)) fail(err::division_by_zero("//"));
+  if (a.tag == Tag::Int && b.tag == Tag::Int && !(a.i == INT64_MIN && b.i == -1)) {
+    int64_t q = a.i / b.i;
+    if ((a.i % b.i != 0) && ((a.i < 0) != (b.i < 0))) q--;
+    return Value::integer(q);
+  }
+  BigInt x = to_big(a), y = to_big(b);
+  BigInt q = x / y, r = x % y;
+  if (r != 0 && ((r < 0) != (y < 0))) q -= 1;
+  return h.big(q);
+}
+
+Value int_mod(Heap& h, Value a, Value b) {
+  if (is_zero(b)) fail(err::division_by_zero("%"));
+  if (a.tag == Tag::Int && b.tag == Tag::Int) {
+    if (b.i == -1) return Value::integer(0);
+    int64_t r = a.i % b.i;
+    if (r != 0 && ((r < 0) != (b.i < 0))) r += b.i;
+    return Value::integer(r);
+  }
+  BigInt x = to_big(a), y = to_big(b);
+  BigInt r = x % y;
+  if (r != 0 && ((r < 0) != (y < 0))) r += y;
+  return h.big(r);
+}
+
+// Floor shift for negative BigInts, which cpp_int does not round that way.
+static BigInt shift_right(const BigInt& x, unsigned n) {
+  if (x >= 0) return x >> n;
+  return -((-x - 1) >> n) - 1;
+}
+
+Value int_bitop(Heap& h, BinaryOp op, Value a, Value b) {
+  if (op == BinaryOp::Shl || op == BinaryOp::Shr) {
+    if (int_cmp(b, Value::integer(0)) < 0) fail("negative shift count: " + int_to_string(b));
+    if (op == BinaryOp::Shr) {
+      if (b.tag != Tag::Int || b.i >= 1 << 20) return Value::integer(int_cmp(a, Value::integer(0)) < 0 ? -1 : 0);
+      if (a.tag == Tag::Int) return Value::integer(b.i >= 63 ? (a.i < 0 ? -1 : 0) : a.i >> b.i);
+      return h.big(shift_right(as_big(a), static_cast<unsigned>(b.i)));
+    }
+    if (b.tag != Tag::Int || b.i >= 1 << 20) fail("shift count too large: " + int_to_string(b));
+    if (a.tag == Tag::Int && b.i < 62) {
+      int64_t lim = INT64_MAX >> b.i;
+      if (a.i <= lim && a.i >= -lim) return Value::integer(a.i * (int64_t(1) << b.i));
+    }
+    return h.big(to_big(a) << static_cast<unsigned>(b.i));
+  }
+  if (a.tag == Tag::Int && b.tag == Tag::Int) {
+    switch (op) {
+      case BinaryOp::BitAnd: return Value::integer(a.i & b.i);
+      case BinaryOp::BitOr: return Value::integer(a.i | b.i);
+      default: return Value::integer(a.i ^ b.i);
+    }
+  }
+  BigInt x = to_big(a), y = to_big(b);
+  switch (op) {
+    case BinaryOp::BitAnd: return h.big(x & y);
+    case BinaryOp::BitOr: return h.big(x | y);
+    default: return h.big(x ^ y);
+  }
+}
+
+Value int_neg(Heap& h, Value a) {
+  if (a.tag == Tag::Int && a.i != INT64_MIN) return Value::integer(-a.i);
+  return h.big(-to_big(a));
+}
+
+Value int_invert(Heap& h, Value a) {
+  if (a.tag == Tag::Int) return Value::integer(~a.i);
+  return h.big(-as_big(a) - 1);
+}
+
+}  // namespace starlark

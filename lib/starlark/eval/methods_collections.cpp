@@ -1,0 +1,234 @@
+// The methods of list and dict, as tables of name, signature and body, and
+// method lookup by receiver type. Mutating methods check frozenness and
+// active iterations first.
+#include <algorithm>
+
+#include "starlark/eval/builtins.h"
+#include "starlark/eval/methods.h"
+
+namespace starlark {
+
+namespace {
+
+ListObj* mutable_list(Value self, const char* what) {
+  ListObj* l = as_list(self);
+  if (l->frozen) fail(err::frozen(std::string(what) + " to"));
+  if (l->iterating) fail(err::during_iteration(std::string(what) + " to list"));
+  return l;
+}
+
+DictObj* mutable_dict(Value self, const char* what) {
+  DictObj* d = as_dict(self);
+  if (d->frozen) fail(err::frozen(std::string(what) + " in"));
+  if (d->iterating) fail(err::during_iteration(std::string(what) + " in dict"));
+  return d;
+}
+
+Value l_append(Thread&, Value self, Args& a) {
+  mutable_list(self, "append")->items.push_back(a.v[0]);
+  return Value::none();
+}
+
+Value l_clear(Thread&, Value self, Args&) {
+  mutable_list(self, "clear")->items.clear();
+  return Value::none();
+}
+
+Value l_extend(Thread&, Value self, Args& a) {
+  ListObj* l = mutable_list(self, "extend");
+  if (a.v[0].tag == Tag::String || length(a.v[0]) < 0)
+    fail(std::string("extend: got ") + type_name(a.v[0]) + ", want iterable");
+  std::vector<Value> add = to_vector(a.v[0]);
+  l->items.insert(l->items.end(), add.begin(), add.end());
+  return Value::none();
+}
+
+int64_t clamp_index(Args& a, size_t i, int64_t n, int64_t dflt, const char* fn) {
+  if (!a.has(i) || a.v[i].is_none()) return dflt;
+  int64_t k;
+  if (!as_int64(a.v[i], &k)) {
+    if (a.v[i].tag != Tag::BigInt) fail(std::string(fn) + ": got " + type_name(a.v[i]) + ", want int");
+    k = int_cmp(a.v[i], Value::integer(0)) < 0 ? -n - 1 : n;
+  }
+  if (k < 0) k += n;
+  return std::clamp<int64_t>(k, 0, n);
+}
+
+Value l_index(Thread&, Value self, Args& a) {
+  auto& items = as_list(self)->items;
+  int64_t n = static_cast<int64_t>(items.size());
+  int64_t lo = clamp_index(a, 1, n, 0, "index"), hi = clamp_index(a, 2, n, n, "index");
+  for (int64_t i = lo; i < hi; i++)
+    if (equal(items[i], a.v[0])) return Value::integer(i);
+  fail("index: value not in list");
+}
+
+Value l_insert(Thread&, Value self, Args& a) {
+  ListObj* l = mutable_list(self, "insert");
+  int64_t n = static_cast<int64_t>(l->items.size());
+  int64_t i = clamp_index(a, 0, n, 0, "insert");
+  l->items.insert(l->items.begin() + i, a.v[1]);
+  return Value::none();
+}
+
+Value l_pop(Thread&, Value self, Args& a) {
+  ListObj* l = mutable_list(self, "pop from");
+  int64_t n = static_cast<int64_t>(l->items.size());
+  int64_t i = n - 1;
+  if (a.has(0)) {
+    if (!as_int64(a.v[0], &i)) fail(std::string("pop: got ") + type_name(a.v[0]) + ", want int");
+    if (i < 0) i += n;
+  }
+  if (i < 0 || i >= n) {
+    if (n == 0 && !a.has(0)) fail("pop: list is empty");
+    fail("pop: " + err::index_out_of_range(a.has(0) ? a.v[0].i : -1, n));
+  }
+  Value v = l->items[i];
+  l->items.erase(l->items.begin() + i);
+  return v;
+}
+
+Value l_remove(Thread&, Value self, Args& a) {
+  ListObj* l = mutable_list(self, "remove from");
+  for (size_t i = 0; i < l->items.size(); i++) {
+    if (equal(l->items[i], a.v[0])) {
+      l->items.erase(l->items.begin() + i);
+      return Value::none();
+    }
+  }
+  fail("remove: element not found");
+}
+
+const BuiltinSpec kListMethods[] = {
+    {"append", "x, /", l_append},
+    {"clear", "", l_clear},
+    {"extend", "x, /", l_extend},
+    {"index", "x, start?, end?, /", l_index},
+    {"insert", "index, x, /", l_insert},
+    {"pop", "index?, /", l_pop},
+    {"remove", "x, /", l_remove},
+};
+
+Value d_clear(Thread&, Value self, Args&) {
+  mutable_dict(self, "clear")->clear();
+  return Value::none();
+}
+
+Value d_get(Thread&, Value self, Args& a) {
+  DictObj* d = as_dict(self);
+  int64_t at = d->find(a.v[0], hash(a.v[0]));
+  if (at >= 0) return d->entries[at].value;
+  return a.has(1) ? a.v[1] : Value::none();
+}
+
+Value d_items(Thread& t, Value self, Args&) {
+  std::vector<Value> out;
+  for (auto& e : as_dict(self)->entries)
+    if (e.live) out.push_back(t.heap.tuple({e.key, e.value}));
+  return t.heap.list(std::move(out));
+}
+
+Value d_keys(Thread& t, Value self, Args&) {
+  std::vector<Value> out;
+  for (auto& e : as_dict(self)->entries)
+    if (e.live) out.push_back(e.key);
+  return t.heap.list(std::move(out));
+}
+
+Value d_values(Thread& t, Value self, Args&) {
+  std::vector<Value> out;
+  for (auto& e : as_dict(self)->entries)
+    if (e.live) out.push_back(e.value);
+  return t.heap.list(std::move(out));
+}
+
+Value d_pop(Thread&, Value self, Args& a) {
+  DictObj* d = mutable_dict(self, "delete");
+  uint64_t hk = hash(a.v[0]);
+  int64_t at = d->find(a.v[0], hk);
+  if (at < 0) {
+    if (a.has(1)) return a.v[1];
+    fail("pop: missing key " + repr(a.v[0]));
+  }
+  Value v = d->entries[at].value;
+  d->erase_at(at, hk);
+  return v;
+}
+
+Value d_popitem(Thread& t, Value self, Args&) {
+  DictObj* d = mutable_dict(self, "delete");
+  for (size_t i = 0; i < d->entries.size(); i++) {
+    if (!d->entries[i].live) continue;
+    Value k = d->entries[i].key, v = d->entries[i].value;
+    d->erase_at(static_cast<int64_t>(i), d->entries[i].hash);
+    return t.heap.tuple({k, v});
+  }
+  fail("popitem: empty dict");
+}
+
+Value d_setdefault(Thread&, Value self, Args& a) {
+  DictObj* d = as_dict(self);
+  uint64_t hk = hash(a.v[0]);
+  int64_t at = d->find(a.v[0], hk);
+  if (at >= 0) return d->entries[at].value;
+  mutable_dict(self, "insert");
+  Value v = a.has(1) ? a.v[1] : Value::none();
+  d->insert_new(a.v[0], v, hk);
+  return v;
+}
+
+Value d_update(Thread& t, Value self, Args& a) {
+  mutable_dict(self, "insert");
+  if (a.has(0) && a.v[0].is_none()) a.v[0] = unbound();
+  if (a.has(0) && a.v[0].tag == Tag::Dict && a.v[0].o == self.o) return Value::none();
+  dict_update(t, self, a, "update");
+  return Value::none();
+}
+
+const BuiltinSpec kDictMethods[] = {
+    {"clear", "", d_clear},
+    {"get", "key, default?, /", d_get},
+    {"items", "", d_items},
+    {"keys", "", d_keys},
+    {"pop", "key, default?, /", d_pop},
+    {"popitem", "", d_popitem},
+    {"setdefault", "key, default?, /", d_setdefault},
+    {"update", "pairs?, /, **kwargs", d_update},
+    {"values", "", d_values},
+};
+
+}  // namespace
+
+const MethodTable& list_methods() {
+  static const MethodTable t(kListMethods, sizeof kListMethods / sizeof kListMethods[0]);
+  return t;
+}
+
+const MethodTable& dict_methods() {
+  static const MethodTable t(kDictMethods, sizeof kDictMethods / sizeof kDictMethods[0]);
+  return t;
+}
+
+static const MethodTable* table_for(Value self) {
+  switch (self.tag) {
+    case Tag::String: return &string_methods();
+    case Tag::List: return &list_methods();
+    case Tag::Dict: return &dict_methods();
+    default: return nullptr;
+  }
+}
+
+const Builtin* find_method(Value self, std::string_view name) {
+  const MethodTable* t = table_for(self);
+  return t ? t->find(name) : nullptr;
+}
+
+std::vector<std::string_view> method_names(Value self) {
+  std::vector<std::string_view> out;
+  if (const MethodTable* t = table_for(self))
+    for (const Builtin* b : t->all()) out.push_back(b->name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace starlark

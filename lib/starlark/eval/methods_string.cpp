@@ -1,0 +1,415 @@
+// The methods of string, as a table of name, signature and body. Strings are
+// byte sequences holding UTF-8; indices count bytes. Case mapping and
+// character classes cover ASCII; other bytes pass through unchanged.
+#include <algorithm>
+
+#include "starlark/eval/format.h"
+#include "starlark/eval/methods.h"
+#include "starlark/eval/strings.h"
+
+namespace starlark {
+
+namespace {
+
+std::string_view S(Value self) { return sv(self); }
+
+// Clamps optional [start, end) arguments to the string per slice rules.
+void span_args(Args& a, size_t first, size_t n, size_t* lo, size_t* hi, const char* fn) {
+  auto get = [&](size_t i, int64_t dflt) -> int64_t {
+    if (!a.has(i) || a.v[i].is_none()) return dflt;
+    int64_t k;
+    if (!as_int64(a.v[i], &k)) {
+      if (a.v[i].tag == Tag::BigInt) k = int_cmp(a.v[i], Value::integer(0)) < 0 ? INT64_MIN / 2 : INT64_MAX / 2;
+      else fail(std::string(fn) + ": for parameter " + (i == first ? "start" : "end") + ": got " + type_name(a.v[i]) + ", want int");
+    }
+    if (k < 0) k += static_cast<int64_t>(n);
+    return std::clamp<int64_t>(k, 0, static_cast<int64_t>(n));
+  };
+  *lo = static_cast<size_t>(get(first, 0));
+  *hi = static_cast<size_t>(get(first + 1, static_cast<int64_t>(n)));
+}
+
+int64_t find_impl(Value self, Args& a, bool last, const char* fn) {
+  std::string_view s = S(self);
+  if (a.v[0].tag != Tag::String) fail(err::want_type(fn, "sub", "string", type_name(a.v[0])));
+  std::string_view sub = sv(a.v[0]);
+  size_t lo, hi;
+  span_args(a, 1, s.size(), &lo, &hi, fn);
+  if (hi < lo || hi - lo < sub.size()) return -1;
+  std::string_view part = s.substr(lo, hi - lo);
+  size_t at = last ? part.rfind(sub) : part.find(sub);
+  return at == std::string_view::npos ? -1 : static_cast<int64_t>(lo + at);
+}
+
+Value m_find(Thread&, Value self, Args& a) { return Value::integer(find_impl(self, a, false, "find")); }
+Value m_rfind(Thread&, Value self, Args& a) { return Value::integer(find_impl(self, a, true, "rfind")); }
+Value m_index(Thread&, Value self, Args& a) {
+  int64_t r = find_impl(self, a, false, "index");
+  if (r < 0) fail("index: substring not found");
+  return Value::integer(r);
+}
+Value m_rindex(Thread&, Value self, Args& a) {
+  int64_t r = find_impl(self, a, true, "rindex");
+  if (r < 0) fail("rindex: substring not found");
+  return Value::integer(r);
+}
+
+Value m_count(Thread&, Value self, Args& a) {
+  std::string_view s = S(self);
+  if (a.v[0].tag != Tag::String) fail(err::want_type("count", "sub", "string", type_name(a.v[0])));
+  std::string_view sub = sv(a.v[0]);
+  size_t lo, hi;
+  span_args(a, 1, s.size(), &lo, &hi, "count");
+  if (hi < lo) return Value::integer(0);
+  std::string_view part = s.substr(lo, hi - lo);
+  if (sub.empty()) return Value::integer(static_cast<int64_t>(part.size()) + 1);
+  int64_t n = 0;
+  for (size_t at = part.find(sub); at != std::string_view::npos; at = part.find(sub, at + sub.size())) n++;
+  return Value::integer(n);
+}
+
+Value affix(Value self, Args& a, bool prefix, const char* fn) {
+  std::string_view s = S(self);
+  size_t lo, hi;
+  span_args(a, 1, s.size(), &lo, &hi, fn);
+  std::string_view part = hi >= lo ? s.substr(lo, hi - lo) : std::string_view();
+  auto test = [&](Value x) {
+    if (x.tag != Tag::String)
+      fail(std::string(fn) + ": want string or tuple of strings, got " + type_name(x));
+    std::string_view p = sv(x);
+    if (p.size() > part.size()) return false;
+    return prefix ? part.substr(0, p.size()) == p : part.substr(part.size() - p.size()) == p;
+  };
+  if (a.v[0].tag == Tag::Tuple) {
+    for (Value x : as_tuple(a.v[0])->items)
+      if (test(x)) return Value::boolean(true);
+    return Value::boolean(false);
+  }
+  return Value::boolean(test(a.v[0]));
+}
+
+Value m_startswith(Thread&, Value self, Args& a) { return affix(self, a, true, "startswith"); }
+Value m_endswith(Thread&, Value self, Args& a) { return affix(self, a, false, "endswith"); }
+
+bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
+bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_alpha(unsigned char c) { return is_lower(c) || is_upper(c); }
+char to_lower(char c) { return is_upper(c) ? static_cast<char>(c | 0x20) : c; }
+char to_upper(char c) { return is_lower(c) ? static_cast<char>(c & ~0x20) : c; }
+
+template <bool (*P)(unsigned char)>
+Value all_of(Thread&, Value self, Args&) {
+  std::string_view s = S(self);
+  if (s.empty()) return Value::boolean(false);
+  for (unsigned char c : s)
+    if (!P(c)) return Value::boolean(false);
+  return Value::boolean(true);
+}
+
+bool is_alnum(unsigned char c) { return is_alpha(c) || is_digit(c); }
+
+Value cased_check(Value self, bool want_upper) {
+  bool cased = false;
+  for (unsigned char c : S(self)) {
+    if (want_upper ? is_lower(c) : is_upper(c)) return Value::boolean(false);
+    if (is_alpha(c)) cased = true;
+  }
+  return Value::boolean(cased);
+}
+Value m_islower(Thread&, Value self, Args&) { return cased_check(self, false); }
+Value m_isupper(Thread&, Value self, Args&) { return cased_check(self, true); }
+
+Value m_istitle(Thread&, Value self, Args&) {
+  bool cased = false, prev_cased = false;
+  for (unsigned char c : S(self)) {
+    if (is_upper(c)) {
+      if (prev_cased) return Value::boolean(false);
+      prev_cased = cased = true;
+    } else if (is_lower(c)) {
+      if (!prev_cased) return Value::boolean(false);
+      prev_cased = cased = true;
+    } else {
+      prev_cased = false;
+    }
+  }
+  return Value::boolean(cased);
+}
+
+Value map_chars(Thread& t, Value self, char (*f)(char)) {
+  std::string out(S(self));
+  for (char& c : out) c = f(c);
+  return t.heap.str(std::move(out));
+}
+Value m_lower(Thread& t, Value self, Args&) { return map_chars(t, self, to_lower); }
+Value m_upper(Thread& t, Value self, Args&) { return map_chars(t, self, to_upper); }
+
+Value m_capitalize(Thread& t, Value self, Args&) {
+  std::string out(S(self));
+  for (size_t i = 0; i < out.size(); i++) out[i] = i == 0 ? to_upper(out[i]) : to_lower(out[i]);
+  return t.heap.str(std::move(out));
+}
+
+Value m_title(Thread& t, Value self, Args&) {
+  std::string out(S(self));
+  bool prev = false;
+  for (char& c : out) {
+    c = prev ? to_lower(c) : to_upper(c);
+    prev = is_alpha(static_cast<unsigned char>(c));
+  }
+  return t.heap.str(std::move(out));
+}
+
+Value strip_impl(Thread& t, Value self, Args& a, bool left, bool right) {
+  std::string_view s = S(self);
+  bool custom = a.has(0) && !a.v[0].is_none();
+  if (custom && a.v[0].tag != Tag::String) fail(err::want_type("strip", "chars", "string", type_name(a.v[0])));
+  std::string_view cut = custom ? sv(a.v[0]) : std::string_view();
+  // Cut sets are matched by code point; whitespace by ASCII class.
+  auto strip_at_front = [&](size_t i, size_t* n) {
+    uint32_t cp;
+    *n = decode_utf8(s, i, &cp);
+    if (!custom) return is_space(static_cast<unsigned char>(s[i]));
+    return cut.find(s.substr(i, *n)) != std::string_view::npos;
+  };
+  size_t lo = 0, hi = s.size(), n;
+  if (left)
+    while (lo < hi && strip_at_front(lo, &n)) lo += n;
+  if (right) {
+    while (hi > lo) {
+      size_t st = hi - 1;
+      while (st > lo && (static_cast<unsigned char>(s[st]) & 0xC0) == 0x80) st--;
+      if (!strip_at_front(st, &n) || st + n != hi) break;
+      hi = st;
+    }
+  }
+  return t.heap.str(std::string(s.substr(lo, hi - lo)));
+}
+Value m_strip(Thread& t, Value self, Args& a) { return strip_impl(t, self, a, true, true); }
+Value m_lstrip(Thread& t, Value self, Args& a) { return strip_impl(t, self, a, true, false); }
+Value m_rstrip(Thread& t, Value self, Args& a) { return strip_impl(t, self, a, false, true); }
+
+Value m_join(Thread& t, Value self, Args& a) {
+  std::string out;
+  bool first = true;
+  if (a.v[0].tag == Tag::String) fail_not_iterable(a.v[0]);
+  for_each(a.v[0], [&](Value x) {
+    if (x.tag != Tag::String) fail(std::string("join: in list, want string, got ") + type_name(x));
+    if (!first) out += S(self);
+    first = false;
+    out += sv(x);
+    return true;
+  });
+  return t.heap.str(std::move(out));
+}
+
+Value partition_impl(Thread& t, Value self, Args& a, bool last) {
+  std::string_view s = S(self);
+  if (a.v[0].tag != Tag::String) fail(err::want_type("partition", "sep", "string", type_name(a.v[0])));
+  std::string_view sep = sv(a.v[0]);
+  if (sep.empty()) fail("partition: empty separator");
+  size_t at = last ? s.rfind(sep) : s.find(sep);
+  Heap& h = t.heap;
+  if (at == std::string_view::npos) {
+    if (last) return h.tuple({h.str(std::string()), h.str(std::string()), self});
+    return h.tuple({self, h.str(std::string()), h.str(std::string())});
+  }
+  return h.tuple({h.str(std::string(s.substr(0, at))), a.v[0],
+                  h.str(std::string(s.substr(at + sep.size())))});
+}
+Value m_partition(Thread& t, Value self, Args& a) { return partition_impl(t, self, a, false); }
+Value m_rpartition(Thread& t, Value self, Args& a) { return partition_impl(t, self, a, true); }
+
+Value m_removeprefix(Thread& t, Value self, Args& a) {
+  std::string_view s = S(self), p = arg_str(*find_method(self, "removeprefix"), 0, a.v[0]);
+  if (s.substr(0, p.size()) == p) return t.heap.str(std::string(s.substr(p.size())));
+  return self;
+}
+
+Value m_removesuffix(Thread& t, Value self, Args& a) {
+  std::string_view s = S(self), p = arg_str(*find_method(self, "removesuffix"), 0, a.v[0]);
+  if (p.size() <= s.size() && s.substr(s.size() - p.size()) == p)
+    return t.heap.str(std::string(s.substr(0, s.size() - p.size())));
+  return self;
+}
+
+Value m_replace(Thread& t, Value self, Args& a) {
+  const Builtin& fn = *find_method(self, "replace");
+  std::string_view s = S(self), old = arg_str(fn, 0, a.v[0]), neu = arg_str(fn, 1, a.v[1]);
+  int64_t count = a.has(2) ? arg_int(fn, 2, a.v[2]) : -1;
+  std::string out;
+  size_t i = 0;
+  int64_t done = 0;
+  while (count < 0 || done < count) {
+    size_t at;
+    if (old.empty()) {
+      if (i > s.size()) break;
+      at = i;
+    } else {
+      at = s.find(old, i);
+      if (at == std::string_view::npos) break;
+    }
+    out += s.substr(i, at - i);
+    out += neu;
+    if (old.empty()) {
+      if (at < s.size()) out.push_back(s[at]);
+      i = at + 1;
+    } else {
+      i = at + old.size();
+    }
+    done++;
+  }
+  if (i <= s.size()) out += s.substr(i);
+  return t.heap.str(std::move(out));
+}
+
+std::vector<Value> split_space(Heap& h, std::string_view s, int64_t maxsplit, bool right) {
+  std::vector<std::string_view> parts;
+  if (!right) {
+    size_t i = 0;
+    while (true) {
+      while (i < s.size() && is_space(s[i])) i++;
+      if (i == s.size()) break;
+      if (maxsplit >= 0 && static_cast<int64_t>(parts.size()) == maxsplit) {
+        size_t e = s.size();
+        while (e > i && is_space(s[e - 1])) e--;
+        parts.push_back(s.substr(i, e - i));
+        break;
+      }
+      size_t j = i;
+      while (j < s.size() && !is_space(s[j])) j++;
+      parts.push_back(s.substr(i, j - i));
+      i = j;
+    }
+  } else {
+    size_t i = s.size();
+    while (true) {
+      while (i > 0 && is_space(s[i - 1])) i--;
+      if (i == 0) break;
+      if (maxsplit >= 0 && static_cast<int64_t>(parts.size()) == maxsplit) {
+        size_t b = 0;
+        while (b < i && is_space(s[b])) b++;
+        parts.push_back(s.substr(b, i - b));
+        break;
+      }
+      size_t j = i;
+      while (j > 0 && !is_space(s[j - 1])) j--;
+      parts.push_back(s.substr(j, i - j));
+      i = j;
+    }
+    std::reverse(parts.begin(), parts.end());
+  }
+  std::vector<Value> out;
+  for (auto p : parts) out.push_back(h.str(std::string(p)));
+  return out;
+}
+
+Value split_impl(Thread& t, Value self, Args& a, bool right) {
+  const char* fn = right ? "rsplit" : "split";
+  std::string_view s = S(self);
+  int64_t maxsplit = -1;
+  if (a.has(1) && !a.v[1].is_none()) {
+    if (!a.v[1].is_int()) fail(err::want_type(fn, "maxsplit", "int", type_name(a.v[1])));
+    if (!as_int64(a.v[1], &maxsplit)) maxsplit = INT64_MAX;
+  }
+  if (!a.has(0) || a.v[0].is_none()) return t.heap.list(split_space(t.heap, s, maxsplit, right));
+  if (a.v[0].tag != Tag::String) fail(err::want_type(fn, "sep", "string", type_name(a.v[0])));
+  std::string_view sep = sv(a.v[0]);
+  if (sep.empty()) fail(std::string(fn) + ": empty separator");
+  std::vector<std::string_view> parts;
+  if (!right) {
+    size_t i = 0;
+    while (maxsplit < 0 || static_cast<int64_t>(parts.size()) < maxsplit) {
+      size_t at = s.find(sep, i);
+      if (at == std::string_view::npos) break;
+      parts.push_back(s.substr(i, at - i));
+      i = at + sep.size();
+    }
+    parts.push_back(s.substr(i));
+  } else {
+    size_t end = s.size();
+    while (maxsplit < 0 || static_cast<int64_t>(parts.size()) < maxsplit) {
+      if (end < sep.size()) break;
+      size_t at = s.rfind(sep, end - sep.size());
+      if (at == std::string_view::npos) break;
+      parts.push_back(s.substr(at + sep.size(), end - at - sep.size()));
+      end = at;
+    }
+    parts.push_back(s.substr(0, end));
+    std::reverse(parts.begin(), parts.end());
+  }
+  std::vector<Value> out;
+  for (auto p : parts) out.push_back(t.heap.str(std::string(p)));
+  return t.heap.list(std::move(out));
+}
+Value m_split(Thread& t, Value self, Args& a) { return split_impl(t, self, a, false); }
+Value m_rsplit(Thread& t, Value self, Args& a) { return split_impl(t, self, a, true); }
+
+Value m_splitlines(Thread& t, Value self, Args& a) {
+  std::string_view s = S(self);
+  bool keep = a.has(0) && truth(a.v[0]);
+  std::vector<Value> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t j = i;
+    while (j < s.size() && s[j] != '\n' && s[j] != '\r') j++;
+    size_t end = j;
+    if (j < s.size()) j += (s[j] == '\r' && j + 1 < s.size() && s[j + 1] == '\n') ? 2 : 1;
+    out.push_back(t.heap.str(std::string(s.substr(i, (keep ? j : end) - i))));
+    i = j;
+  }
+  return t.heap.list(std::move(out));
+}
+
+Value m_elems(Thread& t, Value self, Args&) {
+  std::vector<Value> out;
+  for (char c : S(self)) out.push_back(t.heap.str(std::string(1, c)));
+  return t.heap.list(std::move(out));
+}
+
+Value m_format(Thread& t, Value self, Args& a) { return str_format(t.heap, S(self), a.rest, a.kwrest); }
+
+const BuiltinSpec kStringMethods[] = {
+    {"capitalize", "", m_capitalize},
+    {"count", "sub, start?, end?, /", m_count},
+    {"elems", "", m_elems},
+    {"endswith", "suffix, start?, end?, /", m_endswith},
+    {"find", "sub, start?, end?, /", m_find},
+    {"format", "*args, **kwargs", m_format},
+    {"index", "sub, start?, end?, /", m_index},
+    {"isalnum", "", all_of<is_alnum>},
+    {"isalpha", "", all_of<is_alpha>},
+    {"isdigit", "", all_of<is_digit>},
+    {"islower", "", m_islower},
+    {"isspace", "", all_of<is_space>},
+    {"istitle", "", m_istitle},
+    {"isupper", "", m_isupper},
+    {"join", "iterable, /", m_join},
+    {"lower", "", m_lower},
+    {"lstrip", "chars?, /", m_lstrip},
+    {"partition", "sep, /", m_partition},
+    {"removeprefix", "prefix, /", m_removeprefix},
+    {"removesuffix", "suffix, /", m_removesuffix},
+    {"replace", "old, new, count?, /", m_replace},
+    {"rfind", "sub, start?, end?, /", m_rfind},
+    {"rindex", "sub, start?, end?, /", m_rindex},
+    {"rpartition", "sep, /", m_rpartition},
+    {"rsplit", "sep?, maxsplit?, /", m_rsplit},
+    {"rstrip", "chars?, /", m_rstrip},
+    {"split", "sep?, maxsplit?, /", m_split},
+    {"splitlines", "keepends?, /", m_splitlines},
+    {"startswith", "prefix, start?, end?, /", m_startswith},
+    {"strip", "chars?, /", m_strip},
+    {"title", "", m_title},
+    {"upper", "", m_upper},
+};
+
+}  // namespace
+
+const MethodTable& string_methods() {
+  static const MethodTable t(kStringMethods, sizeof kStringMethods / sizeof kStringMethods[0]);
+  return t;
+}
+
+}  // namespace starlark

@@ -1,0 +1,261 @@
+// Runs the .star chunk files of testdata/ and checks the embedding interface.
+//
+// A chunk file is split at lines holding only "---". A chunk passes when it
+// evaluates without error, or, when some line carries a `### text` marker,
+// when it fails with an error whose message contains that text. The runner
+// adds assert_eq, assert_ne, assert_true, assert_fails and freeze.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "starlark/starlark.h"
+
+namespace starlark {
+namespace {
+
+void freeze_value(Value root) {
+  std::vector<Value> work{root};
+  while (!work.empty()) {
+    Value v = work.back();
+    work.pop_back();
+    if (v.tag == Tag::List && !as_list(v)->frozen) {
+      as_list(v)->frozen = true;
+      for (Value x : as_list(v)->items) work.push_back(x);
+    } else if (v.tag == Tag::Dict && !as_dict(v)->frozen) {
+      as_dict(v)->frozen = true;
+      for (auto& e : as_dict(v)->entries) work.push_back(e.value);
+    } else if (v.tag == Tag::Tuple) {
+      for (Value x : as_tuple(v)->items) work.push_back(x);
+    }
+  }
+}
+
+const Globals& test_globals() {
+  static const Globals g = [] {
+    Globals g = Globals::standard();
+    g.add_native("assert_eq", "got, want, /", "", [](Thread&, Args& a) {
+      if (!equal(a.v[0], a.v[1])) fail("assert_eq: got " + repr(a.v[0]) + ", want " + repr(a.v[1]));
+      return Value::none();
+    });
+    g.add_native("assert_ne", "got, unwanted, /", "", [](Thread&, Args& a) {
+      if (equal(a.v[0], a.v[1])) fail("assert_ne: both are " + repr(a.v[0]));
+      return Value::none();
+    });
+    g.add_native("assert_true", "cond, msg?, /", "", [](Thread&, Args& a) {
+      if (!truth(a.v[0])) fail("assert_true: " + (a.has(1) ? str(a.v[1]) : repr(a.v[0])));
+      return Value::none();
+    });
+    g.add_native("assert_fails", "fn, want, /", "", [](Thread& t, Args& a) {
+      try {
+        call_value(t, a.v[0], nullptr, 0, nullptr, 0);
+      } catch (const EvalError& e) {
+        if (e.msg.find(sv(a.v[1])) == std::string::npos)
+          fail("assert_fails: error " + repr(t.heap.str(e.msg)) + " lacks " + repr(a.v[1]));
+        return Value::none();
+      }
+      fail("assert_fails: no error, want " + repr(a.v[1]));
+    });
+    g.add_native("freeze", "x, /", "", [](Thread&, Args& a) {
+      freeze_value(a.v[0]);
+      return a.v[0];
+    });
+    g.freeze();
+    return g;
+  }();
+  return g;
+}
+
+struct Chunk {
+  std::string file;
+  int first_line;
+  std::string source;
+  std::string want_error;  // empty: must succeed
+};
+
+std::vector<Chunk> read_chunks(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::vector<Chunk> out;
+  Chunk cur{path.filename().string(), 1, "", ""};
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    n++;
+    if (line == "---") {
+      out.push_back(cur);
+      cur = Chunk{path.filename().string(), n + 1, "", ""};
+      continue;
+    }
+    size_t m = line.find("### ");
+    if (m != std::string::npos) {
+      std::string want = line.substr(m + 4);
+      if (want.size() >= 2 && want.front() == '"' && want.back() == '"') want = want.substr(1, want.size() - 2);
+      cur.want_error = want;
+      line = line.substr(0, m);
+    }
+    cur.source += line + "\n";
+  }
+  out.push_back(cur);
+  return out;
+}
+
+// Evaluates source; returns "" on success or the rendered error.
+std::string run_source(const std::string& source, Value* result = nullptr) {
+  Evaluation ev(test_globals());
+  std::string error;
+  if (!ev.parse(source, "expression", syntax::Dialect::kit(), &error)) return error;
+  Value v;
+  if (!ev.run(&v, &error)) return error;
+  if (result) *result = v;
+  return "";
+}
+
+// The "error: ..." line of a rendered error (the message without excerpt).
+std::string error_line(const std::string& rendered) {
+  size_t at = rendered.rfind("error: ");
+  while (at != std::string::npos && at > 0 && rendered[at - 1] != '\n') at = rendered.rfind("error: ", at - 1);
+  if (at == std::string::npos) return rendered;
+  size_t end = rendered.find('\n', at);
+  return rendered.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST(ChunkFiles, AllPass) {
+  std::vector<std::filesystem::path> files;
+  for (auto& e : std::filesystem::directory_iterator("testdata"))
+    if (e.path().extension() == ".star") files.push_back(e.path());
+  ASSERT_FALSE(files.empty()) << "no testdata/*.star found";
+  std::sort(files.begin(), files.end());
+  for (auto& f : files) {
+    for (const Chunk& c : read_chunks(f)) {
+      std::string err = run_source(c.source);
+      if (c.want_error.empty()) {
+        EXPECT_EQ(err, "") << c.file << ":" << c.first_line;
+      } else if (err.empty()) {
+        ADD_FAILURE() << c.file << ":" << c.first_line << ": no error, want " << c.want_error;
+      } else {
+        EXPECT_NE(error_line(err).find(c.want_error), std::string::npos)
+            << c.file << ":" << c.first_line << ": error " << err << "\nwant " << c.want_error;
+      }
+    }
+  }
+}
+
+std::string eval_repr(const std::string& src) {
+  Evaluation ev(test_globals());
+  std::string error;
+  if (!ev.parse(src, "expression", syntax::Dialect::kit(), &error)) return "parse: " + error;
+  Value v;
+  if (!ev.run(&v, &error)) return "eval: " + error;
+  return repr(v);
+}
+
+TEST(ModuleValue, IsTheLastTopLevelExpressionStatement) {
+  struct Case {
+    const char* src;
+    const char* want;
+  } cases[] = {
+      {"1 + 2", "3"},
+      {"x = 5", "None"},
+      {"", "None"},
+      {"# only a comment\n", "None"},
+      {"x = 2\nx * 3", "6"},
+      {"if True:\n  5\n", "None"},
+      {"for i in range(3):\n  i\n", "None"},
+      {"def f(n):\n  return n + 1\nf(1)", "2"},
+      {"7\npass", "None"},
+  };
+  for (auto& c : cases) EXPECT_EQ(eval_repr(c.src), c.want) << c.src;
+}
+
+TEST(Embedding, ModuleVariablesAreVisibleAndPrivateToOneEvaluation) {
+  Globals g = Globals::standard();
+  g.freeze();
+  for (int round = 0; round < 2; round++) {
+    Evaluation ev(g);
+    Value d = ev.heap().dict();
+    ASSERT_TRUE(dict_put(d, ev.heap().str("k"), Value::integer(1)));
+    ev.define("input", d);
+    ev.define("output", Value::none());
+    ev.define("map", Value::integer(round));
+    std::string error;
+    ASSERT_TRUE(ev.parse("r = input['k'] + map\ninput = None\nr", "expression",
+                         syntax::Dialect::kit(), &error))
+        << error;
+    Value v;
+    ASSERT_TRUE(ev.run(&v, &error)) << error;
+    EXPECT_EQ(repr(v), std::to_string(1 + round));
+  }
+}
+
+TEST(Embedding, NativeFunctionsReplaceBuiltins) {
+  Globals g = Globals::standard();
+  g.add_native("len", "x, /", " Doc.", [](Thread&, Args&) { return Value::integer(42); });
+  g.freeze();
+  Evaluation ev(g);
+  std::string error;
+  ASSERT_TRUE(ev.parse("len([])", "expression", syntax::Dialect::kit(), &error));
+  Value v;
+  ASSERT_TRUE(ev.run(&v, &error)) << error;
+  EXPECT_EQ(repr(v), "42");
+}
+
+TEST(Diagnostics, RuntimeErrorsRenderTracebackMessageAndSpan) {
+  std::string err = run_source("def f(x):\n  return 1 // x\n\nf(0)\n");
+  EXPECT_EQ(err,
+            "Traceback (most recent call last):\n"
+            "  * expression:4, in <module>\n"
+            "      f(0)\n"
+            "error: division by zero\n"
+            " --> expression:2:10\n"
+            "  |\n"
+            "2 |   return 1 // x\n"
+            "  |          ^^^^^^\n"
+            "  |\n");
+  // At top level there is no traceback.
+  std::string top = run_source("x = 1\ny = x + 'a'\n");
+  EXPECT_EQ(top.rfind("error: unknown binary op: int + string\n", 0), 0u) << top;
+  EXPECT_NE(top.find("expression:2:5"), std::string::npos) << top;
+  EXPECT_EQ(top.back(), '\n');
+}
+
+TEST(Diagnostics, UndefinedNamesAndLoadFailWhenRun) {
+  EXPECT_NE(run_source("print('x')").find("print"), std::string::npos);
+  EXPECT_NE(run_source("load('lib', 'x')").find("lib"), std::string::npos);
+}
+
+TEST(Robustness, RecursionStopsAtTheFrameLimit) {
+  std::string err = run_source("def f(n):\n  return f(n)\nf(1)\n");
+  EXPECT_NE(err.find("call stack"), std::string::npos) << err;
+  std::string mutual = run_source("def a(n):\n  return b(n)\ndef b(n):\n  return a(n)\na(1)\n");
+  EXPECT_NE(mutual.find("call stack"), std::string::npos);
+}
+
+TEST(Robustness, CancellationStopsARunawayLoop) {
+  Globals g = Globals::standard();
+  Evaluation ev(g);
+  int polls = 0;
+  ev.set_cancel_check([&] { return ++polls > 3; });
+  std::string error;
+  ASSERT_TRUE(ev.parse("x = 0\nfor i in range(1 << 40):\n  x += i\n", "expression",
+                       syntax::Dialect::kit(), &error));
+  Value v;
+  EXPECT_FALSE(ev.run(&v, &error));
+  EXPECT_NE(error.find("cancelled"), std::string::npos) << error;
+}
+
+TEST(Robustness, CyclicValuesPrintAndFailToCompare) {
+  EXPECT_EQ(eval_repr("x = [1]\nx.append(x)\nstr(x)"), "\"[1, [...]]\"");
+  EXPECT_EQ(eval_repr("d = {}\nd['k'] = d\nstr(d)"), "\"{\\\"k\\\": {...}}\"");
+  EXPECT_NE(eval_repr("x = [1]\nx.append(x)\nx == x").find("maximum recursion"), std::string::npos);
+}
+
+TEST(Robustness, DeeplyNestedValuesFailInsteadOfOverflowing) {
+  std::string src = "x = []\nfor i in range(100000):\n  x = [x]\n";
+  EXPECT_NE(eval_repr(src + "str(x)").find("nested too deeply"), std::string::npos);
+  EXPECT_NE(eval_repr(src + "x == x").find("maximum recursion"), std::string::npos);
+  EXPECT_NE(eval_repr("t = ()\nfor i in range(100000):\n  t = (t,)\n{t: 1}").find("nested too deeply"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace starlark

@@ -1,0 +1,324 @@
+// Type names, truth, repr/str, equality, ordering and hashing. Recursive walks
+// carry a depth and fail past kMaxDepth; repr prints a cycle as [...] / {...}.
+#include "starlark/eval/ops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "starlark/eval/runtime.h"
+
+namespace starlark {
+
+const char* type_name(Value v) {
+  switch (v.tag) {
+    case Tag::None: return "NoneType";
+    case Tag::Bool: return "bool";
+    case Tag::Int:
+    case Tag::BigInt: return "int";
+    case Tag::Float: return "float";
+    case Tag::String: return "string";
+    case Tag::List: return "list";
+    case Tag::Tuple: return "tuple";
+    case Tag::Dict: return "dict";
+    case Tag::Range: return "range";
+    case Tag::Function: return "function";
+    case Tag::Builtin:
+    case Tag::Method: return "builtin_function_or_method";
+    default: return "internal";
+  }
+}
+
+bool truth(Value v) {
+  switch (v.tag) {
+    case Tag::None: return false;
+    case Tag::Bool: return v.b;
+    case Tag::Int: return v.i != 0;
+    case Tag::BigInt: return true;
+    case Tag::Float: return v.f != 0.0;
+    case Tag::String: return !sv(v).empty();
+    case Tag::List: return !as_list(v)->items.empty();
+    case Tag::Tuple: return !as_tuple(v)->items.empty();
+    case Tag::Dict: return as_dict(v)->size() != 0;
+    case Tag::Range: return as_range(v)->size() != 0;
+    default: return true;
+  }
+}
+
+static void quote_into(std::string& out, std::string_view s) {
+  static const char* hex = "0123456789abcdef";
+  out.push_back('"');
+  for (size_t i = 0; i < s.size(); i++) {
+    unsigned char c = s[i];
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\t': out += "\\t"; continue;
+      default: break;
+    }
+    if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  out.push_back('"');
+}
+
+namespace {
+// Containers on the current repr path, for cycle detection.
+struct ReprState {
+  std::vector<Object*> path;
+};
+
+void repr_rec(std::string& out, Value v, ReprState& st);
+
+void repr_seq(std::string& out, const std::vector<Value>& items, ReprState& st, char open,
+              char close, bool tuple) {
+  out.push_back(open);
+  for (size_t i = 0; i < items.size(); i++) {
+    if (i) out += ", ";
+    repr_rec(out, items[i], st);
+  }
+  if (tuple && items.size() == 1) out.push_back(',');
+  out.push_back(close);
+}
+
+void repr_rec(std::string& out, Value v, ReprState& st) {
+  switch (v.tag) {
+    case Tag::None: out += "None"; return;
+    case Tag::Bool: out += v.b ? "True" : "False"; return;
+    case Tag::Int:
+    case Tag::BigInt: out += int_to_string(v); return;
+    case Tag::Float: out += format_float(v.f); return;
+    case Tag::String: quote_into(out, sv(v)); return;
+    case Tag::Range: {
+      RangeObj* r = as_range(v);
+      out += "range(" + std::to_string(r->start) + ", " + std::to_string(r->stop);
+      if (r->step != 1) out += ", " + std::to_string(r->step);
+      out += ")";
+      return;
+    }
+    case Tag::Function: out += "<function " + std::string(as_function(v)->name()) + ">"; return;
+    case Tag::Builtin:
+      out += "<built-in function " + std::string(as_builtin(v)->name) + ">";
+      return;
+    case Tag::Method: {
+      MethodObj* m = as_method(v);
+      out += "<built-in method " + std::string(m->fn->name) + " of " + type_name(m->self) +
+             " value>";
+      return;
+    }
+    default: break;
+  }
+  // Containers: guard against cycles and depth.
+  bool is_list = v.tag == Tag::List, is_dict = v.tag == Tag::Dict;
+  if (std::find(st.path.begin(), st.path.end(), v.o) != st.path.end()) {
+    out += is_dict ? "{...}" : (is_list ? "[...]" : "(...)");
+    return;
+  }
+  if (st.path.size() >= static_cast<size_t>(kMaxDepth)) fail(err::kNestingDepth);
+  st.path.push_back(v.o);
+  if (is_list) {
+    repr_seq(out, as_list(v)->items, st, '[', ']', false);
+  } else if (v.tag == Tag::Tuple) {
+    repr_seq(out, as_tuple(v)->items, st, '(', ')', true);
+  } else if (is_dict) {
+    out.push_back('{');
+    bool first = true;
+    for (auto& e : as_dict(v)->entries) {
+      if (!e.live) continue;
+      if (!first) out += ", ";
+      first = false;
+      repr_rec(out, e.key, st);
+      out += ": ";
+      repr_rec(out, e.value, st);
+    }
+    out.push_back('}');
+  }
+  st.path.pop_back();
+}
+}  // namespace
+
+void repr_into(std::string& out, Value v) {
+  ReprState st;
+  repr_rec(out, v, st);
+}
+
+std::string repr(Value v) {
+  std::string out;
+  repr_into(out, v);
+  return out;
+}
+
+std::string str(Value v) {
+  if (v.tag == Tag::String) return std::string(sv(v));
+  return repr(v);
+}
+
+// ---- equality and ordering ----
+
+namespace {
+bool equal_rec(Value a, Value b, int depth);
+
+bool seq_equal(const std::vector<Value>& x, const std::vector<Value>& y, int depth) {
+  if (x.size() != y.size()) return false;
+  for (size_t i = 0; i < x.size(); i++)
+    if (!equal_rec(x[i], y[i], depth + 1)) return false;
+  return true;
+}
+
+bool dict_equal(DictObj* x, DictObj* y, int depth) {
+  if (x->size() != y->size()) return false;
+  for (auto& e : x->entries) {
+    if (!e.live) continue;
+    int64_t at = y->find(e.key, e.hash);
+    if (at < 0 || !equal_rec(e.value, y->entries[at].value, depth + 1)) return false;
+  }
+  return true;
+}
+
+bool equal_rec(Value a, Value b, int depth) {
+  if (depth > kMaxDepth) fail(err::kRecursionDepth);
+  if (a.tag == Tag::Int && b.tag == Tag::Int) return a.i == b.i;
+  if (a.is_number() && b.is_number()) {
+    if (a.tag == Tag::Float && b.tag == Tag::Float)
+      return a.f == b.f || (std::isnan(a.f) && std::isnan(b.f));
+    if (a.tag == Tag::Float) return float_int_cmp(a.f, b) == 0;
+    if (b.tag == Tag::Float) return float_int_cmp(b.f, a) == 0;
+    return int_cmp(a, b) == 0;
+  }
+  if (a.tag != b.tag) return false;
+  switch (a.tag) {
+    case Tag::None: return true;
+    case Tag::Bool: return a.b == b.b;
+    case Tag::String: return a.o == b.o || sv(a) == sv(b);
+    case Tag::List: return seq_equal(as_list(a)->items, as_list(b)->items, depth);
+    case Tag::Tuple: return seq_equal(as_tuple(a)->items, as_tuple(b)->items, depth);
+    case Tag::Dict: return dict_equal(as_dict(a), as_dict(b), depth);
+    case Tag::Range: {
+      RangeObj *x = as_range(a), *y = as_range(b);
+      int64_t n = x->size();
+      if (n != y->size()) return false;
+      if (n == 0) return true;
+      if (x->start != y->start) return false;
+      return n == 1 || x->step == y->step;
+    }
+    case Tag::Method: {
+      MethodObj *x = as_method(a), *y = as_method(b);
+      return x->fn == y->fn && x->self.tag == y->self.tag && equal_rec(x->self, y->self, depth + 1);
+    }
+    default: return a.o == b.o;
+  }
+}
+
+int compare_rec(Value a, Value b, std::string_view op, int depth);
+
+int seq_compare(const std::vector<Value>& x, const std::vector<Value>& y, std::string_view op,
+                int depth) {
+  size_t n = std::min(x.size(), y.size());
+  for (size_t i = 0; i < n; i++) {
+    if (!equal_rec(x[i], y[i], depth + 1)) return compare_rec(x[i], y[i], op, depth + 1);
+  }
+  return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
+}
+
+int float_cmp(double x, double y) {
+  bool nx = std::isnan(x), ny = std::isnan(y);
+  if (nx || ny) return nx && ny ? 0 : (nx ? 1 : -1);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+int compare_rec(Value a, Value b, std::string_view op, int depth) {
+  if (depth > kMaxDepth) fail(err::kRecursionDepth);
+  if (a.is_number() && b.is_number()) {
+    if (a.tag == Tag::Float && b.tag == Tag::Float) return float_cmp(a.f, b.f);
+    if (a.tag == Tag::Float) return float_int_cmp(a.f, b);
+    if (b.tag == Tag::Float) return -float_int_cmp(b.f, a);
+    return int_cmp(a, b);
+  }
+  if (a.tag == b.tag) {
+    switch (a.tag) {
+      case Tag::Bool: return int(a.b) - int(b.b);
+      case Tag::String: {
+        int c = sv(a).compare(sv(b));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+      }
+      case Tag::List: return seq_compare(as_list(a)->items, as_list(b)->items, op, depth);
+      case Tag::Tuple: return seq_compare(as_tuple(a)->items, as_tuple(b)->items, op, depth);
+      default: break;
+    }
+  }
+  fail(err::unordered(op, type_name(a), type_name(b)));
+}
+}  // namespace
+
+bool equal(Value a, Value b) { return equal_rec(a, b, 0); }
+
+int compare(Value a, Value b, std::string_view op) { return compare_rec(a, b, op, 0); }
+
+// ---- hashing ----
+
+uint64_t hash_bytes(std::string_view s) {
+  // FNV-1a, finished with a mix so that low bits spread well.
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return h | 1;
+}
+
+static uint64_t mix(uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ull;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebull;
+  x ^= x >> 31;
+  return x;
+}
+
+static uint64_t hash_rec(Value v, int depth) {
+  if (depth > kMaxDepth) fail(err::kNestingDepth);
+  switch (v.tag) {
+    case Tag::None: return 0x9e3779b97f4a7c15ull;
+    case Tag::Bool: return mix(v.b ? 1 : 0);
+    case Tag::Int: return mix(static_cast<uint64_t>(v.i));
+    case Tag::Float: {
+      // Integral floats hash like the equal int.
+      if (std::isnan(v.f)) return 0x7ff8ull;
+      if (v.f == std::trunc(v.f) && std::fabs(v.f) < 9.2e18)
+        return mix(static_cast<uint64_t>(static_cast<int64_t>(v.f)));
+      if (std::isfinite(v.f) && v.f == std::trunc(v.f)) return hash_bytes(big_from_double(v.f).str());
+      uint64_t bits;
+      std::memcpy(&bits, &v.f, sizeof bits);
+      return mix(bits);
+    }
+    case Tag::BigInt: return hash_bytes(int_to_string(v));
+    case Tag::String: {
+      StringObj* s = as_str(v);
+      if (!s->hash_) s->hash_ = hash_bytes(s->s);
+      return s->hash_;
+    }
+    case Tag::Tuple: {
+      uint64_t h = 0x345678ull;
+      for (Value x : as_tuple(v)->items) h = mix(h ^ hash_rec(x, depth + 1)) + 0x9e37ull;
+      return h;
+    }
+    case Tag::Function:
+    case Tag::Builtin: return mix(reinterpret_cast<uintptr_t>(v.o));
+    case Tag::Method: {
+      MethodObj* m = as_method(v);
+      return mix(reinterpret_cast<uintptr_t>(m->fn)) ^ hash_rec(m->self, depth + 1);
+    }
+    default: fail(err::unhashable(type_name(v)));
+  }
+}
+
+uint64_t hash(Value v) { return hash_rec(v, 0); }
+
+}  // namespace starlark

@@ -1,0 +1,157 @@
+// Callables and the evaluation thread: user functions (closures over the
+// syntax tree), native builtins declared by signature, bound methods, and
+// the per-evaluation state (heap, call stack, cancellation polling).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "starlark/eval/ops.h"
+#include "starlark/syntax/ast.h"
+
+namespace starlark {
+
+struct Thread;
+struct ModuleEnv;
+
+// A parsed parameter list of a builtin, from text such as "x, base?, /" or
+// "*args, key?, reverse?". `?` marks an optional parameter, `/` ends the
+// positional-only ones, a bare `*` starts the keyword-only ones.
+struct Signature {
+  std::vector<std::string> names;
+  std::vector<bool> optional;
+  size_t positional_only = 0;  // leading parameters that cannot be named
+  size_t positional = 0;       // parameters that may be given by position
+  bool has_args = false;
+  bool has_kwargs = false;
+  static Signature parse(std::string_view text);
+};
+
+constexpr size_t kMaxBuiltinParams = 6;
+
+// Arguments bound to a builtin's signature. An absent optional is Unbound.
+struct Args {
+  Value v[kMaxBuiltinParams];
+  std::vector<Value> rest;                      // *args
+  std::vector<std::pair<Value, Value>> kwrest;  // **kwargs: (string, value)
+  bool has(size_t i) const { return v[i].tag != Tag::Unbound; }
+};
+
+using BuiltinBody = Value (*)(Thread& t, Value self, Args& a);
+using NativeBody = std::function<Value(Thread& t, Args& a)>;
+
+// A native function or method. Static builtins live in tables for the
+// process lifetime; embedder functions are owned by their Globals.
+struct Builtin final : Object {
+  std::string name;
+  Signature sig;
+  BuiltinBody body = nullptr;
+  NativeBody native;  // used when body is null
+  std::string doc;
+};
+
+struct MethodObj final : Object {
+  const Builtin* fn;
+  Value self;
+  MethodObj(const Builtin* f, Value s) : fn(f), self(s) {}
+};
+
+struct CellObj final : Object {
+  Value v;
+  CellObj() { v.tag = Tag::Unbound; }
+};
+
+struct FunctionObj final : Object {
+  const syntax::Function* fn;
+  ModuleEnv* module;
+  std::vector<Value> defaults;  // one per parameter; Unbound when required
+  std::vector<CellObj*> free;   // captured cells, by Free binding index
+  std::string_view name() const { return fn->name; }
+};
+
+inline FunctionObj* as_function(Value v) { return static_cast<FunctionObj*>(v.o); }
+inline Builtin* as_builtin(Value v) { return static_cast<Builtin*>(v.o); }
+inline MethodObj* as_method(Value v) { return static_cast<MethodObj*>(v.o); }
+inline CellObj* as_cell(Value v) { return static_cast<CellObj*>(v.o); }
+inline Value unbound() {
+  Value v;
+  v.tag = Tag::Unbound;
+  return v;
+}
+
+// Module variables by global slot, plus the predeclared values it uses.
+struct ModuleEnv {
+  const syntax::Module* module = nullptr;
+  std::vector<Value> globals;
+  std::vector<Value> predeclared;
+};
+
+struct NamedArg {
+  std::string_view name;
+  Value value;
+};
+
+// One active call, for the stack limit and the traceback.
+struct Frame {
+  std::string_view function;  // "<module>" at top level
+  const syntax::Span* pos = nullptr;  // the expression being evaluated
+};
+
+struct Thread {
+  Heap& heap;
+  std::vector<Frame> frames;
+  size_t max_depth = 50;
+  std::function<bool()> cancelled;  // polled every kPollInterval steps
+  uint32_t steps = 0;
+  static constexpr uint32_t kPollInterval = 4096;
+
+  // Native stack in use is bounded too: a tall expression in every frame
+  // must not exhaust the C++ stack before the frame limit is reached.
+  const char* stack_base = nullptr;
+  static constexpr size_t kMaxNativeStack = 2u << 20;
+
+  explicit Thread(Heap& h) : heap(h) {}
+  void check_stack() {
+    char here;
+    if (stack_base && static_cast<size_t>(stack_base - &here) > kMaxNativeStack)
+      fail(err::kStackOverflow);
+  }
+  void tick() {
+    if (++steps % kPollInterval == 0 && cancelled && cancelled()) fail(err::kCancelled);
+  }
+};
+
+// Calls any callable value.
+Value call_value(Thread& t, Value fn, const Value* pos, size_t npos, const NamedArg* named,
+                 size_t nnamed);
+// Binds arguments to a builtin signature and runs it.
+Value call_builtin(Thread& t, const Builtin* b, Value self, const Value* pos, size_t npos,
+                   const NamedArg* named, size_t nnamed);
+
+// Method lookup for a receiver; null when the type has no such method.
+const Builtin* find_method(Value self, std::string_view name);
+// Names of the receiver's methods, sorted, for dir().
+std::vector<std::string_view> method_names(Value self);
+
+// Table rows: name, signature text, body.
+struct BuiltinSpec {
+  const char* name;
+  const char* params;
+  BuiltinBody body;
+};
+
+// Builds static Builtin objects from a table (they live for the process).
+std::vector<const Builtin*> make_builtins(const BuiltinSpec* specs, size_t n);
+
+// Argument helpers for builtin bodies; failures name the function and parameter.
+int64_t arg_int(const Builtin& fn, size_t i, Value v);
+std::string_view arg_str(const Builtin& fn, size_t i, Value v);
+[[noreturn]] void arg_type_error(const Builtin& fn, size_t i, std::string_view want, Value got);
+
+// Iteration into a vector (fails for non-iterables).
+std::vector<Value> to_vector(Value v);
+
+}  // namespace starlark

@@ -1,0 +1,161 @@
+// Starlark values. A Value is a 16-byte tagged word: None, bool, small int and
+// float live inline; everything else points at an Object owned by a Heap.
+// Invariants: an int that fits in 64 bits is always small (never a BigInt
+// object); objects never outlive the Heap that made them, except the static
+// builtins, which belong to no heap.
+#pragma once
+
+#include <boost/multiprecision/cpp_int.hpp>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace starlark {
+
+using BigInt = boost::multiprecision::cpp_int;
+
+enum class Tag : uint8_t {
+  None,      // the None value
+  Bool,      // True / False
+  Int,       // int64 fast path
+  Float,     // IEEE double
+  BigInt,    // int beyond 64 bits (BigIntObj)
+  String,    // StringObj
+  List,      // ListObj
+  Tuple,     // TupleObj
+  Dict,      // DictObj
+  Range,     // RangeObj
+  Function,  // a def or lambda (FunctionObj)
+  Builtin,   // native function (Builtin)
+  Method,    // a builtin method bound to its receiver (MethodObj)
+  Cell,      // internal: a captured variable's box (CellObj), never user-visible
+  Unbound,   // internal: a local slot not yet assigned
+};
+
+struct Object;
+
+struct Value {
+  Tag tag = Tag::None;
+  union {
+    bool b;
+    int64_t i;
+    double f;
+    Object* o;
+  };
+  Value() : i(0) {}
+  static Value none() { return Value(); }
+  static Value boolean(bool v) { Value x; x.tag = Tag::Bool; x.i = 0; x.b = v; return x; }
+  static Value integer(int64_t v) { Value x; x.tag = Tag::Int; x.i = v; return x; }
+  static Value real(double v) { Value x; x.tag = Tag::Float; x.f = v; return x; }
+  static Value object(Tag t, Object* p) { Value x; x.tag = t; x.o = p; return x; }
+
+  bool is_none() const { return tag == Tag::None; }
+  bool is_int() const { return tag == Tag::Int || tag == Tag::BigInt; }
+  bool is_number() const { return is_int() || tag == Tag::Float; }
+  bool is_heap() const { return tag >= Tag::BigInt; }
+};
+
+struct Object {
+  Object* next_ = nullptr;  // the owning heap's list, for destruction
+  virtual ~Object() = default;
+};
+
+struct BigIntObj final : Object {
+  BigInt v;
+  explicit BigIntObj(BigInt x) : v(std::move(x)) {}
+};
+
+// Text is either owned or a view of text that outlives the heap (literals in
+// the syntax tree, static tables).
+struct StringObj final : Object {
+  std::string owned;
+  std::string_view s;
+  mutable uint64_t hash_ = 0;  // 0 means not yet computed
+  explicit StringObj(std::string x) : owned(std::move(x)), s(owned) {}
+  explicit StringObj(std::string_view borrowed, int) : s(borrowed) {}
+};
+
+// Mutable containers count active iterations so that mutation during a loop fails.
+struct ListObj final : Object {
+  std::vector<Value> items;
+  bool frozen = false;
+  uint32_t iterating = 0;
+};
+
+struct TupleObj final : Object {
+  std::vector<Value> items;
+};
+
+struct RangeObj final : Object {
+  int64_t start, stop, step;
+  RangeObj(int64_t a, int64_t b, int64_t c) : start(a), stop(b), step(c) {}
+  int64_t size() const;
+  int64_t at(int64_t i) const { return start + i * step; }
+};
+
+class Heap;
+
+// Insertion-ordered hash map: entries in order (with tombstones), an
+// open-addressed index of positions into entries.
+struct DictObj final : Object {
+  struct Entry {
+    Value key, value;
+    uint64_t hash;
+    bool live;
+  };
+  std::vector<Entry> entries;
+  std::vector<int32_t> index;  // -1 empty, -2 deleted slot, else entry position
+  size_t live_count = 0;
+  bool frozen = false;
+  uint32_t iterating = 0;
+
+  size_t size() const { return live_count; }
+  // Position of the entry with this key, or -1. Caller supplies the key's hash.
+  int64_t find(Value key, uint64_t hash) const;
+  void insert_new(Value key, Value value, uint64_t hash);
+  void erase_at(int64_t pos, uint64_t hash);
+  void clear();
+
+ private:
+  void rebuild(size_t capacity);
+};
+
+// Owns every object made during one evaluation; frees them all at once.
+class Heap {
+ public:
+  Heap() = default;
+  Heap(const Heap&) = delete;
+  Heap& operator=(const Heap&) = delete;
+  ~Heap();
+
+  template <class T, class... A>
+  T* make(A&&... a) {
+    T* p = new T(std::forward<A>(a)...);
+    p->next_ = head_;
+    head_ = p;
+    return p;
+  }
+  Value str(std::string s);
+  Value str(std::string_view s) { return str(std::string(s)); }
+  Value str(const char* s) { return str(std::string(s)); }
+  Value borrowed_str(std::string_view s);  // s must outlive the heap
+  Value list(std::vector<Value> items = {});
+  Value tuple(std::vector<Value> items = {});
+  Value dict();
+  Value big(BigInt v);  // normalises to a small int when it fits
+
+ private:
+  Object* head_ = nullptr;
+};
+
+// Typed views; the caller has checked the tag.
+inline StringObj* as_str(Value v) { return static_cast<StringObj*>(v.o); }
+inline std::string_view sv(Value v) { return static_cast<StringObj*>(v.o)->s; }
+inline ListObj* as_list(Value v) { return static_cast<ListObj*>(v.o); }
+inline TupleObj* as_tuple(Value v) { return static_cast<TupleObj*>(v.o); }
+inline DictObj* as_dict(Value v) { return static_cast<DictObj*>(v.o); }
+inline RangeObj* as_range(Value v) { return static_cast<RangeObj*>(v.o); }
+inline const BigInt& as_big(Value v) { return static_cast<BigIntObj*>(v.o)->v; }
+
+}  // namespace starlark

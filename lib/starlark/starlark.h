@@ -1,0 +1,88 @@
+// The embedding interface of the Starlark interpreter.
+//
+// A Globals is built once (standard builtins plus the embedder's native
+// functions), frozen, and shared read-only by any number of evaluations. An
+// Evaluation owns one heap, one parsed module and its variables; every value
+// it creates dies with it, so results are converted before it is dropped.
+// Errors come back as rendered text, never as exceptions.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "starlark/eval/runtime.h"
+#include "starlark/syntax/parser.h"
+
+namespace starlark {
+
+class Globals {
+ public:
+  // The standard builtins of the language.
+  static Globals standard();
+  // An environment with no names at all.
+  Globals() = default;
+  Globals(Globals&&) = default;
+  Globals& operator=(Globals&&) = default;
+
+  // Adds a native function, replacing an entry of the same name. `params`
+  // uses the builtin signature syntax ("x, /" for one positional parameter).
+  void add_native(std::string name, std::string_view params, std::string doc, NativeBody body);
+  void set_doc(std::string doc) { doc_ = std::move(doc); }
+  const std::string& doc() const { return doc_; }
+  void freeze() { frozen_ = true; }
+  bool frozen() const { return frozen_; }
+
+  std::optional<Value> lookup(std::string_view name) const;
+  std::vector<std::string> names() const;
+
+ private:
+  void set(std::string name, Value v);
+  std::vector<std::pair<std::string, Value>> entries_;
+  std::vector<std::unique_ptr<Builtin>> owned_;
+  std::string doc_;
+  bool frozen_ = false;
+};
+
+// Inserts or replaces d[k] = v; returns false when k is unhashable.
+bool dict_put(Value d, Value k, Value v);
+
+class Evaluation {
+ public:
+  explicit Evaluation(const Globals& globals);
+  ~Evaluation();
+  Evaluation(const Evaluation&) = delete;
+  Evaluation& operator=(const Evaluation&) = delete;
+
+  Heap& heap() { return heap_; }
+
+  // Defines a module variable before the module runs (in definition order).
+  void define(std::string name, Value v);
+  // Polled every few thousand steps; returning true stops the evaluation.
+  void set_cancel_check(std::function<bool()> check) { cancelled_ = std::move(check); }
+  // Call-stack limit in frames (the module's own frame included).
+  void set_max_depth(size_t frames) { max_depth_ = frames; }
+
+  // Parses the source; on failure returns false and the rendered error.
+  bool parse(std::string_view source, std::string_view file_name, const syntax::Dialect& dialect,
+             std::string* error);
+  // Runs the parsed module; on success sets `result` to the value of its last
+  // top-level statement. On failure returns false and the rendered error
+  // (traceback, message, location, source excerpt).
+  bool run(Value* result, std::string* error);
+
+ private:
+  const Globals& globals_;
+  Heap heap_;
+  std::unique_ptr<syntax::Module> module_;
+  syntax::Dialect dialect_;
+  std::vector<std::pair<std::string, Value>> vars_;
+  std::function<bool()> cancelled_;
+  size_t max_depth_ = 50;
+};
+
+}  // namespace starlark
