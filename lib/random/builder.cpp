@@ -68,9 +68,16 @@ bool Builder::flag() {
   return bit;
 }
 
-std::uint32_t Builder::u32() {
+std::uint8_t Builder::u8() {
+  if (bytes_.empty()) return 0;
+  std::uint8_t byte = bytes_.front();
+  bytes_ = bytes_.subspan(1);
+  return byte;
+}
+
+std::uint32_t Builder::little_endian(int width) {
   std::uint32_t value = 0;
-  for (int i = 0; i < 4 && !bytes_.empty(); ++i) {
+  for (int i = 0; i < width && !bytes_.empty(); ++i) {
     value |= static_cast<std::uint32_t>(bytes_.front()) << (8 * i);
     bytes_ = bytes_.subspan(1);
   }

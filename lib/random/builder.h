@@ -21,8 +21,11 @@ class Builder {
 
   // The lowest bit of one byte.
   bool flag();
-  // Up to 4 bytes little-endian, missing high bytes 0.
-  std::uint32_t u32();
+  // One byte; 0 when none is left.
+  std::uint8_t u8();
+  // Up to 2 or 4 bytes little-endian, missing high bytes 0.
+  std::uint16_t u16() { return static_cast<std::uint16_t>(little_endian(2)); }
+  std::uint32_t u32() { return little_endian(4); }
   std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
   // The bits of u32() as a single-precision number (NaN and infinities too).
   float f32();
@@ -38,6 +41,8 @@ class Builder {
   std::string text();
 
  private:
+  std::uint32_t little_endian(int width);
+
   std::span<const std::uint8_t> bytes_;
 };
 

@@ -25,10 +25,14 @@ TEST(Builder, FixedWidthDraws) {
   EXPECT_EQ(b.f32(), 0.0f);
   EXPECT_EQ(b.text(), "");
 
-  Bytes signs = {0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0xc0, 0x7f};
+  Bytes signs = {0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0xc0, 0x7f, 0x34, 0x12, 0xfe, 0x56};
   Builder s(signs);
   EXPECT_EQ(s.i32(), -1);
   EXPECT_TRUE(std::isnan(s.f32()));
+  EXPECT_EQ(s.u16(), 0x1234u);
+  EXPECT_EQ(s.u8(), 0xfeu);
+  EXPECT_EQ(s.u16(), 0x56u);
+  EXPECT_EQ(s.u8(), 0u);
 }
 
 TEST(Builder, IntegersInRanges) {
