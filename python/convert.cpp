@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "decimal/float_conversion.h"
+
 namespace kestrune::py {
 namespace {
 
@@ -21,7 +23,7 @@ PyObject* cached_int(std::atomic<PyObject*>& slot, const char* digits) {
 }
 
 // Integers beyond 64 bits: the 128-bit texts, or the interpreter's overflow.
-bool fail_wide_int(PyObject* obj, bool negative, ReadState& st) {
+bool fail_wide_int(PyObject* obj, bool negative, ReadState& st, std::string_view expected = "any value") {
   static std::atomic<PyObject*> two_128{nullptr}, minus_two_127{nullptr};
   PyObject* bound = negative ? cached_int(minus_two_127, "-170141183460469231731687303715884105728")
                              : cached_int(two_128, "340282366920938463463374607431768211456");
@@ -33,13 +35,14 @@ bool fail_wide_int(PyObject* obj, bool negative, ReadState& st) {
   std::string_view digits;
   if (text.empty() || !utf8_view(text.get(), digits)) return fail_python(st);
   return st.fail(errors::invalid_type(
-      "integer `" + std::string(digits) + (negative ? "` as i128" : "` as u128"), "any value"));
+      "integer `" + std::string(digits) + (negative ? "` as i128" : "` as u128"), expected));
 }
 
 uint8_t unsigned_width(uint64_t u) { return u <= 0xFF ? 8 : u <= 0xFFFF ? 16 : u <= 0xFFFFFFFF ? 32 : 64; }
 uint8_t signed_width(int64_t i) { return i >= -128 ? 8 : i >= -32768 ? 16 : i >= -2147483648LL ? 32 : 64; }
 
-bool buffer_int(PyObject* obj, Value& out, ReadState& st) {
+// An int within the 64-bit ranges as a tree integer; wider ones fail, naming `expected`.
+bool int_value(PyObject* obj, Value& out, ReadState& st, std::string_view expected) {
   int overflow = 0;
   long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
   if (v == -1 && PyErr_Occurred()) return fail_python(st);
@@ -56,8 +59,10 @@ bool buffer_int(PyObject* obj, Value& out, ReadState& st) {
     }
     PyErr_Clear();
   }
-  return fail_wide_int(obj, overflow < 0, st);
+  return fail_wide_int(obj, overflow < 0, st, expected);
 }
+
+bool buffer_int(PyObject* obj, Value& out, ReadState& st) { return int_value(obj, out, st, "any value"); }
 
 bool buffer_text(PyObject* obj, Value& out, ReadState& st) {
   std::string_view s;
@@ -272,6 +277,50 @@ bool py_read_narrow(PyObject* obj, int64_t lo, int64_t hi, int64_t& out, ReadSta
 bool PyCodec<double>::read(PyObject* obj, double& out, ReadState& st) {
   out = PyFloat_AsDouble(obj);
   return !(out == -1.0 && PyErr_Occurred()) || fail_python(st);
+}
+
+bool PyCodec<kdecimal::Decimal>::read(PyObject* obj, kdecimal::Decimal& out, ReadState& st) {
+  constexpr std::string_view expected = serde::Codec<kdecimal::Decimal>::kExpecting;
+  if (PyBool_Check(obj)) return st.fail(errors::invalid_type(serde::found::boolean(obj == Py_True), expected));
+  if (PyLong_Check(obj)) {
+    Value v;
+    return int_value(obj, v, st, expected) && serde::Codec<kdecimal::Decimal>::read(v, out, st);
+  }
+  if (PyFloat_Check(obj)) return serde::decimal_from_float(PyFloat_AsDouble(obj), out, st);
+  // Anything else is named as the tree would name it, without reading inside it.
+  std::string found;
+  if (obj == Py_None) {
+    found = serde::found::kUnit;
+  } else if (PyUnicode_Check(obj)) {
+    std::string_view text;
+    if (!utf8_view(obj, text)) return fail_python(st);
+    found = serde::found::string(text);
+  } else if (PyBytes_Check(obj)) {
+    found = serde::found::kBytes;
+  } else if (PyByteArray_Check(obj)) {
+    return fail_not_instance(obj, "bytes", st);
+  } else if (PyList_Check(obj) || PyTuple_Check(obj) || PyAnySet_Check(obj)) {
+    found = serde::found::kSequence;
+  } else if (PyDict_Check(obj)) {
+    found = serde::found::kMap;
+  } else if (is_instance_quiet(obj, sequence_abc())) {
+    found = serde::found::kSequence;
+  } else if (is_instance_quiet(obj, mapping_abc())) {
+    found = serde::found::kMap;
+  } else {
+    Owned fields;
+    bool failed = false;
+    if (has_dataclass_fields(obj, fields, st, failed)) {
+      found = serde::found::kMap;
+    } else {
+      return !failed && st.fail(errors::unsupported_type(qualname_of(obj)));
+    }
+  }
+  return st.fail(errors::invalid_type(found, expected));
+}
+
+PyObject* PyCodec<kdecimal::Decimal>::write(const kdecimal::Decimal& d) {
+  return PyFloat_FromDouble(kdecimal::to_f64(d));
 }
 
 bool PyCodec<serde::Value>::read(PyObject* obj, serde::Value& out, ReadState& st) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "py.h"
+#include "decimal_readers.h"
 #include "serde/codec.h"
 
 namespace kestrune::py {
@@ -51,7 +52,7 @@ namespace detail {
 
 template <class F>
 bool py_read_field(PyObject* obj, typename F::Type& member, ReadState& st) {
-  if constexpr (!std::is_void_v<typename F::Codec>) {
+  if constexpr (requires { F::Codec::py_read(obj, member, st); }) {
     return F::Codec::py_read(obj, member, st);
   } else {
     return py_read(obj, member, st);
@@ -60,7 +61,7 @@ bool py_read_field(PyObject* obj, typename F::Type& member, ReadState& st) {
 
 template <class F>
 PyObject* py_write_field(const typename F::Type& member) {
-  if constexpr (!std::is_void_v<typename F::Codec>) {
+  if constexpr (requires { F::Codec::py_write(member); }) {
     return F::Codec::py_write(member);
   } else {
     return py_write(member);
@@ -203,8 +204,20 @@ PyObject* py_write_union(const T& x) {
 }  // namespace detail
 
 template <class T>
+constexpr bool is_internal_union() {
+  if constexpr (serde::UnionType<T>) {
+    return T::union_info().kind == serde::UnionKind::kInternal;
+  } else {
+    return false;
+  }
+}
+
+template <class T>
 bool py_read(PyObject* obj, T& out, ReadState& st) {
-  if constexpr (serde::needs_buffer<T>()) {
+  if constexpr (is_internal_union<T>()) {
+    serde::Value tree;
+    return buffer(obj, tree, st) && serde::detail::read_internal(tree, out, st, true);
+  } else if constexpr (serde::needs_buffer<T>()) {
     serde::Value tree;
     return buffer(obj, tree, st) && serde::read_value(tree, out, st);
   } else if constexpr (serde::RecordType<T>) {
@@ -358,6 +371,13 @@ template <>
 struct PyCodec<serde::Value> {
   static bool read(PyObject* obj, serde::Value& out, ReadState& st);
   static PyObject* write(const serde::Value& v);
+};
+
+// Numbers only: bools, texts and containers fail naming "a number".
+template <>
+struct PyCodec<kdecimal::Decimal> {
+  static bool read(PyObject* obj, kdecimal::Decimal& out, ReadState& st);
+  static PyObject* write(const kdecimal::Decimal& d);
 };
 
 template <>

@@ -122,7 +122,10 @@ BUFFERED = [
 
 @pytest.mark.parametrize("value, expected", BUFFERED)
 def test_buffered_reading(value, expected):
-    check(t.part, value, expected)
+    if isinstance(expected, Err):
+        check(t.buffered, {"part": value}, expected)
+    else:
+        assert t.buffered({"part": value}) == {"part": expected}
 
 
 def test_integer_beyond_128_bits_fails_with_the_overflow_text():
@@ -187,3 +190,72 @@ def test_self_containing_input_fails_cleanly():
 def test_error_indicator_is_clear_after_a_python_exception():
     check(t.top, Raising(), Err("RuntimeError: keys failed"))
     assert t.top({"text": "ok"})["text"] == "ok"
+
+
+INF = float("inf")
+
+DECIMALS = [
+    (0.1, 0.1),
+    (0.30000000000000004, 0.3),
+    (0.6666666666666666, 0.666666666666667),
+    (4503599627370495.5, 4503599627370496.0),
+    (7.922816251426433e28, 7.922816251426433e28),
+    (1e-28, 1.0000000000000001e-28),
+    (9.4e-29, 0.0),
+    (18446744073709551615, 1.8446744073709552e19),
+    (-(2**63), -9.223372036854776e18),
+    (2.0**96, Err("Error while converting to Decimal")),
+    (1e29, Err("Error while converting to Decimal")),
+    (float("nan"), Err("Error while converting to Decimal")),
+    (INF, Err("Error while converting to Decimal")),
+    (2**64, Err("invalid type: integer `18446744073709551616` as u128, expected a number")),
+    (-(2**63) - 1, Err("invalid type: integer `-9223372036854775809` as i128, expected a number")),
+    (True, Err("invalid type: boolean `true`, expected a number")),
+    ("1.5", Err('invalid type: string "1.5", expected a number')),
+    (b"1", Err("invalid type: byte array, expected a number")),
+    (None, Err("invalid type: unit value, expected a number")),
+    ([1], Err("invalid type: sequence, expected a number")),
+    ({}, Err("invalid type: map, expected a number")),
+]
+
+
+@pytest.mark.parametrize("value, expected", DECIMALS)
+def test_decimal_reader(value, expected):
+    if isinstance(expected, Err):
+        check(t.numbers, {"one": value}, expected)
+    else:
+        assert t.numbers({"one": value}) == {"one": expected}
+
+
+@pytest.mark.parametrize(
+    "value, expected",
+    [
+        ((1, 2.5), [1.0, 2.5]),
+        ({0.5}, [0.5]),
+        (b"\x01\x02", [1.0, 2.0]),
+        ("12", Err('invalid type: string "1", expected a number')),
+        ({"a": 1}, Err("unexpected type: 'dict' object is not an instance of 'Sequence'")),
+    ],
+)
+def test_decimal_list_read_directly(value, expected):
+    if isinstance(expected, Err):
+        check(t.numbers, {"one": 0, "list": value}, expected)
+    else:
+        assert t.numbers({"one": 0, "list": value})["list"] == expected
+
+
+@pytest.mark.parametrize(
+    "value, expected",
+    [
+        ([[1, 0.5], []], [[1.0, 0.5], []]),
+        (5, Err("invalid type: integer `5`, expected an array of arrays of numbers")),
+        ([{}], Err("invalid type: map, expected an array of numbers")),
+        ([["1"]], Err('invalid type: string "1", expected a number')),
+    ],
+)
+def test_decimal_lists_inside_a_buffered_value(value, expected):
+    if isinstance(expected, Err):
+        check(t.buffered, {"lists": value}, expected)
+    else:
+        assert t.buffered({"lists": value}) == {"lists": expected}
+    assert t.json_numbers({"one": 0.1, "lists": [[0.5]]}) == '{"one":0.1,"lists":[[0.5]]}'

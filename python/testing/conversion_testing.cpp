@@ -78,6 +78,35 @@ struct Top {
   }
 };
 
+struct Numbers {
+  kdecimal::Decimal one;
+  std::optional<std::vector<kdecimal::Decimal>> list;
+  std::optional<std::vector<std::vector<kdecimal::Decimal>>> lists;
+  static constexpr std::string_view kName = "Numbers";
+  static constexpr auto fields() {
+    return std::tuple(field<&Numbers::one>("one"), field<&Numbers::list>("list"),
+                      field<&Numbers::lists>("lists"));
+  }
+};
+
+struct Empty {
+  static constexpr std::string_view kName = "Empty";
+  static constexpr auto fields() { return std::tuple(); }
+};
+
+// A flattened member makes the whole record buffered, so its fields are read by
+// the tree's rules.
+struct Buffered {
+  std::optional<Part> part;
+  std::optional<std::vector<std::vector<kdecimal::Decimal>>> lists;
+  Empty rest;
+  static constexpr std::string_view kName = "Buffered";
+  static constexpr auto fields() {
+    return std::tuple(field<&Buffered::part>("part"), field<&Buffered::lists>("lists"),
+                      field<&Buffered::rest>("rest", kFlatten));
+  }
+};
+
 template <class T, bool Json>
 PyObject* round_trip(PyObject*, PyObject* arg) {
   return guarded([&]() -> PyObject* {
@@ -107,6 +136,8 @@ PyMethodDef kMethods[] = {
     ROUND_TRIP(mode, Mode),
     ROUND_TRIP(value, serde::Value),
     ROUND_TRIP(parts, std::vector<Part>),
+    ROUND_TRIP(numbers, Numbers),
+    ROUND_TRIP(buffered, Buffered),
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -58,6 +58,9 @@ void write_json(const T& x, JsonWriter& w);
 template <class T>
 std::string expecting() {
   if constexpr (RecordType<T>) {
+    if constexpr (requires { T::kVariant; }) {
+      if (T::kVariant) return "struct variant " + std::string(T::kName);
+    }
     return "struct " + std::string(T::kName);
   } else if constexpr (UnionType<T>) {
     constexpr auto info = T::union_info();
@@ -96,9 +99,10 @@ inline bool positional_identifier(const Value& key) {
   return key.kind() == Value::Kind::kU64 && (key.width() == 8 || key.width() == 64);
 }
 
+// A field codec may override only some operations; the others stay the type's own.
 template <class F>
 bool read_field(const F& f, const Value& v, typename F::Type& member, ReadState& st) {
-  if constexpr (!std::is_void_v<typename F::Codec>) {
+  if constexpr (requires { F::Codec::read(v, member, st); }) {
     return F::Codec::read(v, member, st);
   } else {
     return read_value(v, member, st);
@@ -107,7 +111,7 @@ bool read_field(const F& f, const Value& v, typename F::Type& member, ReadState&
 
 template <class F>
 void write_field(const F& f, const typename F::Type& member, JsonWriter& w) {
-  if constexpr (!std::is_void_v<typename F::Codec>) {
+  if constexpr (requires { F::Codec::write(member, w); }) {
     F::Codec::write(member, w);
   } else {
     write_json(member, w);
@@ -191,8 +195,7 @@ bool read_record_list(const Value::List& items, T& out, ReadState& st) {
     if (!ok) return;
     if (i.value >= items.size()) {
       ok = st.fail(errors::invalid_length(
-          items.size(), "struct " + std::string(T::kName) + " with " + std::to_string(n) +
-                            (n == 1 ? " element" : " elements")));
+          items.size(), expecting<T>() + " with " + std::to_string(n) + (n == 1 ? " element" : " elements")));
       return;
     }
     ok = read_field(f, items[i.value], out.*(f.member), st);
@@ -241,8 +244,10 @@ bool read_variant_entries(const Entries& entries, Alt& out, ReadState& st) {
   }
 }
 
+// `direct`: the union is read straight from a Python argument, where the tag
+// value is an identifier that only a str can give.
 template <class T>
-bool read_internal(const Value& v, T& out, ReadState& st) {
+bool read_internal(const Value& v, T& out, ReadState& st, bool direct = false) {
   using V = decltype(out.value);
   constexpr auto info = T::union_info();
   int idx = -1;
@@ -262,6 +267,7 @@ bool read_internal(const Value& v, T& out, ReadState& st) {
       }
     }
     if (!tag) return st.fail(errors::missing_field(info.tag));
+    if (direct && tag->kind() != Value::Kind::kStr) return st.fail(errors::dict_keys_must_be_str());
     if ((idx = variant_index(*tag, info, st)) < 0) return false;
     visit_alternative<V>(idx, [&](auto i) {
       std::variant_alternative_t<i.value, V> alt{};
@@ -272,6 +278,7 @@ bool read_internal(const Value& v, T& out, ReadState& st) {
   if (v.is_list()) {
     const auto& items = v.as_list();
     if (items.empty()) return st.fail(errors::missing_field(info.tag));
+    if (direct && items[0].kind() != Value::Kind::kStr) return st.fail(errors::dict_keys_must_be_str());
     if ((idx = variant_index(items[0], info, st)) < 0) return false;
     Value rest = Value::list(Value::List(items.begin() + 1, items.end()));
     visit_alternative<V>(idx, [&](auto i) {
