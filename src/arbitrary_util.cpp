@@ -1,5 +1,5 @@
-// The helpers compose three draws: a flag-led list, a 32-bit value and the
-// scaled single-precision decimal.
+// The helpers compose the builder's flag-led lists and optionals with 32-bit
+// draws and the scaled single-precision decimal.
 #include "arbitrary_util.h"
 
 #include <cmath>
@@ -13,31 +13,25 @@ namespace {
 // precision for the same bytes to give the same decimal everywhere.
 constexpr float kDivisor = 9999999827968.0f;
 
-template <class Draw>
-auto flag_led_list(krandom::Builder& b, Draw draw) {
-  std::vector<decltype(draw(b))> out;
-  while (b.flag()) out.push_back(draw(b));
-  return out;
-}
+std::int64_t widened_i32(krandom::Builder& b) { return b.i32(); }
+std::uint64_t widened_u32(krandom::Builder& b) { return b.u32(); }
 
 }  // namespace
 
 std::vector<std::int64_t> arbitrary_vec_i64(krandom::Builder& b) {
-  return flag_led_list(b, [](krandom::Builder& x) { return std::int64_t{x.i32()}; });
+  return krandom::draw_list(b, widened_i32);
 }
 
 std::vector<std::uint64_t> arbitrary_vec_u64(krandom::Builder& b) {
-  return flag_led_list(b, [](krandom::Builder& x) { return std::uint64_t{x.u32()}; });
+  return krandom::draw_list(b, widened_u32);
 }
 
 std::optional<std::uint64_t> arbitrary_option_u64(krandom::Builder& b) {
-  if (!b.flag()) return std::nullopt;
-  return b.u32();
+  return krandom::draw_optional(b, widened_u32);
 }
 
 std::optional<std::vector<std::int64_t>> arbitrary_option_vec_i64(krandom::Builder& b) {
-  if (!b.flag()) return std::nullopt;
-  return arbitrary_vec_i64(b);
+  return krandom::draw_optional(b, arbitrary_vec_i64);
 }
 
 kdecimal::Decimal arbitrary_decimal(krandom::Builder& b) {
@@ -47,11 +41,11 @@ kdecimal::Decimal arbitrary_decimal(krandom::Builder& b) {
 }
 
 std::vector<kdecimal::Decimal> arbitrary_vec_decimal(krandom::Builder& b) {
-  return flag_led_list(b, arbitrary_decimal);
+  return krandom::draw_list(b, arbitrary_decimal);
 }
 
 std::vector<std::vector<kdecimal::Decimal>> arbitrary_vec_vec_decimal(krandom::Builder& b) {
-  return flag_led_list(b, arbitrary_vec_decimal);
+  return krandom::draw_list(b, arbitrary_vec_decimal);
 }
 
 }  // namespace kestrune::arbitrary_util

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace krandom {
 
@@ -45,6 +47,21 @@ class Builder {
 
   std::span<const std::uint8_t> bytes_;
 };
+
+// A list: before each element a flag; true adds draw(b), false ends the list.
+template <class Draw>
+auto draw_list(Builder& b, Draw draw) {
+  std::vector<decltype(draw(b))> out;
+  while (b.flag()) out.push_back(draw(b));
+  return out;
+}
+
+// An optional value: one flag; true gives draw(b), false gives absent.
+template <class Draw>
+auto draw_optional(Builder& b, Draw draw) -> std::optional<decltype(draw(b))> {
+  if (!b.flag()) return std::nullopt;
+  return draw(b);
+}
 
 // Length of the longest prefix of `bytes` that is valid UTF-8 (no overlong
 // forms, no surrogates, nothing above U+10FFFF).

@@ -62,6 +62,18 @@ TEST(Builder, IntegersInRanges) {
   EXPECT_EQ(b.uint_in_range(0, UINT64_MAX), 0x01020304u);
 }
 
+TEST(Builder, ListsAndOptionalsAreFlagLed) {
+  Bytes bytes = {0x01, 0x07, 0x03, 0x08, 0x02, 0x00, 0x09, 0x01};
+  Builder b(bytes);
+  auto byte = [](Builder& x) { return x.u8(); };
+  EXPECT_EQ(draw_list(b, byte), (std::vector<std::uint8_t>{7, 8}));  // 0x02 ends it
+  EXPECT_EQ(draw_optional(b, byte), std::nullopt);
+  EXPECT_EQ(draw_optional(b, byte), std::optional<std::uint8_t>{1});
+  EXPECT_EQ(draw_optional(b, byte), std::nullopt);
+  Builder empty({});
+  EXPECT_TRUE(draw_list(empty, byte).empty());
+}
+
 TEST(Builder, ChoiceSplitsTheRangeEvenly) {
   struct Case {
     std::uint32_t n;
