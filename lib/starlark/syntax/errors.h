@@ -1,5 +1,6 @@
 // The texts of every scanner, parser and resolver error, in one place so that
-// their wording stays consistent. Keep errors_test.cpp in sync.
+// their wording stays consistent. parser_test.cpp and resolver_test.cpp pin
+// the exact texts.
 #pragma once
 
 #include <string>
