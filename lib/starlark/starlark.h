@@ -37,11 +37,15 @@ class Globals {
   void freeze() { frozen_ = true; }
   bool frozen() const { return frozen_; }
 
+  // Puts a value under `name`, replacing an entry of that name. The value
+  // must outlive this environment (a builtin of the tables or of another
+  // environment that lives as long).
+  void set(std::string name, Value v);
+
   std::optional<Value> lookup(std::string_view name) const;
   std::vector<std::string> names() const;
 
  private:
-  void set(std::string name, Value v);
   std::vector<std::pair<std::string, Value>> entries_;
   std::vector<std::unique_ptr<Builtin>> owned_;
   std::string doc_;

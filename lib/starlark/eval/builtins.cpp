@@ -288,8 +288,9 @@ const BuiltinSpec kUniverse[] = {
 }  // namespace
 
 const std::vector<const Builtin*>& universe() {
-  static const std::vector<const Builtin*> all =
-      make_builtins(kUniverse, sizeof kUniverse / sizeof kUniverse[0]);
+  // Never destroyed: builtins may be referenced until the process ends.
+  static const std::vector<const Builtin*>& all =
+      *new std::vector<const Builtin*>(make_builtins(kUniverse, sizeof kUniverse / sizeof kUniverse[0]));
   return all;
 }
 

@@ -200,12 +200,12 @@ const BuiltinSpec kDictMethods[] = {
 }  // namespace
 
 const MethodTable& list_methods() {
-  static const MethodTable t(kListMethods, sizeof kListMethods / sizeof kListMethods[0]);
+  static const MethodTable& t = *new MethodTable(kListMethods, sizeof kListMethods / sizeof kListMethods[0]);
   return t;
 }
 
 const MethodTable& dict_methods() {
-  static const MethodTable t(kDictMethods, sizeof kDictMethods / sizeof kDictMethods[0]);
+  static const MethodTable& t = *new MethodTable(kDictMethods, sizeof kDictMethods / sizeof kDictMethods[0]);
   return t;
 }
 

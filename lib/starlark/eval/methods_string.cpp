@@ -408,7 +408,7 @@ const BuiltinSpec kStringMethods[] = {
 }  // namespace
 
 const MethodTable& string_methods() {
-  static const MethodTable t(kStringMethods, sizeof kStringMethods / sizeof kStringMethods[0]);
+  static const MethodTable& t = *new MethodTable(kStringMethods, sizeof kStringMethods / sizeof kStringMethods[0]);
   return t;
 }
 
