@@ -194,6 +194,7 @@ const DumpCase kStatements[] = {
     {"load('m.star', 'a')", "(load \"m.star\" (a \"a\"))"},
     {"load(\"m\", \"a\", b2 = \"b\", \"c\",)", "(load \"m\" (a \"a\") (b2 \"b\") (c \"c\"))"},
     {"x = 1\nx", "(= x 1)\nx"},
+    {"if\"a\": pass", "(if \"a\" (then (pass)))"},
 };
 
 TEST(Parser, Expressions) {
@@ -243,6 +244,8 @@ const ErrorCase kErrors[] = {
     {"1e400", "float literal is too large: 1e400", 1, 1},
     {"x = f'{a}'", "f-strings are not allowed", 1, 5},
     {"rf'a'", "f-strings are not allowed", 1, 1},
+    {"F\"a\"", "f-strings are not allowed", 1, 1},
+    {"R'a'", "unexpected string literal, expected newline", 1, 2},
     {"class = 1", "keyword 'class' is reserved", 1, 1},
     {"x.import", "keyword 'import' is reserved", 1, 3},
     {"x = 'a' \xff", "invalid UTF-8 in source text", 1, 9},

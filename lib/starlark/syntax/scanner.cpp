@@ -307,8 +307,9 @@ void Scanner::scan_name(Token& token) {
       return scan_string(token, start, name.find('r') != std::string_view::npos,
                          name.find('b') != std::string_view::npos);
     }
-    if (name.size() <= 2 && (name.find('f') != std::string_view::npos ||
-                             name.find('F') != std::string_view::npos)) {
+    // A string prefix with an `f` would make an f-string, which the language lacks.
+    bool prefix = name.size() <= 2 && name.find_first_not_of("fFrRbB") == std::string_view::npos;
+    if (prefix && name.find_first_of("fF") != std::string_view::npos) {
       return fail(errors::fstring(), start, here());
     }
   }
