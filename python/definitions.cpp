@@ -1,4 +1,6 @@
 // Definitions and IDs: agents, swarms, prompts and candidate responses.
+#include "agent/completions/message/prompt.h"
+#include "convert.h"
 #include "frame.h"
 #include "functions.h"
 
@@ -6,7 +8,26 @@ namespace kestrune::py {
 
 PyObject* validate_agent(PyObject* const*) { return raise_not_implemented("validate_agent"); }
 PyObject* validate_swarm(PyObject* const*) { return raise_not_implemented("validate_swarm"); }
-PyObject* prompt_id(PyObject* const*) { return raise_not_implemented("prompt_id"); }
-PyObject* vector_response_id(PyObject* const*) { return raise_not_implemented("vector_response_id"); }
+
+namespace {
+PyObject* to_str(const std::string& s) { return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size())); }
+}  // namespace
+
+PyObject* prompt_id(PyObject* const* slots) {
+  namespace message = agent::completions::message;
+  std::vector<message::Message> prompt;
+  ReadState st;
+  if (!py_read(slots[0], prompt, st)) return raise_value_error(st.error);
+  message::prompt::prepare(prompt);
+  return to_str(message::prompt::id(prompt));
+}
+
+PyObject* vector_response_id(PyObject* const* slots) {
+  agent::completions::message::RichContent response;
+  ReadState st;
+  if (!py_read(slots[0], response, st)) return raise_value_error(st.error);
+  response.prepare();
+  return to_str(response.id());
+}
 
 }  // namespace kestrune::py

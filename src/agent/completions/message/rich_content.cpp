@@ -1,0 +1,99 @@
+// Normalisation, appending, the media check and the ID of message content.
+#include "agent/completions/message/rich_content.h"
+
+#include "content_id.h"
+
+namespace kestrune::agent::completions::message {
+
+void RichContentPart::normalize() {
+  if (auto* image = std::get_if<ImageUrlPart>(&value)) {
+    auto& detail = image->image_url.detail;
+    if (detail && detail->is_auto()) detail.reset();
+  } else if (auto* file = std::get_if<FilePart>(&value)) {
+    file->file.prepare();
+  }
+}
+
+bool RichContentPart::empty() const {
+  struct {
+    bool operator()(const TextPart& p) const { return p.text.empty(); }
+    bool operator()(const ImageUrlPart& p) const { return p.image_url.url.empty() && !p.image_url.detail; }
+    bool operator()(const InputAudioPart& p) const {
+      return p.input_audio.data.empty() && p.input_audio.format.empty();
+    }
+    bool operator()(const InputVideoPart& p) const { return p.video_url.url.empty(); }
+    bool operator()(const VideoUrlPart& p) const { return p.video_url.url.empty(); }
+    bool operator()(const FilePart& p) const { return p.file.empty(); }
+  } is_empty;
+  return std::visit(is_empty, value);
+}
+
+void RichContent::prepare() {
+  auto* parts = std::get_if<RichContentParts>(&value);
+  if (!parts) return;
+  RichContentParts kept;
+  kept.reserve(parts->size());
+  for (RichContentPart& part : *parts) {
+    part.normalize();
+    if (part.empty()) continue;
+    // A text part at the back is the pending run: every other kind was added after it.
+    auto* text = std::get_if<TextPart>(&part.value);
+    auto* last = kept.empty() ? nullptr : std::get_if<TextPart>(&kept.back().value);
+    if (text && last) {
+      last->text += text->text;
+    } else {
+      kept.push_back(std::move(part));
+    }
+  }
+  if (kept.size() == 1) {
+    if (auto* text = std::get_if<TextPart>(&kept[0].value)) {
+      value = std::move(text->text);
+      return;
+    }
+  }
+  *parts = std::move(kept);
+}
+
+void RichContent::push(const RichContent& other) {
+  if (&other == this) {
+    RichContent copy = other;
+    push(copy);
+    return;
+  }
+  if (auto* text = std::get_if<std::string>(&value)) {
+    if (auto* more = std::get_if<std::string>(&other.value)) {
+      *text += *more;
+      return;
+    }
+    const auto& more = std::get<RichContentParts>(other.value);
+    RichContentParts parts;
+    parts.reserve(more.size() + 1);
+    parts.push_back({TextPart{std::move(*text)}});
+    parts.insert(parts.end(), more.begin(), more.end());
+    value = std::move(parts);
+    return;
+  }
+  auto& parts = std::get<RichContentParts>(value);
+  if (auto* more = std::get_if<std::string>(&other.value)) {
+    parts.push_back({TextPart{*more}});
+  } else {
+    const auto& extra = std::get<RichContentParts>(other.value);
+    parts.insert(parts.end(), extra.begin(), extra.end());
+  }
+}
+
+std::optional<std::string> RichContent::validate_text_or_image_only() const {
+  const auto* parts = std::get_if<RichContentParts>(&value);
+  if (!parts) return std::nullopt;
+  for (size_t i = 0; i < parts->size(); ++i) {
+    const RichContentPart& part = (*parts)[i];
+    if (std::holds_alternative<TextPart>(part.value) || std::holds_alternative<ImageUrlPart>(part.value)) continue;
+    return "part[" + std::to_string(i) + "] has unsupported media type `" + std::string(part.tag()) +
+           "`; only text and image parts are allowed";
+  }
+  return std::nullopt;
+}
+
+std::string RichContent::id() const { return content_id(serde::to_json(*this)); }
+
+}  // namespace kestrune::agent::completions::message
