@@ -1,6 +1,7 @@
 // Times the engine on the cases of benchmarks.json and prints one JSON line
-// per case: nanoseconds per compile, per search of the parsed document, and
-// per document-text-to-result round (parse JSON, compile, search, write JSON).
+// per case: nanoseconds per compile, per search with a compiled expression,
+// per compile and search (what the kit does for every evaluation), and per
+// document-text-to-result round (parse JSON, compile, search, write JSON).
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
       jmespath::Expression expression = runtime.compile(text);
       double compile_ns = time_per_call([&] { sink = sink + runtime.compile(text).text().size(); }, budget);
       double search_ns = time_per_call([&] { sink = sink + expression.search(given).is_null(); }, budget);
+      double full_ns = time_per_call([&] { sink = sink + runtime.compile(text).search(given).is_null(); }, budget);
       double round_ns = time_per_call([&] {
         jmespath::Value doc = jmespath::parse_json(given_text);
         sink = sink + jmespath::to_json(runtime.compile(text).search(doc)).size();
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
       line.insert("expression", jmespath::Value::string(text));
       line.insert("compile_ns", jmespath::Value::floating(compile_ns));
       line.insert("search_ns", jmespath::Value::floating(search_ns));
+      line.insert("full_ns", jmespath::Value::floating(full_ns));
       line.insert("text_round_ns", jmespath::Value::floating(round_ns));
       std::cout << jmespath::to_json(jmespath::Value::object(std::move(line))) << "\n";
     }

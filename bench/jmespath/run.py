@@ -5,12 +5,13 @@ this engine (through the C++ driver), the Python reference implementation
 
 Usage: python3 bench/jmespath/run.py [--budget-ms N]
 
-Columns, in microseconds per call:
-  compile  parse the expression text (jmespath: parser with its cache bypassed)
-  search   search an already parsed document with a compiled expression
-  text     document as JSON text in, result out: parse the document, compile,
-           search (and, for this engine, write the result as JSON). This is the
-           only form rjmespath offers, since it takes the document as text.
+Times are microseconds per call:
+  compile  parse the expression text (jmespath: its parser with the cache bypassed)
+  search   search the document with an already compiled expression
+  full     compile, then search: what happens for every evaluation in the kit
+  text     the document as JSON text in, the result out: parse the document,
+           compile, search (this engine also writes the result as JSON). The
+           only form rjmespath offers, as it takes the document as text.
 """
 import argparse
 import json
@@ -47,23 +48,23 @@ def run_engine(budget_ms):
                          capture_output=True, text=True).stdout
     rows = [json.loads(line) for line in out.splitlines()]
     return {r["expression"]: {"compile": r["compile_ns"] / 1e3, "search": r["search_ns"] / 1e3,
-                              "text": r["text_round_ns"] / 1e3} for r in rows}
+                              "full": r["full_ns"] / 1e3, "text": r["text_round_ns"] / 1e3}
+            for r in rows}
 
 
 def run_jmespath(cases, budget):
     try:
-        import jmespath
+        import jmespath  # noqa: F401
         from jmespath import parser
     except ImportError:
         return None
     out = {}
     for given, expr in cases:
-        compiled = jmespath.compile(expr)
-        text = json.dumps(given)
+        compiled = parser.Parser()._do_parse(expr)
         out[expr] = {
             "compile": per_call(lambda: parser.Parser()._do_parse(expr), budget),
             "search": per_call(lambda: compiled.search(given), budget),
-            "text": per_call(lambda: jmespath.compile(expr).search(json.loads(text)), budget),
+            "full": per_call(lambda: parser.Parser()._do_parse(expr).search(given), budget),
         }
     return out
 
@@ -75,19 +76,16 @@ def run_rjmespath(cases, budget):
         return None
     out = {}
     for given, expr in cases:
-        compiled = rjmespath.compile(expr)
         text = json.dumps(given)
         out[expr] = {
             "compile": per_call(lambda: rjmespath.compile(expr), budget),
             "text": per_call(lambda: rjmespath.compile(expr).search(text), budget),
-            "search_text": per_call(lambda: compiled.search(text), budget),
         }
     return out
 
 
 def geomean(values):
-    values = [v for v in values if v > 0]
-    return math.exp(sum(math.log(v) for v in values) / len(values)) if values else float("nan")
+    return math.exp(sum(math.log(v) for v in values) / len(values))
 
 
 def main():
@@ -103,30 +101,27 @@ def main():
     py = run_jmespath(cases, budget)
     rs = run_rjmespath(cases, budget)
 
-    print(f"{'expression':40} {'ours c/s/t (us)':>24} {'jmespath c/s/t (us)':>26} {'rjmespath c/t (us)':>20}")
-    ratios = {"py_compile": [], "py_search": [], "py_text": [], "rs_compile": [], "rs_text": []}
+    print(f"{'expression':32} {'ours: compile search full text':>32} "
+          f"{'jmespath: compile search full':>31} {'rjmespath: compile text':>25}")
+    ratios = {}
     for _, expr in cases:
         o = ours[expr]
-        line = f"{expr[:40]:40} {o['compile']:7.3f} {o['search']:7.3f} {o['text']:7.3f}"
+        line = f"{expr[:32]:32} {o['compile']:8.3f}{o['search']:8.3f}{o['full']:8.3f}{o['text']:8.3f}"
         if py:
             p = py[expr]
-            line += f"   {p['compile']:7.2f} {p['search']:7.2f} {p['text']:8.2f}"
-            for k in ("compile", "search", "text"):
-                ratios["py_" + k].append(p[k] / o[k])
+            line += f"   {p['compile']:9.2f}{p['search']:9.2f}{p['full']:9.2f}"
+            for k in ("compile", "search", "full"):
+                ratios.setdefault("jmespath " + k, []).append(p[k] / o[k])
         if rs:
             r = rs[expr]
-            line += f"   {r['compile']:7.2f} {r['text']:8.2f}"
-            ratios["rs_compile"].append(r["compile"] / o["compile"])
-            ratios["rs_text"].append(r["text"] / o["text"])
+            line += f"   {r['compile']:9.2f}{r['text']:9.2f}"
+            ratios.setdefault("rjmespath compile", []).append(r["compile"] / o["compile"])
+            ratios.setdefault("rjmespath text", []).append(r["text"] / o["text"])
         print(line)
     print()
-    print("Speed-up of this engine (geometric mean over the cases):")
-    labels = {"py_compile": "vs jmespath, compile", "py_search": "vs jmespath, search",
-              "py_text": "vs jmespath, text round", "rs_compile": "vs rjmespath, compile",
-              "rs_text": "vs rjmespath, text round"}
-    for key, label in labels.items():
-        if ratios[key]:
-            print(f"  {label:28} {geomean(ratios[key]):8.1f}x  (min {min(ratios[key]):.1f}x)")
+    print("Speed-up of this engine over each, geometric mean over the cases (and the smallest):")
+    for label, values in ratios.items():
+        print(f"  {label:20} {geomean(values):8.1f}x  (min {min(values):.1f}x)")
     if py is None:
         print("  jmespath is not installed (pip install jmespath)")
     if rs is None:

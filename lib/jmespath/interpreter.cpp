@@ -29,7 +29,7 @@ class Interpreter {
       case NodeType::ValueProjection: return value_projection(n, cur);
       case NodeType::FilterProjection: return filter_projection(n, cur);
       case NodeType::Flatten: return flatten(n, cur);
-      case NodeType::Literal: return n.value;
+      case NodeType::Literal: return *n.value;
       case NodeType::MultiSelectList: return multi_select_list(n, cur);
       case NodeType::MultiSelectHash: return multi_select_hash(n, cur);
       case NodeType::Or: {
@@ -44,7 +44,7 @@ class Interpreter {
       case NodeType::Comparator: return comparator(n, cur);
       case NodeType::Pipe: return eval(*n.children[1], eval(*n.children[0], cur));
       case NodeType::Function: return call(n, cur);
-      case NodeType::Expref: return Value::expref(n.children[0].get());
+      case NodeType::Expref: return Value::expref(n.children[0]);
     }
     return Value();
   }
@@ -181,7 +181,7 @@ class Interpreter {
     if (cur.is_null()) return Value();
     Object out;
     out.reserve(n.children.size());
-    for (size_t i = 0; i < n.children.size(); ++i) out.insert(n.keys[i], eval(*n.children[i], cur));
+    for (size_t i = 0; i < n.children.size(); ++i) out.insert(std::string(n.keys[i]), eval(*n.children[i], cur));
     return Value::object(std::move(out));
   }
 

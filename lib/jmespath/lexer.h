@@ -55,7 +55,28 @@ struct Token {
   int64_t number = 0;
 };
 
-// Throws a parse error for malformed text.
+// Produces one token per call, Eof at the end (and again after it); throws a
+// parse error for malformed text.
+class Lexer {
+ public:
+  explicit Lexer(std::string_view text) : text_(text) {}
+  Token next();
+
+ private:
+  Token simple(TokenType type, size_t width);
+  Token pair(char second, TokenType both, TokenType one);
+  Token bracket();
+  Token name();
+  Token number();
+  Token quoted();
+  Token raw_string();
+  Token literal();
+
+  std::string_view text_;
+  size_t i_ = 0;
+};
+
+// All tokens of `text`, ending with Eof.
 std::vector<Token> tokenize(std::string_view text);
 
 // A short name of a token type for error messages.

@@ -10,7 +10,7 @@
 namespace jmespath {
 namespace {
 
-using NodePtr = std::unique_ptr<Node>;
+using NodePtr = Node*;
 
 // Tokens binding weaker than this end a projection's right-hand side.
 constexpr int kProjectionStop = 10;
@@ -40,25 +40,33 @@ int binding_power(TokenType t) {
 
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, const FunctionResolver& resolve)
-      : tokens_(std::move(tokens)), resolve_(resolve) {}
+  Parser(std::string_view text, const FunctionResolver& resolve)
+      : lexer_(text), resolve_(resolve) {
+    // Roughly one node per two bytes of text, so most trees fit one chunk.
+    tree_.reserve(std::max<size_t>(1024, text.size() * (sizeof(Node) / 2 + 8)));
+    current_ = lexer_.next();
+    ahead_ = lexer_.next();
+  }
 
-  NodePtr run() {
-    NodePtr root = expression(0);
+  Tree run() {
+    tree_.root = expression(0);
     if (peek() != TokenType::Eof) unexpected();
-    return root;
+    return std::move(tree_);
   }
 
  private:
-  const Token& current() const { return tokens_[pos_]; }
-  TokenType peek(size_t ahead = 0) const {
-    return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)].type;
-  }
-  void advance() {
-    if (pos_ + 1 < tokens_.size()) ++pos_;
+  Token& current() { return current_; }
+  TokenType peek(size_t ahead = 0) const { return ahead == 0 ? current_.type : ahead_.type; }
+  // Returns the token advanced over.
+  Token advance() {
+    Token taken = std::move(current_);
+    current_ = std::move(ahead_);
+    ahead_ = current_.type == TokenType::Eof ? Token{TokenType::Eof, current_.position, {}, {}}
+                                             : lexer_.next();
+    return taken;
   }
 
-  [[noreturn]] void unexpected() const { unexpected(current()); }
+  [[noreturn]] void unexpected() const { unexpected(current_); }
 
   [[noreturn]] void unexpected(const Token& t) const {
     if (t.type == TokenType::Eof) throw_parse_error(ErrorCode::Syntax, reason::unexpected_end(), t.position);
@@ -70,12 +78,7 @@ class Parser {
     advance();
   }
 
-  NodePtr make(NodeType type, size_t position) {
-    auto n = std::make_unique<Node>();
-    n->type = type;
-    n->position = position;
-    return n;
-  }
+  NodePtr make(NodeType type, size_t position) { return tree_.make(type, position); }
 
   // Attaches a child and keeps the height bound.
   void attach(Node& parent, NodePtr child) {
@@ -83,14 +86,13 @@ class Parser {
     if (parent.height > kMaxTreeHeight) {
       throw_parse_error(ErrorCode::TooDeep, reason::expression_too_deep(), parent.position);
     }
-    parent.children.push_back(std::move(child));
+    tree_.push(parent.children, child);
   }
 
   NodePtr binary(NodeType type, size_t position, NodePtr left, NodePtr right) {
     NodePtr n = make(type, position);
-    n->children.reserve(type == NodeType::FilterProjection ? 3 : 2);
-    attach(*n, std::move(left));
-    attach(*n, std::move(right));
+    attach(*n, left);
+    attach(*n, right);
     return n;
   }
 
@@ -98,13 +100,11 @@ class Parser {
     if (++depth_ > kMaxTreeHeight) {
       throw_parse_error(ErrorCode::TooDeep, reason::expression_too_deep(), current().position);
     }
-    size_t at = pos_;
-    advance();
-    NodePtr left = nud(tokens_[at]);
+    Token first = advance();
+    NodePtr left = nud(first);
     while (bp < binding_power(peek())) {
-      size_t led_at = pos_;
-      advance();
-      left = led(tokens_[led_at], std::move(left));
+      Token op = advance();
+      left = led(op, left);
     }
     --depth_;
     return left;
@@ -115,17 +115,17 @@ class Parser {
     switch (t.type) {
       case TokenType::Literal: {
         NodePtr n = make(NodeType::Literal, t.position);
-        n->value = t.value;
+        n->value = tree_.keep(std::move(t.value));
         return n;
       }
       case TokenType::RawString: {
         NodePtr n = make(NodeType::Literal, t.position);
-        n->value = Value::string(std::move(t.text));
+        n->value = tree_.keep(Value::string(std::move(t.text)));
         return n;
       }
       case TokenType::Identifier: {
         NodePtr n = make(NodeType::Field, t.position);
-        n->name = std::move(t.text);
+        n->name = tree_.keep(t.text);
         return n;
       }
       case TokenType::QuotedIdentifier: {
@@ -133,7 +133,7 @@ class Parser {
           throw_parse_error(ErrorCode::Syntax, reason::quoted_function_name(), t.position);
         }
         NodePtr n = make(NodeType::Field, t.position);
-        n->name = std::move(t.text);
+        n->name = tree_.keep(t.text);
         return n;
       }
       case TokenType::Star: return nud_star(t);
@@ -165,7 +165,7 @@ class Parser {
     NodePtr right = peek() == TokenType::RBracket ? make(NodeType::Identity, t.position)
                                                   : projection_rhs(binding_power(TokenType::Star));
     return binary(NodeType::ValueProjection, t.position, make(NodeType::Identity, t.position),
-                  std::move(right));
+                  right);
   }
 
   NodePtr nud_lbracket(const Token& t) {
@@ -177,34 +177,34 @@ class Parser {
       advance();
       NodePtr right = projection_rhs(binding_power(TokenType::Star));
       return binary(NodeType::Projection, t.position, make(NodeType::Identity, t.position),
-                    std::move(right));
+                    right);
     }
     return multi_select_list(t);
   }
 
   NodePtr led(const Token& t, NodePtr left) {
     switch (t.type) {
-      case TokenType::Dot: return led_dot(t, std::move(left));
+      case TokenType::Dot: return led_dot(t, left);
       case TokenType::Pipe:
-        return binary(NodeType::Pipe, t.position, std::move(left),
+        return binary(NodeType::Pipe, t.position, left,
                       expression(binding_power(TokenType::Pipe)));
       case TokenType::Or:
-        return binary(NodeType::Or, t.position, std::move(left),
+        return binary(NodeType::Or, t.position, left,
                       expression(binding_power(TokenType::Or)));
       case TokenType::And:
-        return binary(NodeType::And, t.position, std::move(left),
+        return binary(NodeType::And, t.position, left,
                       expression(binding_power(TokenType::And)));
-      case TokenType::LParen: return led_call(t, std::move(left));
-      case TokenType::Filter: return led_filter(t, std::move(left));
-      case TokenType::Flatten: return led_flatten(t, std::move(left));
-      case TokenType::LBracket: return led_lbracket(t, std::move(left));
+      case TokenType::LParen: return led_call(t, left);
+      case TokenType::Filter: return led_filter(t, left);
+      case TokenType::Flatten: return led_flatten(t, left);
+      case TokenType::LBracket: return led_lbracket(t, left);
       case TokenType::Eq:
       case TokenType::Ne:
       case TokenType::Lt:
       case TokenType::Le:
       case TokenType::Gt:
       case TokenType::Ge: {
-        NodePtr n = binary(NodeType::Comparator, t.position, std::move(left),
+        NodePtr n = binary(NodeType::Comparator, t.position, left,
                            expression(binding_power(t.type)));
         n->op = t.type;
         return n;
@@ -217,30 +217,30 @@ class Parser {
   NodePtr chain(size_t position, NodePtr left, NodePtr right) {
     if (left->type != NodeType::Subexpression) {
       NodePtr n = make(NodeType::Subexpression, position);
-      attach(*n, std::move(left));
-      left = std::move(n);
+      attach(*n, left);
+      left = n;
     }
     if (right->type != NodeType::Subexpression) {
-      attach(*left, std::move(right));
+      attach(*left, right);
       return left;
     }
-    for (NodePtr& child : right->children) attach(*left, std::move(child));
+    for (NodePtr child : right->children) attach(*left, child);
     return left;
   }
 
   NodePtr led_dot(const Token& t, NodePtr left) {
     if (peek() != TokenType::Star) {
-      return chain(t.position, std::move(left), dot_rhs(binding_power(TokenType::Dot)));
+      return chain(t.position, left, dot_rhs(binding_power(TokenType::Dot)));
     }
     advance();
     NodePtr right = projection_rhs(binding_power(TokenType::Dot));
-    return binary(NodeType::ValueProjection, t.position, std::move(left), std::move(right));
+    return binary(NodeType::ValueProjection, t.position, left, right);
   }
 
   NodePtr led_call(const Token& t, NodePtr left) {
     if (left->type != NodeType::Field) unexpected(t);
     NodePtr call = make(NodeType::Function, left->position);
-    call->name = std::move(left->name);
+    call->name = left->name;
     while (peek() != TokenType::RParen) {
       attach(*call, expression(0));
       if (peek() == TokenType::Comma) {
@@ -260,35 +260,35 @@ class Parser {
     match(TokenType::RBracket);
     NodePtr right = peek() == TokenType::Flatten ? make(NodeType::Identity, t.position)
                                                  : projection_rhs(binding_power(TokenType::Filter));
-    NodePtr n = binary(NodeType::FilterProjection, t.position, std::move(left), std::move(right));
-    attach(*n, std::move(condition));
+    NodePtr n = binary(NodeType::FilterProjection, t.position, left, right);
+    attach(*n, condition);
     return n;
   }
 
   NodePtr led_flatten(const Token& t, NodePtr left) {
     NodePtr flat = make(NodeType::Flatten, t.position);
-    attach(*flat, std::move(left));
+    attach(*flat, left);
     NodePtr right = projection_rhs(binding_power(TokenType::Flatten));
-    return binary(NodeType::Projection, t.position, std::move(flat), std::move(right));
+    return binary(NodeType::Projection, t.position, flat, right);
   }
 
   NodePtr led_lbracket(const Token& t, NodePtr left) {
     if (peek() == TokenType::Number || peek() == TokenType::Colon) {
-      return project_if_slice(std::move(left), index_expression());
+      return project_if_slice(left, index_expression());
     }
     match(TokenType::Star);
     match(TokenType::RBracket);
     NodePtr right = projection_rhs(binding_power(TokenType::Star));
-    return binary(NodeType::Projection, t.position, std::move(left), std::move(right));
+    return binary(NodeType::Projection, t.position, left, right);
   }
 
   NodePtr project_if_slice(NodePtr left, NodePtr index) {
     size_t position = index->position;
     bool is_slice = index->type == NodeType::Slice;
-    NodePtr target = chain(position, std::move(left), std::move(index));
+    NodePtr target = chain(position, left, index);
     if (!is_slice) return target;
     NodePtr right = projection_rhs(binding_power(TokenType::Star));
-    return binary(NodeType::Projection, position, std::move(target), std::move(right));
+    return binary(NodeType::Projection, position, target, right);
   }
 
   // After '[': a number then ']', or up to three slice parts separated by ':'.
@@ -296,7 +296,7 @@ class Parser {
     size_t position = current().position;
     if (peek() == TokenType::Colon || peek(1) == TokenType::Colon) return slice(position);
     NodePtr n = make(NodeType::Index, position);
-    n->index = current().number;
+    n->index = current_.number;
     match(TokenType::Number);
     match(TokenType::RBracket);
     return n;
@@ -310,7 +310,7 @@ class Parser {
         if (++part > 2) unexpected();
         advance();
       } else if (peek() == TokenType::Number) {
-        n->slice[part] = current().number;
+        n->slice[part] = current_.number;
         advance();
       } else {
         unexpected();
@@ -322,7 +322,7 @@ class Parser {
 
   NodePtr projection_rhs(int bp) {
     TokenType next = peek();
-    if (binding_power(next) < kProjectionStop) return make(NodeType::Identity, current().position);
+    if (binding_power(next) < kProjectionStop) return make(NodeType::Identity, current_.position);
     if (next == TokenType::LBracket || next == TokenType::Filter) return expression(bp);
     if (next == TokenType::Dot) {
       advance();
@@ -332,13 +332,12 @@ class Parser {
   }
 
   NodePtr dot_rhs(int bp) {
-    const Token& t = current();
-    switch (t.type) {
+    switch (peek()) {
       case TokenType::Identifier:
       case TokenType::QuotedIdentifier:
       case TokenType::Star: return expression(bp);
-      case TokenType::LBracket: advance(); return multi_select_list(t);
-      case TokenType::LBrace: advance(); return multi_select_hash(t);
+      case TokenType::LBracket: return multi_select_list(advance());
+      case TokenType::LBrace: return multi_select_hash(advance());
       default: unexpected();
     }
   }
@@ -358,8 +357,7 @@ class Parser {
     NodePtr n = make(NodeType::MultiSelectHash, t.position);
     for (;;) {
       if (peek() != TokenType::Identifier && peek() != TokenType::QuotedIdentifier) unexpected();
-      n->keys.push_back(std::move(tokens_[pos_].text));
-      advance();
+      tree_.push(n->keys, tree_.keep(advance().text));
       match(TokenType::Colon);
       attach(*n, expression(0));
       if (peek() == TokenType::RBrace) break;
@@ -369,16 +367,18 @@ class Parser {
     return n;
   }
 
-  std::vector<Token> tokens_;
+  Lexer lexer_;
   const FunctionResolver& resolve_;
-  size_t pos_ = 0;
+  Token current_;
+  Token ahead_;  // one token of lookahead beyond current_
+  Tree tree_;
   int depth_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Node> parse(std::string_view text, const FunctionResolver& resolve) {
-  return Parser(tokenize(text), resolve).run();
+Tree parse(std::string_view text, const FunctionResolver& resolve) {
+  return Parser(text, resolve).run();
 }
 
 }  // namespace jmespath

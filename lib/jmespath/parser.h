@@ -17,6 +17,6 @@ namespace jmespath {
 using FunctionResolver = std::function<const Function*(std::string_view)>;
 
 // Throws a parse error for malformed text.
-std::unique_ptr<Node> parse(std::string_view text, const FunctionResolver& resolve = {});
+Tree parse(std::string_view text, const FunctionResolver& resolve = {});
 
 }  // namespace jmespath

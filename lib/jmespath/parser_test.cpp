@@ -11,7 +11,7 @@ namespace {
 
 std::string parsed(const std::string& text) {
   try {
-    return dump(*parse(text));
+    return dump(*parse(text).root);
   } catch (const Error& e) {
     EXPECT_FALSE(e.is_runtime());
     return "!" + e.reason() + " @" + std::to_string(e.position());
@@ -81,7 +81,8 @@ TEST(Parser, NestingIsBounded) {
 TEST(Parser, LongPathsStayFlat) {
   std::string path = "a";
   for (int i = 0; i < 10000; ++i) path += ".a[0]";
-  auto tree = parse(path);
+  Tree parsed_tree = parse(path);
+  const Node* tree = parsed_tree.root;
   EXPECT_EQ(tree->type, NodeType::Subexpression);
   EXPECT_EQ(tree->children.size(), 20001u);
   EXPECT_EQ(tree->height, 2);

@@ -78,13 +78,7 @@ void Call::fail(ErrorCode code, std::string reason) const {
   throw_runtime_error(code, std::move(reason), position_);
 }
 
-Expression::Expression(std::string text, std::unique_ptr<Node> root)
-    : text_(std::move(text)), root_(std::move(root)) {}
-Expression::Expression(Expression&&) noexcept = default;
-Expression& Expression::operator=(Expression&&) noexcept = default;
-Expression::~Expression() = default;
-
-Value Expression::search(const Value& root) const { return evaluate(*root_, root, text_); }
+Value Expression::search(const Value& root) const { return evaluate(*tree_.root, root, text_); }
 
 void Runtime::register_function(std::string name, Signature signature, Body body) {
   auto& slot = functions_[name];

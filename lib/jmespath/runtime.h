@@ -16,12 +16,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "jmespath/ast.h"
 #include "jmespath/error.h"
 #include "jmespath/value.h"
 
 namespace jmespath {
-
-struct Node;
 
 // The set of value kinds an argument accepts.
 class ArgType {
@@ -91,21 +90,18 @@ class Runtime;
 
 class Expression {
  public:
-  Expression(Expression&&) noexcept;
-  Expression& operator=(Expression&&) noexcept;
-  ~Expression();
 
   // Searches `root`; throws a runtime Error.
   Value search(const Value& root) const;
   const std::string& text() const { return text_; }
-  const Node& root() const { return *root_; }
+  const Node& root() const { return *tree_.root; }
 
  private:
   friend class Runtime;
-  Expression(std::string text, std::unique_ptr<Node> root);
+  Expression(std::string text, Tree tree) : text_(std::move(text)), tree_(std::move(tree)) {}
 
   std::string text_;
-  std::unique_ptr<Node> root_;
+  Tree tree_;
 };
 
 class Runtime {
