@@ -1,4 +1,4 @@
-// Definitions and IDs: agents, swarms, prompts and candidate responses.
+// Prompt and candidate-response IDs.
 #include "agent/completions/message/prompt.h"
 #include "convert.h"
 #include "frame.h"
@@ -6,8 +6,6 @@
 
 namespace kestrune::py {
 
-PyObject* validate_agent(PyObject* const*) { return raise_not_implemented("validate_agent"); }
-PyObject* validate_swarm(PyObject* const*) { return raise_not_implemented("validate_swarm"); }
 
 namespace {
 PyObject* to_str(const std::string& s) { return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size())); }
