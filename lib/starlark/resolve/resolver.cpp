@@ -67,7 +67,7 @@ class Resolver {
   void collect_globals(const Slice<Stmt*>& body);
   void bind_global(Ident* id, bool augmented);
   void collect_locals(Frame& frame, const Slice<Stmt*>& body);
-  void collect_target(Frame& frame, Expr* target);
+  void collect_target(Frame* frame, Expr* target);
 
   // Resolving.
   void resolve_stmts(const Slice<Stmt*>& body);
@@ -121,10 +121,9 @@ void Resolver::bind_global(Ident* id, bool augmented) {
 }
 
 void Resolver::collect_globals(const Slice<Stmt*>& body) {
-  Frame scratch;
   for (Stmt* s : body) {
     switch (s->kind) {
-      case StmtKind::Assign: collect_target(scratch, s->as<AssignStmt>()->target); break;
+      case StmtKind::Assign: collect_target(nullptr, s->as<AssignStmt>()->target); break;
       case StmtKind::AugAssign: {
         Expr* t = s->as<AugAssignStmt>()->target;
         if (t->kind == ExprKind::Ident) bind_global(t->as<Ident>(), true);
@@ -132,7 +131,7 @@ void Resolver::collect_globals(const Slice<Stmt*>& body) {
       }
       case StmtKind::Def: bind_global(s->as<DefStmt>()->name, false); break;
       case StmtKind::For:
-        collect_target(scratch, s->as<ForStmt>()->vars);
+        collect_target(nullptr, s->as<ForStmt>()->vars);
         collect_globals(s->as<ForStmt>()->body);
         break;
       case StmtKind::If:
@@ -147,13 +146,13 @@ void Resolver::collect_globals(const Slice<Stmt*>& body) {
   }
 }
 
-// Binds the names of an assignment target: module variables when `frame` is
-// the collecting scratch frame of the top level, locals otherwise.
-void Resolver::collect_target(Frame& frame, Expr* target) {
+// Binds the names of an assignment target: as locals of `frame`, or as module
+// variables when `frame` is null.
+void Resolver::collect_target(Frame* frame, Expr* target) {
   if (target->kind == ExprKind::Ident) {
     Ident* id = target->as<Ident>();
-    if (frame.scope == nullptr) return bind_global(id, false);
-    if (!frame.locals.count(id->name)) frame.locals.emplace(id->name, frame.new_slot());
+    if (frame == nullptr) return bind_global(id, false);
+    if (!frame->locals.count(id->name)) frame->locals.emplace(id->name, frame->new_slot());
     return;
   }
   Slice<Expr*> elems;
@@ -165,11 +164,11 @@ void Resolver::collect_target(Frame& frame, Expr* target) {
 void Resolver::collect_locals(Frame& frame, const Slice<Stmt*>& body) {
   for (Stmt* s : body) {
     switch (s->kind) {
-      case StmtKind::Assign: collect_target(frame, s->as<AssignStmt>()->target); break;
-      case StmtKind::AugAssign: collect_target(frame, s->as<AugAssignStmt>()->target); break;
-      case StmtKind::Def: collect_target(frame, s->as<DefStmt>()->name); break;
+      case StmtKind::Assign: collect_target(&frame, s->as<AssignStmt>()->target); break;
+      case StmtKind::AugAssign: collect_target(&frame, s->as<AugAssignStmt>()->target); break;
+      case StmtKind::Def: collect_target(&frame, s->as<DefStmt>()->name); break;
       case StmtKind::For:
-        collect_target(frame, s->as<ForStmt>()->vars);
+        collect_target(&frame, s->as<ForStmt>()->vars);
         collect_locals(frame, s->as<ForStmt>()->body);
         break;
       case StmtKind::If:
@@ -280,9 +279,8 @@ void Resolver::resolve_comp(CompExpr* c) {
   resolve_expr(c->clauses[0].expr);
   NameMap block;
   Frame scratch;
-  scratch.scope = &module_.top;  // any non-null scope: collect into locals
   for (const CompClause& cl : c->clauses) {
-    if (cl.is_for) collect_target(scratch, cl.vars);
+    if (cl.is_for) collect_target(&scratch, cl.vars);
   }
   uint32_t base = frame_->num_locals;
   for (const auto& [name, slot] : scratch.locals) block.emplace(name, base + slot);

@@ -40,6 +40,7 @@ inline std::string invalid_float(std::string_view t) { return cat("invalid float
 inline std::string float_too_large(std::string_view t) { return cat("float literal is too large: ", t); }
 
 // Parser.
+inline std::string source_too_large() { return "source text is too large"; }
 inline std::string unexpected(std::string_view got, std::string_view want = {}) {
   return want.empty() ? cat("unexpected ", got) : cat("unexpected ", got, cat(", expected ", want));
 }

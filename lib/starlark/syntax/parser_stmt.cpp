@@ -1,8 +1,6 @@
 // Statement parsing, the placement rules that depend only on syntactic
 // context (return inside def, break/continue inside for, load at top level,
 // top-level if/for per dialect), and the parse_module entry point.
-#include <unordered_set>
-
 #include "starlark/syntax/errors.h"
 #include "starlark/syntax/parser_impl.h"
 
@@ -41,6 +39,7 @@ Parser::Parser(Module& module, const Dialect& dialect)
 }
 
 void Parser::advance() {
+  if (failed_) return;  // keeps a later scanner error from hiding the first one
   prev_end_ = cur_.span.end;
   scanner_.next(cur_);
 }
@@ -396,12 +395,16 @@ Stmt* Parser::parse_for() {
 
 ParseResult parse_module(std::string_view source, std::string_view file_name,
                          const Dialect& dialect) {
+  ParseResult result;
+  if (source.size() >= UINT32_MAX) {
+    result.error = Error{errors::source_too_large(), Span{}};
+    return result;
+  }
   auto module = std::make_unique<Module>();
   module->source.assign(source);
   module->file_name.assign(file_name);
   Parser parser(*module, dialect);
   parser.parse_file();
-  ParseResult result;
   if (parser.failed()) {
     result.error = parser.error();
   } else {
