@@ -77,8 +77,24 @@ void Value::retain() const noexcept {
   if (on_heap()) cell_->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
+// Freeing a deeply nested value must not recurse once per level: cells that
+// become garbage while another cell is being freed wait in a per-thread list.
 void Value::release() noexcept {
-  if (on_heap() && cell_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete cell_;
+  if (!on_heap() || cell_->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  thread_local std::vector<Cell*> pending;
+  thread_local bool draining = false;
+  if (draining) {
+    pending.push_back(cell_);
+    return;
+  }
+  draining = true;
+  delete cell_;
+  while (!pending.empty()) {
+    Cell* next = pending.back();
+    pending.pop_back();
+    delete next;
+  }
+  draining = false;
 }
 
 Value Value::boolean(bool b) {

@@ -57,6 +57,21 @@ TEST(Value, DeepEqualityIsBounded) {
   EXPECT_THROW(equal(a, a), Error);
 }
 
+TEST(Value, FreeingADeepValueDoesNotRecursePerLevel) {
+  Value v = Value::string("leaf");
+  for (int i = 0; i < 1000000; ++i) {
+    if (i % 2) {
+      v = Value::array({v});
+    } else {
+      Object o;
+      o.insert("k", v);
+      v = Value::object(std::move(o));
+    }
+  }
+  v = Value();
+  EXPECT_TRUE(v.is_null());
+}
+
 TEST(Value, ObjectKeysStaySortedByBytesAndLastInsertWins) {
   Object o;
   for (const char* key : {"b", "\xc3\xa9", "a", "B", "b"}) o.insert(key, Value::string(key));
