@@ -38,9 +38,21 @@ void Object::insert(std::string key, Value value) {
   }
 }
 
+namespace {
+
+// Byte order, deciding on the first byte where it can: most keys differ there.
+bool key_less(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  }
+  return a < b;
+}
+
+}  // namespace
+
 const Value* Object::find(std::string_view key) const {
   auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                             [](const Entry& e, std::string_view k) { return e.first < k; });
+                             [](const Entry& e, std::string_view k) { return key_less(e.first, k); });
   if (it != entries_.end() && it->first == key) return &it->second;
   return nullptr;
 }
