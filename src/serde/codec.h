@@ -194,6 +194,7 @@ bool read_record_list(const Value::List& items, T& out, ReadState& st) {
   for_each_field<T>([&](const auto& f, auto i) {
     if (!ok) return;
     if (i.value >= items.size()) {
+      if (f.flags & kDefault) return;  // a trailing field with a default may be left off
       ok = st.fail(errors::invalid_length(
           items.size(), expecting<T>() + " with " + std::to_string(n) + (n == 1 ? " element" : " elements")));
       return;

@@ -14,6 +14,15 @@ struct Inner {
   }
 };
 
+struct Defaulted {
+  std::string a;
+  uint64_t n = 7;
+  static constexpr std::string_view kName = "Defaulted";
+  static constexpr auto fields() {
+    return std::tuple(field<&Defaulted::a>("a"), field<&Defaulted::n>("n", kDefault));
+  }
+};
+
 struct Outer {
   bool flag = false;
   Inner inner;
@@ -101,6 +110,11 @@ TEST(Codec, RecordErrors) {
       {s("x"), "invalid type: string \"x\", expected struct Inner"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error<Inner>(c.input), c.error);
+}
+
+TEST(Codec, PositionalFormMayLeaveOffTrailingDefaults) {
+  EXPECT_EQ(round_trip<Defaulted>(Value::list({s("x")})), R"({"a":"x","n":7})");
+  EXPECT_EQ(read_error<Defaulted>(Value::list({})), "invalid length 0, expected struct Defaulted with 2 elements");
 }
 
 TEST(Codec, FlattenTakesLeftoverEntriesByNameOnly) {
