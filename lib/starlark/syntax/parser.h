@@ -42,7 +42,7 @@ struct ParseResult {
 };
 
 // The deepest nesting of brackets, operators and blocks the parser accepts.
-inline constexpr int kMaxNesting = 200;
+inline constexpr int kMaxNesting = 400;
 
 ParseResult parse_module(std::string_view source, std::string_view file_name,
                          const Dialect& dialect);

@@ -454,8 +454,9 @@ TEST(Parser, DeepNestingFails) {
     ASSERT_EQ(r.module, nullptr) << source.substr(0, 40);
     EXPECT_EQ(r.error.message, "source nesting is too deep") << source.substr(0, 40);
   }
-  // Moderate nesting is fine.
-  EXPECT_EQ(parse_dump(std::string(50, '(') + "1" + std::string(50, ')')), "1");
+  // Nesting as deep as hand-written code goes is fine.
+  EXPECT_EQ(parse_dump(std::string(150, '(') + "1" + std::string(150, ')')), "1");
+  EXPECT_EQ(parse_dump(std::string(150, '[') + std::string(150, ']')).size(), 300u);
 }
 
 }  // namespace
