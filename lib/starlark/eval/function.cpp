@@ -14,6 +14,9 @@ Value make_function(Thread& t, const Function* fn, ModuleEnv* env, std::vector<V
   f->module = env;
   f->defaults = std::move(defaults);
   f->free = std::move(free);
+  f->simple = true;
+  for (const Param& p : fn->params)
+    if (p.kind != ParamKind::Normal || p.keyword_only || p.type) f->simple = false;
   return Value::object(Tag::Function, f);
 }
 

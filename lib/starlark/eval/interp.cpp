@@ -1,6 +1,8 @@
 // Expression evaluation, assignment and statement execution.
 #include "starlark/eval/interp.h"
 
+#include <cstring>
+
 #include "starlark/eval/types.h"
 
 namespace starlark {
@@ -20,6 +22,33 @@ struct Locals {
 
 enum class Flow { Normal, Break, Continue, Return };
 
+// A vector of trivially copyable items with inline room for N of them, so
+// that ordinary calls collect their arguments without allocating.
+template <class T, size_t N>
+class SmallVec {
+ public:
+  void push_back(const T& x) {
+    if (!big_ && n_ < N) {
+      std::memcpy(static_cast<void*>(buf_ + n_ * sizeof(T)), &x, sizeof(T));
+    } else {
+      if (!big_) {
+        heap_.assign(data(), data() + n_);
+        big_ = true;
+      }
+      heap_.push_back(x);
+    }
+    n_++;
+  }
+  const T* data() const { return big_ ? heap_.data() : reinterpret_cast<const T*>(buf_); }
+  size_t size() const { return n_; }
+
+ private:
+  alignas(T) unsigned char buf_[N * sizeof(T)];
+  std::vector<T> heap_;
+  size_t n_ = 0;
+  bool big_ = false;
+};
+
 [[noreturn]] void locate(EvalError& e, const Span& s) {
   if (!e.located) {
     e.span = s;
@@ -33,6 +62,19 @@ class Eval {
   explicit Eval(Thread& t) : t_(t), h_(t.heap) {}
 
   Value eval(const Expr* e, Locals& L);
+  // eval with the commonest leaves (local variables, small int literals)
+  // handled inline.
+  Value ev(const Expr* e, Locals& L) {
+    if (e->kind == ExprKind::Ident) {
+      const Binding& b = e->as<Ident>()->binding;
+      if (b.scope == Scope::Local && L.slots[b.index].tag != Tag::Unbound) return L.slots[b.index];
+      if (b.scope == Scope::Global && L.env->globals[b.index].tag != Tag::Unbound)
+        return L.env->globals[b.index];
+    } else if (e->kind == ExprKind::Int && !e->as<IntLit>()->big) {
+      return Value::integer(e->as<IntLit>()->value);
+    }
+    return eval(e, L);
+  }
   Flow exec(const Slice<Stmt*>& body, Locals& L);
   Flow exec_stmt(const Stmt* s, Locals& L);
   void assign(const Expr* target, Value v, Locals& L);
@@ -51,8 +93,6 @@ class Eval {
 
   Thread& t_;
   Heap& h_;
-  std::vector<Value> argbuf_;  // positional arguments of calls in progress
-  std::vector<NamedArg> namedbuf_;
 };
 
 Value Eval::ident(const Ident* id, Locals& L) {
@@ -114,15 +154,15 @@ Value Eval::eval(const Expr* e, Locals& L) {
       const auto& elems = e->kind == ExprKind::List ? e->as<ListExpr>()->elems : e->as<TupleExpr>()->elems;
       std::vector<Value> items;
       items.reserve(elems.size);
-      for (Expr* x : elems) items.push_back(eval(x, L));
+      for (Expr* x : elems) items.push_back(ev(x, L));
       return e->kind == ExprKind::List ? h_.list(std::move(items)) : h_.tuple(std::move(items));
     }
     case ExprKind::Dict: {
       Value d = h_.dict();
       DictObj* dict = as_dict(d);
       for (const DictEntry& en : e->as<DictExpr>()->entries) {
-        Value k = eval(en.key, L);
-        Value v = eval(en.value, L);
+        Value k = ev(en.key, L);
+        Value v = ev(en.value, L);
         try {
           uint64_t hk = hash(k);
           if (dict->find(k, hk) >= 0) fail("duplicate key: " + repr(k));
@@ -136,7 +176,7 @@ Value Eval::eval(const Expr* e, Locals& L) {
     case ExprKind::Comp: return comprehension(e->as<CompExpr>(), L);
     case ExprKind::Unary: {
       const UnaryExpr* u = e->as<UnaryExpr>();
-      Value x = eval(u->operand, L);
+      Value x = ev(u->operand, L);
       try {
         return unary(h_, u->op, x);
       } catch (EvalError& err) {
@@ -145,15 +185,16 @@ Value Eval::eval(const Expr* e, Locals& L) {
     }
     case ExprKind::Binary: {
       const BinaryExpr* b = e->as<BinaryExpr>();
-      Value x = eval(b->lhs, L);
-      if (b->op == BinaryOp::Or) return truth(x) ? x : eval(b->rhs, L);
-      if (b->op == BinaryOp::And) return truth(x) ? eval(b->rhs, L) : x;
-      Value y = eval(b->rhs, L);
+      Value x = ev(b->lhs, L);
+      if (b->op == BinaryOp::Or) return truth(x) ? x : ev(b->rhs, L);
+      if (b->op == BinaryOp::And) return truth(x) ? ev(b->rhs, L) : x;
+      Value y = ev(b->rhs, L);
       if (x.tag == Tag::Int && y.tag == Tag::Int) {
         int64_t r;
         switch (b->op) {
           case BinaryOp::Add: if (!__builtin_add_overflow(x.i, y.i, &r)) return Value::integer(r); break;
           case BinaryOp::Sub: if (!__builtin_sub_overflow(x.i, y.i, &r)) return Value::integer(r); break;
+          case BinaryOp::Mul: if (!__builtin_mul_overflow(x.i, y.i, &r)) return Value::integer(r); break;
           case BinaryOp::Lt: return Value::boolean(x.i < y.i);
           case BinaryOp::Gt: return Value::boolean(x.i > y.i);
           case BinaryOp::Le: return Value::boolean(x.i <= y.i);
@@ -171,15 +212,15 @@ Value Eval::eval(const Expr* e, Locals& L) {
     }
     case ExprKind::Cond: {
       const CondExpr* c = e->as<CondExpr>();
-      return truth(eval(c->cond, L)) ? eval(c->then_expr, L) : eval(c->else_expr, L);
+      return truth(ev(c->cond, L)) ? ev(c->then_expr, L) : ev(c->else_expr, L);
     }
     case ExprKind::Lambda: return lambda(e->as<LambdaExpr>()->fn, L);
     case ExprKind::Call: return call(e->as<CallExpr>(), L);
     case ExprKind::Dot: return dot(e->as<DotExpr>(), L);
     case ExprKind::Index: {
       const IndexExpr* ix = e->as<IndexExpr>();
-      Value x = eval(ix->object, L);
-      Value i = eval(ix->index, L);
+      Value x = ev(ix->object, L);
+      Value i = ev(ix->index, L);
       try {
         return get_index(h_, x, i);
       } catch (EvalError& err) {
@@ -188,10 +229,10 @@ Value Eval::eval(const Expr* e, Locals& L) {
     }
     case ExprKind::Slice: {
       const SliceExpr* s = e->as<SliceExpr>();
-      Value x = eval(s->object, L);
-      Value lo = s->lo ? eval(s->lo, L) : Value();
-      Value hi = s->hi ? eval(s->hi, L) : Value();
-      Value st = s->step ? eval(s->step, L) : Value();
+      Value x = ev(s->object, L);
+      Value lo = s->lo ? ev(s->lo, L) : Value();
+      Value hi = s->hi ? ev(s->hi, L) : Value();
+      Value st = s->step ? ev(s->step, L) : Value();
       try {
         return get_slice(h_, x, lo, hi, st);
       } catch (EvalError& err) {
@@ -203,7 +244,7 @@ Value Eval::eval(const Expr* e, Locals& L) {
 }
 
 Value Eval::dot(const DotExpr* e, Locals& L) {
-  Value x = eval(e->object, L);
+  Value x = ev(e->object, L);
   const Builtin* m = find_method(x, e->name);
   if (!m) {
     try {
@@ -221,7 +262,7 @@ Value Eval::call(const CallExpr* e, Locals& L) {
   const Builtin* method = nullptr;
   if (e->callee->kind == ExprKind::Dot) {
     const DotExpr* d = e->callee->as<DotExpr>();
-    self = eval(d->object, L);
+    self = ev(d->object, L);
     method = find_method(self, d->name);
     if (!method) {
       try {
@@ -231,61 +272,46 @@ Value Eval::call(const CallExpr* e, Locals& L) {
       }
     }
   } else {
-    fn = eval(e->callee, L);
+    fn = ev(e->callee, L);
   }
-  t_.check_stack();
-  size_t pos_base = argbuf_.size(), named_base = namedbuf_.size();
-  struct Restore {
-    Eval* ev;
-    size_t p, n;
-    ~Restore() {
-      ev->argbuf_.resize(p);
-      ev->namedbuf_.resize(n);
-    }
-  } restore{this, pos_base, named_base};
+  SmallVec<Value, 8> pos;
+  SmallVec<NamedArg, 4> named;
   for (const Arg& a : e->args) {
+    if (a.kind == ArgKind::Positional) {
+      pos.push_back(ev(a.value, L));
+      continue;
+    }
     try {
       switch (a.kind) {
-        case ArgKind::Positional: argbuf_.push_back(eval(a.value, L)); break;
-        case ArgKind::Named: namedbuf_.push_back({a.name, eval(a.value, L)}); break;
+        case ArgKind::Named: named.push_back({a.name, ev(a.value, L)}); break;
         case ArgKind::Star: {
-          Value xs = eval(a.value, L);
+          Value xs = ev(a.value, L);
           if (xs.tag == Tag::String || length(xs) < 0)
             fail("argument after * must be iterable, not " + std::string(type_name(xs)));
-          for (Value x : to_vector(xs)) argbuf_.push_back(x);
+          for (Value x : to_vector(xs)) pos.push_back(x);
           break;
         }
         case ArgKind::StarStar: {
-          Value kw = eval(a.value, L);
+          Value kw = ev(a.value, L);
           if (kw.tag != Tag::Dict) fail("argument after ** must be a mapping, not " + std::string(type_name(kw)));
           for (auto& en : as_dict(kw)->entries) {
             if (!en.live) continue;
             if (en.key.tag != Tag::String) fail("keywords must be strings, not " + std::string(type_name(en.key)));
-            for (size_t k = named_base; k < namedbuf_.size(); k++)
-              if (namedbuf_[k].name == sv(en.key)) fail("multiple values for keyword argument \"" + std::string(sv(en.key)) + "\"");
-            namedbuf_.push_back({sv(en.key), en.value});
+            for (size_t k = 0; k < named.size(); k++)
+              if (named.data()[k].name == sv(en.key)) fail("multiple values for keyword argument \"" + std::string(sv(en.key)) + "\"");
+            named.push_back({sv(en.key), en.value});
           }
           break;
         }
+        default: break;
       }
     } catch (EvalError& err) {
       locate(err, a.span);
     }
   }
-  // Copy out: a nested call may grow the buffers.
-    size_t np = argbuf_.size() - pos_base, nn = namedbuf_.size() - named_base;
-    Value pos[16];
-    NamedArg named[8];
-    std::vector<Value> bigpos;
-    std::vector<NamedArg> bignamed;
-    Value* pp = pos;
-    NamedArg* nnp = named;
-    if (np > 16) { bigpos.assign(argbuf_.begin() + pos_base, argbuf_.end()); pp = bigpos.data(); }
-    else std::copy(argbuf_.begin() + pos_base, argbuf_.end(), pos);
-    if (nn > 8) { bignamed.assign(namedbuf_.begin() + named_base, namedbuf_.end()); nnp = bignamed.data(); }
-    else std::copy(namedbuf_.begin() + named_base, namedbuf_.end(), named);
-    argbuf_.resize(pos_base);
-    namedbuf_.resize(named_base);
+  const Value* pp = pos.data();
+  const NamedArg* nnp = named.data();
+  size_t np = pos.size(), nn = named.size();
   try {
     if (method) return call_builtin(t_, method, self, pp, np, nnp, nn);
     return call_value(t_, fn, pp, np, nnp, nn);
@@ -299,7 +325,7 @@ Value Eval::lambda(const Function* fn, Locals& L) {
   std::vector<Value> defaults;
   for (const Param& p : fn->params) {
     if (p.kind == ParamKind::StarMarker || p.kind == ParamKind::SlashMarker) continue;
-    defaults.push_back(p.default_value ? eval(p.default_value, L) : unbound());
+    defaults.push_back(p.default_value ? ev(p.default_value, L) : unbound());
   }
   std::vector<CellObj*> free;
   for (const FreeVar& fv : fn->scope.freevars) {
@@ -318,11 +344,11 @@ Value Eval::comprehension(const CompExpr* e, Locals& L) {
 void Eval::comp_clause(const CompExpr* e, uint32_t i, Value out, Locals& L) {
   if (i == e->clauses.size) {
     if (!e->is_dict) {
-      as_list(out)->items.push_back(eval(e->body, L));
+      as_list(out)->items.push_back(ev(e->body, L));
       return;
     }
-    Value k = eval(e->body, L);
-    Value v = eval(e->value, L);
+    Value k = ev(e->body, L);
+    Value v = ev(e->value, L);
     try {
       set_index(h_, out, k, v);
     } catch (EvalError& err) {
@@ -332,10 +358,10 @@ void Eval::comp_clause(const CompExpr* e, uint32_t i, Value out, Locals& L) {
   }
   const CompClause& c = e->clauses[i];
   if (!c.is_for) {
-    if (truth(eval(c.expr, L))) comp_clause(e, i + 1, out, L);
+    if (truth(ev(c.expr, L))) comp_clause(e, i + 1, out, L);
     return;
   }
-  Value xs = eval(c.expr, L);
+  Value xs = ev(c.expr, L);
   try {
     if (length(xs) < 0 || xs.tag == Tag::String) fail_not_iterable(xs);
   } catch (EvalError& err) {
@@ -354,8 +380,8 @@ void Eval::assign(const Expr* target, Value v, Locals& L) {
     case ExprKind::Ident: bind(target->as<Ident>(), v, L); return;
     case ExprKind::Index: {
       const IndexExpr* ix = target->as<IndexExpr>();
-      Value x = eval(ix->object, L);
-      Value i = eval(ix->index, L);
+      Value x = ev(ix->object, L);
+      Value i = ev(ix->index, L);
       try {
         set_index(h_, x, i, v);
       } catch (EvalError& err) {
@@ -383,7 +409,7 @@ void Eval::assign(const Expr* target, Value v, Locals& L) {
       return;
     }
     case ExprKind::Dot: {
-      Value x = eval(target->as<DotExpr>()->object, L);
+      Value x = ev(target->as<DotExpr>()->object, L);
       try {
         fail(std::string(type_name(x)) + " value has no field or method " +
              std::string(target->as<DotExpr>()->name) + " that can be assigned");
@@ -398,6 +424,10 @@ void Eval::assign(const Expr* target, Value v, Locals& L) {
 void Eval::aug_assign(const AugAssignStmt* s, Locals& L) {
   const Expr* tg = s->target;
   auto apply = [&](Value old, Value rhs) -> Value {
+    int64_t r;
+    if (old.tag == Tag::Int && rhs.tag == Tag::Int && s->op == BinaryOp::Add &&
+        !__builtin_add_overflow(old.i, rhs.i, &r))
+      return Value::integer(r);
     try {
       if (s->op == BinaryOp::Add && old.tag == Tag::List) {
         ListObj* l = as_list(old);
@@ -415,15 +445,15 @@ void Eval::aug_assign(const AugAssignStmt* s, Locals& L) {
   };
   if (tg->kind == ExprKind::Index) {
     const IndexExpr* ix = tg->as<IndexExpr>();
-    Value x = eval(ix->object, L);
-    Value i = eval(ix->index, L);
+    Value x = ev(ix->object, L);
+    Value i = ev(ix->index, L);
     Value old;
     try {
       old = get_index(h_, x, i);
     } catch (EvalError& err) {
       locate(err, tg->span);
     }
-    Value nv = apply(old, eval(s->value, L));
+    Value nv = apply(old, ev(s->value, L));
     try {
       set_index(h_, x, i, nv);
     } catch (EvalError& err) {
@@ -436,21 +466,26 @@ void Eval::aug_assign(const AugAssignStmt* s, Locals& L) {
     assign(tg, Value(), L);
     return;
   }
-  Value old = eval(tg, L);
-  bind(tg->as<Ident>(), apply(old, eval(s->value, L)), L);
+  Value old = ev(tg, L);
+  bind(tg->as<Ident>(), apply(old, ev(s->value, L)), L);
 }
 
 Flow Eval::for_loop(const ForStmt* s, Locals& L) {
-  Value xs = eval(s->iter, L);
+  Value xs = ev(s->iter, L);
   try {
     if (length(xs) < 0 || xs.tag == Tag::String) fail_not_iterable(xs);
   } catch (EvalError& err) {
     locate(err, s->iter->span);
   }
   Flow result = Flow::Normal;
+  const Expr* var = s->vars;
+  Value* slot = nullptr;
+  if (var->kind == ExprKind::Ident && var->as<Ident>()->binding.scope == Scope::Local)
+    slot = &L.slots[var->as<Ident>()->binding.index];
   for_each(xs, [&](Value x) {
     t_.tick();
-    assign(s->vars, x, L);
+    if (slot) *slot = x;
+    else assign(var, x, L);
     Flow f = exec(s->body, L);
     if (f == Flow::Break) return false;
     if (f == Flow::Return) {
@@ -473,13 +508,35 @@ Flow Eval::exec(const Slice<Stmt*>& body, Locals& L) {
 Flow Eval::exec_stmt(const Stmt* s, Locals& L) {
   try {
     switch (s->kind) {
-      case StmtKind::Expr: eval(s->as<ExprStmt>()->expr, L); return Flow::Normal;
+      case StmtKind::Expr: ev(s->as<ExprStmt>()->expr, L); return Flow::Normal;
       case StmtKind::Assign: {
         const AssignStmt* a = s->as<AssignStmt>();
-        assign(a->target, eval(a->value, L), L);
+        assign(a->target, ev(a->value, L), L);
         return Flow::Normal;
       }
-      case StmtKind::AugAssign: aug_assign(s->as<AugAssignStmt>(), L); return Flow::Normal;
+      case StmtKind::AugAssign: {
+        const AugAssignStmt* a = s->as<AugAssignStmt>();
+        if (a->target->kind == ExprKind::Ident && a->op == BinaryOp::Add) {
+          const Binding& b = a->target->as<Ident>()->binding;
+          if (b.scope == Scope::Local && L.slots[b.index].tag == Tag::Int) {
+            Value rhs = ev(a->value, L);
+            Value& cur = L.slots[b.index];
+            int64_t r;
+            if (cur.tag == Tag::Int && rhs.tag == Tag::Int && !__builtin_add_overflow(cur.i, rhs.i, &r)) {
+              cur = Value::integer(r);
+              return Flow::Normal;
+            }
+            try {
+              cur = binary(h_, a->op, cur, rhs);
+            } catch (EvalError& err) {
+              locate(err, s->span);
+            }
+            return Flow::Normal;
+          }
+        }
+        aug_assign(a, L);
+        return Flow::Normal;
+      }
       case StmtKind::Def: {
         const DefStmt* d = s->as<DefStmt>();
         bind(d->name, lambda(d->fn, L), L);
@@ -487,12 +544,12 @@ Flow Eval::exec_stmt(const Stmt* s, Locals& L) {
       }
       case StmtKind::If: {
         const IfStmt* i = s->as<IfStmt>();
-        return exec(truth(eval(i->cond, L)) ? i->then_body : i->else_body, L);
+        return exec(truth(ev(i->cond, L)) ? i->then_body : i->else_body, L);
       }
       case StmtKind::For: return for_loop(s->as<ForStmt>(), L);
       case StmtKind::Return: {
         const ReturnStmt* r = s->as<ReturnStmt>();
-        L.result = r->value ? eval(r->value, L) : Value::none();
+        L.result = r->value ? ev(r->value, L) : Value::none();
         return Flow::Return;
       }
       case StmtKind::Break: return Flow::Break;
@@ -523,15 +580,15 @@ Value exec_module(Thread& t, ModuleEnv& env) {
   Eval ev(t);
   struct Pop {
     Thread& t;
-    ~Pop() { t.frames.pop_back(); }
+    ~Pop() { t.depth--; }
   } pop{t};
-  t.frames.push_back({"<module>", nullptr});
+  t.depth++;
   Value last;
   for (const Stmt* s : m.stmts) {
     last = Value::none();
     if (s->kind == StmtKind::Expr) {
       try {
-        last = ev.eval(s->as<ExprStmt>()->expr, L);
+        last = ev.ev(s->as<ExprStmt>()->expr, L);
       } catch (EvalError& err) {
         locate(err, s->span);
       }
@@ -547,19 +604,30 @@ Value exec_module(Thread& t, ModuleEnv& env) {
 Value call_function(Thread& t, FunctionObj* f, const Value* pos, size_t npos,
                     const NamedArg* named, size_t nnamed) {
   const Function* fn = f->fn;
-  if (t.frames.size() >= t.max_depth) fail(err::kStackOverflow);
+  if (t.depth >= t.max_depth) fail(err::kStackOverflow);
   t.check_stack();
   t.tick();
   uint32_t n = fn->scope.num_locals;
-  Value small[16];
+  alignas(Value) unsigned char small_buf[16 * sizeof(Value)];
   std::vector<Value> big;
-  Value* slots = small;
+  Value* slots = reinterpret_cast<Value*>(small_buf);
   if (n > 16) {
     big.resize(n);
     slots = big.data();
   }
   for (uint32_t i = 0; i < n; i++) slots[i] = unbound();
-  bind_arguments(t, f, slots, pos, npos, named, nnamed);
+  // Common case: positional arguments to plain parameters.
+  size_t nparams = f->defaults.size();
+  bool bound = false;
+  if (f->simple && nnamed == 0 && npos <= nparams) {
+    bound = true;
+    for (size_t i = 0; i < npos; i++) slots[i] = pos[i];
+    for (size_t i = npos; i < nparams; i++) {
+      if (f->defaults[i].tag == Tag::Unbound) bound = false;
+      slots[i] = f->defaults[i];
+    }
+  }
+  if (!bound) bind_arguments(t, f, slots, pos, npos, named, nnamed);
   for (uint32_t c : fn->scope.cells) {
     CellObj* cell = t.heap.make<CellObj>();
     cell->v = slots[c];
@@ -568,13 +636,13 @@ Value call_function(Thread& t, FunctionObj* f, const Value* pos, size_t npos,
   Locals L{slots, f, f->module, fn->name, Value::none()};
   struct Pop {
     Thread& t;
-    ~Pop() { t.frames.pop_back(); }
+    ~Pop() { t.depth--; }
   } pop{t};
-  t.frames.push_back({fn->name, nullptr});
+  t.depth++;
   Eval ev(t);
   Value result;
   if (fn->lambda_body) {
-    result = ev.eval(fn->lambda_body, L);
+    result = ev.ev(fn->lambda_body, L);
   } else {
     ev.exec(fn->body, L);
     result = L.result;

@@ -69,6 +69,7 @@ struct FunctionObj final : Object {
   ModuleEnv* module;
   std::vector<Value> defaults;  // one per parameter; Unbound when required
   std::vector<CellObj*> free;   // captured cells, by Free binding index
+  bool simple = false;  // plain positional parameters only, no annotations
   std::string_view name() const { return fn->name; }
 };
 
@@ -94,15 +95,9 @@ struct NamedArg {
   Value value;
 };
 
-// One active call, for the stack limit and the traceback.
-struct Frame {
-  std::string_view function;  // "<module>" at top level
-  const syntax::Span* pos = nullptr;  // the expression being evaluated
-};
-
 struct Thread {
   Heap& heap;
-  std::vector<Frame> frames;
+  size_t depth = 0;  // active frames, the module's included
   size_t max_depth = 50;
   std::function<bool()> cancelled;  // polled every kPollInterval steps
   uint32_t steps = 0;

@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Times typical kit expressions in this interpreter (through the C++ driver)
+and in starlark-pyo3, each evaluation done the way the kit does it: a fresh
+module with `input` set, the source parsed, the module evaluated, the value
+converted out. Prints microseconds per evaluation and the ratio ours/theirs.
+
+Usage: python3 bench/starlark/run.py [--budget-ms N]
+"""
+import argparse
+import os
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUILD = os.environ.get("STARLARK_BENCH_BUILD", "/tmp/starlark-bench-build")
+
+FIELD_INPUT = {"order": {"qty": 3, "price": 2.5}, "user": {"id": 7}}
+
+CASES = {
+    "field": 'input["order"]["qty"] * input["order"]["price"] + input["user"]["id"] - 1',
+    "comprehension": "[x * 2 for x in range(1000) if x % 3 != 0]",
+    "def_loop": (
+        "def f(x):\n"
+        "    return x * 2 + 1\n"
+        "def run():\n"
+        "    t = 0\n"
+        "    for i in range(1000):\n"
+        "        t += f(i)\n"
+        "    return t\n"
+        "run()\n"
+    ),
+}
+
+
+def per_call(fn, budget):
+    runs, batch, start = 0, 1, time.perf_counter()
+    while True:
+        for _ in range(batch):
+            fn()
+        runs += batch
+        batch *= 2
+        elapsed = time.perf_counter() - start
+        if elapsed >= budget:
+            return elapsed / runs * 1e6
+
+
+def ours(name, source, budget_ms):
+    with tempfile.NamedTemporaryFile("w", suffix=".star", delete=False) as f:
+        f.write(source)
+    try:
+        out = subprocess.run([os.path.join(BUILD, "starlark_bench"), name, f.name, str(budget_ms)],
+                             check=True, capture_output=True, text=True).stdout
+    finally:
+        os.unlink(f.name)
+    return float(out) / 1e3
+
+
+def theirs(name, source, budget_ms):
+    import starlark as sl
+
+    globals_ = sl.Globals.standard()
+    dialect = sl.Dialect.extended()
+    inp = FIELD_INPUT if name == "field" else None
+
+    def once():
+        module = sl.Module()
+        module["input"] = inp
+        module["output"] = None
+        module["map"] = None
+        ast = sl.parse("expression", source, dialect)
+        return sl.eval(module, ast, globals_)
+
+    once()
+    return per_call(once, budget_ms / 1e3)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--budget-ms", type=int, default=1000)
+    args = ap.parse_args()
+    subprocess.run(["cmake", "-S", HERE, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", BUILD, "-j4", "--target", "starlark_bench"], check=True,
+                   stdout=subprocess.DEVNULL)
+    print(f"{'case':<15}{'ours us':>10}{'pyo3 us':>10}{'ratio':>8}")
+    for name, source in CASES.items():
+        a = ours(name, source, args.budget_ms)
+        try:
+            b = theirs(name, source, args.budget_ms)
+            print(f"{name:<15}{a:>10.2f}{b:>10.2f}{a / b:>8.3f}")
+        except ImportError:
+            print(f"{name:<15}{a:>10.2f}{'n/a':>10}{'':>8}")
+
+
+if __name__ == "__main__":
+    main()
