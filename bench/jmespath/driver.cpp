@@ -53,13 +53,18 @@ int main(int argc, char** argv) {
     for (const jmespath::Value& test : suite.as_object().find("cases")->as_array()) {
       const std::string& text = test.as_object().find("expression")->as_string();
       jmespath::Expression expression = runtime.compile(text);
-      double compile_ns = time_per_call([&] { sink = sink + runtime.compile(text).text().size(); }, budget);
-      double search_ns = time_per_call([&] { sink = sink + expression.search(given).is_null(); }, budget);
-      double full_ns = time_per_call([&] { sink = sink + runtime.compile(text).search(given).is_null(); }, budget);
-      double round_ns = time_per_call([&] {
-        jmespath::Value doc = jmespath::parse_json(given_text);
-        sink = sink + jmespath::to_json(runtime.compile(text).search(doc)).size();
-      }, budget);
+      double compile_ns =
+          time_per_call([&] { sink = sink + runtime.compile(text).text().size(); }, budget);
+      double search_ns =
+          time_per_call([&] { sink = sink + expression.search(given).is_null(); }, budget);
+      double full_ns = time_per_call(
+          [&] { sink = sink + runtime.compile(text).search(given).is_null(); }, budget);
+      double round_ns = time_per_call(
+          [&] {
+            jmespath::Value doc = jmespath::parse_json(given_text);
+            sink = sink + jmespath::to_json(runtime.compile(text).search(doc)).size();
+          },
+          budget);
       jmespath::Object line;
       line.insert("expression", jmespath::Value::string(text));
       line.insert("compile_ns", jmespath::Value::floating(compile_ns));

@@ -20,9 +20,9 @@ constexpr size_t kMaxChunk = 65536;
 
 const char* type_label(NodeType type) {
   static const char* const labels[] = {
-      "identity", "current", "field", "sub", "index", "slice", "project", "values",
-      "filter", "flatten", "literal", "list", "hash", "or", "and", "not", "cmp", "pipe",
-      "call", "expref",
+      "identity", "current", "field",   "sub",     "index", "slice",  "project",
+      "values",   "filter",  "flatten", "literal", "list",  "hash",   "or",
+      "and",      "not",     "cmp",     "pipe",    "call",  "expref",
   };
   return labels[static_cast<int>(type)];
 }
@@ -36,10 +36,20 @@ void dump_into(std::string& out, const Node& node) {
   out += type_label(node.type);
   switch (node.type) {
     case NodeType::Field:
-    case NodeType::Function: out += ' '; out += node.name; break;
-    case NodeType::Index: out += ' ' + std::to_string(node.index); break;
-    case NodeType::Literal: out += ' ' + to_json(*node.value); break;
-    case NodeType::Comparator: out += ' '; out += token_name(node.op); break;
+    case NodeType::Function:
+      out += ' ';
+      out += node.name;
+      break;
+    case NodeType::Index:
+      out += ' ' + std::to_string(node.index);
+      break;
+    case NodeType::Literal:
+      out += ' ' + to_json(*node.value);
+      break;
+    case NodeType::Comparator:
+      out += ' ';
+      out += token_name(node.op);
+      break;
     case NodeType::Slice:
       out += ' ';
       append_bound(out, node.slice[0]);
@@ -48,7 +58,8 @@ void dump_into(std::string& out, const Node& node) {
       out += ':';
       append_bound(out, node.slice[2]);
       break;
-    default: break;
+    default:
+      break;
   }
   for (size_t i = 0; i < node.children.size(); ++i) {
     out += ' ';

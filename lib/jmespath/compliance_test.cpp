@@ -38,7 +38,8 @@ std::string run_case(const Runtime& runtime, const Value& given, const Value& te
   try {
     Value got = runtime.compile(text).search(given);
     if (error) return "expected error " + error->as_string() + ", got " + to_json(got);
-    if (result && !equal(got, *result)) return "expected " + to_json(*result) + ", got " + to_json(got);
+    if (result && !equal(got, *result))
+      return "expected " + to_json(*result) + ", got " + to_json(got);
   } catch (const Error& e) {
     if (!error) return std::string("unexpected error: ") + e.what();
     if (!matches_kind(e, error->as_string())) {

@@ -60,29 +60,45 @@ std::string unknown_function(std::string_view name) {
   return "Call to undefined function " + std::string(name);
 }
 
-std::string slice_step_zero() { return "Slice step cannot be 0"; }
+std::string slice_step_zero() {
+  return "Slice step cannot be 0";
+}
 
 std::string unexpected_token(std::string_view token) {
   return "Unexpected token " + std::string(token);
 }
 
-std::string unexpected_end() { return "Unexpected end of expression"; }
+std::string unexpected_end() {
+  return "Unexpected end of expression";
+}
 
 std::string unknown_character(std::string_view text) {
   return "Unexpected character " + std::string(text);
 }
 
-std::string unterminated(std::string_view what) { return "Unterminated " + std::string(what); }
+std::string unterminated(std::string_view what) {
+  return "Unterminated " + std::string(what);
+}
 
-std::string invalid_escape() { return "Invalid escape sequence"; }
+std::string invalid_escape() {
+  return "Invalid escape sequence";
+}
 
-std::string invalid_literal() { return "Invalid JSON literal"; }
+std::string invalid_literal() {
+  return "Invalid JSON literal";
+}
 
-std::string quoted_function_name() { return "A quoted identifier cannot name a function"; }
+std::string quoted_function_name() {
+  return "A quoted identifier cannot name a function";
+}
 
-std::string expression_too_deep() { return "Expression nested too deeply"; }
+std::string expression_too_deep() {
+  return "Expression nested too deeply";
+}
 
-std::string value_too_deep() { return "Value nested too deeply"; }
+std::string value_too_deep() {
+  return "Value nested too deeply";
+}
 
 }  // namespace reason
 }  // namespace jmespath

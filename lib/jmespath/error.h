@@ -43,8 +43,7 @@ namespace reason {
 std::string not_enough_arguments(size_t expected, size_t found);
 std::string too_many_arguments(size_t expected, size_t found);
 std::string invalid_type(size_t position, std::string_view expected, std::string_view given);
-std::string invalid_return_type(size_t position, std::string_view expected,
-                                std::string_view given);
+std::string invalid_return_type(size_t position, std::string_view expected, std::string_view given);
 std::string unknown_function(std::string_view name);
 std::string slice_step_zero();
 std::string unexpected_token(std::string_view token);

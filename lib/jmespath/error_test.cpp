@@ -31,8 +31,9 @@ TEST(Error, ReasonTexts) {
 TEST(Error, RendersKindReasonAndPosition) {
   EXPECT_STREQ(Error(false, ErrorCode::Syntax, "Unexpected end of expression", 2).what(),
                "Parse error: Unexpected end of expression (at position 2)");
-  EXPECT_STREQ(Error(true, ErrorCode::InvalidArity, "Too many arguments: expected 1, found 2", 0).what(),
-               "Runtime error: Too many arguments: expected 1, found 2 (at position 0)");
+  EXPECT_STREQ(
+      Error(true, ErrorCode::InvalidArity, "Too many arguments: expected 1, found 2", 0).what(),
+      "Runtime error: Too many arguments: expected 1, found 2 (at position 0)");
 }
 
 }  // namespace

@@ -21,17 +21,23 @@ Value number_or_string_max(const Call& call, bool want_max) {
   if (items.empty()) return Value();
   const Value* best = &items[0];
   for (const Value& item : items) {
-    bool better = item.is_string()
-                      ? (want_max ? best->as_string() < item.as_string() : item.as_string() < best->as_string())
-                      : compare_numbers(item, *best) == (want_max ? 1 : -1);
+    bool better = item.is_string() ? (want_max ? best->as_string() < item.as_string()
+                                               : item.as_string() < best->as_string())
+                                   : compare_numbers(item, *best) == (want_max ? 1 : -1);
     if (better) best = &item;
   }
   return *best;
 }
 
-Value fn_abs(const Call& c) { return Value::floating(std::fabs(c.arg(0).to_double())); }
-Value fn_ceil(const Call& c) { return Value::floating(std::ceil(c.arg(0).to_double())); }
-Value fn_floor(const Call& c) { return Value::floating(std::floor(c.arg(0).to_double())); }
+Value fn_abs(const Call& c) {
+  return Value::floating(std::fabs(c.arg(0).to_double()));
+}
+Value fn_ceil(const Call& c) {
+  return Value::floating(std::ceil(c.arg(0).to_double()));
+}
+Value fn_floor(const Call& c) {
+  return Value::floating(std::floor(c.arg(0).to_double()));
+}
 
 double sum_of(const Array& items) {
   double total = 0.0;
@@ -39,7 +45,9 @@ double sum_of(const Array& items) {
   return total;
 }
 
-Value fn_sum(const Call& c) { return Value::floating(sum_of(c.arg(0).as_array())); }
+Value fn_sum(const Call& c) {
+  return Value::floating(sum_of(c.arg(0).as_array()));
+}
 
 Value fn_avg(const Call& c) {
   const Array& items = c.arg(0).as_array();
@@ -98,7 +106,7 @@ size_t code_points(const std::string& s) {
 
 Value fn_length(const Call& c) {
   const Value& v = c.arg(0);
-  size_t n = v.is_string() ? code_points(v.as_string())
+  size_t n = v.is_string()  ? code_points(v.as_string())
              : v.is_array() ? v.as_array().size()
                             : v.as_object().size();
   return Value::unsigned_integer(n);
@@ -111,8 +119,12 @@ Value fn_map(const Call& c) {
   return Value::array(std::move(out));
 }
 
-Value fn_max(const Call& c) { return number_or_string_max(c, true); }
-Value fn_min(const Call& c) { return number_or_string_max(c, false); }
+Value fn_max(const Call& c) {
+  return number_or_string_max(c, true);
+}
+Value fn_min(const Call& c) {
+  return number_or_string_max(c, false);
+}
 
 Value fn_merge(const Call& c) {
   Object out;
@@ -171,7 +183,8 @@ std::vector<Value> keys_by(const Call& c) {
                                   : (key.is_number() == keys[0].is_number() &&
                                      key.is_string() == keys[0].is_string());
     if (!same_kind) {
-      const char* expected = keys.empty() ? "number|string" : (keys[0].is_number() ? "number" : "string");
+      const char* expected =
+          keys.empty() ? "number|string" : (keys[0].is_number() ? "number" : "string");
       c.fail(ErrorCode::InvalidType, reason::invalid_return_type(1, expected, key.type_name()));
     }
     keys.push_back(std::move(key));
@@ -201,8 +214,12 @@ Value extreme_by(const Call& c, bool want_max) {
   return c.arg(0).as_array()[best];
 }
 
-Value fn_max_by(const Call& c) { return extreme_by(c, true); }
-Value fn_min_by(const Call& c) { return extreme_by(c, false); }
+Value fn_max_by(const Call& c) {
+  return extreme_by(c, true);
+}
+Value fn_min_by(const Call& c) {
+  return extreme_by(c, false);
+}
 
 Value fn_to_array(const Call& c) {
   if (c.arg(0).is_array()) return c.arg(0);
@@ -229,7 +246,9 @@ Value fn_to_number(const Call& c) {
   return Value();
 }
 
-Value fn_type(const Call& c) { return Value::string(c.arg(0).type_name()); }
+Value fn_type(const Call& c) {
+  return Value::string(c.arg(0).type_name());
+}
 
 struct Builtin {
   const char* name;

@@ -59,7 +59,8 @@ TEST(Functions, StringsWorkOnCodePoints) {
 }
 
 TEST(Functions, SortsAreStable) {
-  const char* people = R"([{"n": "a", "k": 2}, {"n": "b", "k": 1}, {"n": "c", "k": 2}, {"n": "d", "k": 1.0}])";
+  const char* people =
+      R"([{"n": "a", "k": 2}, {"n": "b", "k": 1}, {"n": "c", "k": 2}, {"n": "d", "k": 1.0}])";
   EXPECT_EQ(outcome("sort_by(@, &k)[*].n", people), R"(["b","d","a","c"])");
   EXPECT_EQ(outcome("max_by(@, &k).n", people), R"("a")");
   EXPECT_EQ(outcome("min_by(@, &k).n", people), R"("b")");

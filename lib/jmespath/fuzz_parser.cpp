@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     r->register_standard_functions();
     return r;
   }();
-  static const jmespath::Value document =
-      jmespath::parse_json(R"({"a": [1, -2, 3.5, "x", null, {"b": [[1], [2, 3]]}], "c": {"d": true}})");
+  static const jmespath::Value document = jmespath::parse_json(
+      R"({"a": [1, -2, 3.5, "x", null, {"b": [[1], [2, 3]]}], "c": {"d": true}})");
   std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
     jmespath::Expression expression = runtime->compile(text);

@@ -20,18 +20,30 @@ class Interpreter {
   Value eval(const Node& n, const Value& cur) {
     switch (n.type) {
       case NodeType::Identity:
-      case NodeType::Current: return cur;
-      case NodeType::Field: return field(n, cur);
-      case NodeType::Subexpression: return subexpression(n, cur);
-      case NodeType::Index: return index(n, cur);
-      case NodeType::Slice: return slice(n, cur);
-      case NodeType::Projection: return projection(n, cur);
-      case NodeType::ValueProjection: return value_projection(n, cur);
-      case NodeType::FilterProjection: return filter_projection(n, cur);
-      case NodeType::Flatten: return flatten(n, cur);
-      case NodeType::Literal: return *n.value;
-      case NodeType::MultiSelectList: return multi_select_list(n, cur);
-      case NodeType::MultiSelectHash: return multi_select_hash(n, cur);
+      case NodeType::Current:
+        return cur;
+      case NodeType::Field:
+        return field(n, cur);
+      case NodeType::Subexpression:
+        return subexpression(n, cur);
+      case NodeType::Index:
+        return index(n, cur);
+      case NodeType::Slice:
+        return slice(n, cur);
+      case NodeType::Projection:
+        return projection(n, cur);
+      case NodeType::ValueProjection:
+        return value_projection(n, cur);
+      case NodeType::FilterProjection:
+        return filter_projection(n, cur);
+      case NodeType::Flatten:
+        return flatten(n, cur);
+      case NodeType::Literal:
+        return *n.value;
+      case NodeType::MultiSelectList:
+        return multi_select_list(n, cur);
+      case NodeType::MultiSelectHash:
+        return multi_select_hash(n, cur);
       case NodeType::Or: {
         Value left = eval(*n.children[0], cur);
         return left.truthy() ? left : eval(*n.children[1], cur);
@@ -40,11 +52,16 @@ class Interpreter {
         Value left = eval(*n.children[0], cur);
         return left.truthy() ? eval(*n.children[1], cur) : left;
       }
-      case NodeType::Not: return Value::boolean(!eval(*n.children[0], cur).truthy());
-      case NodeType::Comparator: return comparator(n, cur);
-      case NodeType::Pipe: return eval(*n.children[1], eval(*n.children[0], cur));
-      case NodeType::Function: return call(n, cur);
-      case NodeType::Expref: return Value::expref(n.children[0]);
+      case NodeType::Not:
+        return Value::boolean(!eval(*n.children[0], cur).truthy());
+      case NodeType::Comparator:
+        return comparator(n, cur);
+      case NodeType::Pipe:
+        return eval(*n.children[1], eval(*n.children[0], cur));
+      case NodeType::Function:
+        return call(n, cur);
+      case NodeType::Expref:
+        return Value::expref(n.children[0]);
     }
     return Value();
   }
@@ -87,7 +104,8 @@ class Interpreter {
 
   Value slice(const Node& n, const Value& cur) {
     int64_t step = n.slice[2].value_or(1);
-    if (step == 0) throw_runtime_error(ErrorCode::InvalidValue, reason::slice_step_zero(), n.position);
+    if (step == 0)
+      throw_runtime_error(ErrorCode::InvalidValue, reason::slice_step_zero(), n.position);
     if (!cur.is_array()) return Value();
     const Array& items = cur.as_array();
     auto size = static_cast<int64_t>(items.size());
@@ -181,7 +199,8 @@ class Interpreter {
     if (cur.is_null()) return Value();
     Object out;
     out.reserve(n.children.size());
-    for (size_t i = 0; i < n.children.size(); ++i) out.insert(std::string(n.keys[i]), eval(*n.children[i], cur));
+    for (size_t i = 0; i < n.children.size(); ++i)
+      out.insert(std::string(n.keys[i]), eval(*n.children[i], cur));
     return Value::object(std::move(out));
   }
 
@@ -194,10 +213,14 @@ class Interpreter {
     int c = compare_numbers(left, right);
     if (c == 2) return Value::boolean(false);
     switch (n.op) {
-      case TokenType::Lt: return Value::boolean(c < 0);
-      case TokenType::Le: return Value::boolean(c <= 0);
-      case TokenType::Gt: return Value::boolean(c > 0);
-      default: return Value::boolean(c >= 0);
+      case TokenType::Lt:
+        return Value::boolean(c < 0);
+      case TokenType::Le:
+        return Value::boolean(c <= 0);
+      case TokenType::Gt:
+        return Value::boolean(c > 0);
+      default:
+        return Value::boolean(c >= 0);
     }
   }
 

@@ -38,7 +38,8 @@ TEST(Interpreter, HugeIndicesAndSlicesSelectWithoutAllocating) {
 }
 
 TEST(Interpreter, ComparisonsOrderNumbersOnly) {
-  const char* doc = R"({"i": 1, "f": 1.0, "h": 1.5, "n": -1, "s": "a", "t": "b", "big": 18446744073709551615})";
+  const char* doc =
+      R"({"i": 1, "f": 1.0, "h": 1.5, "n": -1, "s": "a", "t": "b", "big": 18446744073709551615})";
   const Case cases[] = {
       {"i == f", "true"},
       {"i < h", "true"},
@@ -54,7 +55,8 @@ TEST(Interpreter, ComparisonsOrderNumbersOnly) {
 }
 
 TEST(Interpreter, ProjectionsDropNullsButMultiSelectsKeepThem) {
-  const char* doc = R"({"a": [{"b": 1}, {"c": 2}, {"b": null}, {"b": [3]}], "o": {"x": {"b": 4}, "y": 5}})";
+  const char* doc =
+      R"({"a": [{"b": 1}, {"c": 2}, {"b": null}, {"b": [3]}], "o": {"x": {"b": 4}, "y": 5}})";
   const Case cases[] = {
       {"a[*].b", "[1,[3]]"},
       {"a[*].[b]", "[[1],[null],[null],[[3]]]"},

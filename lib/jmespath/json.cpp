@@ -43,7 +43,9 @@ class Reader {
   }
 
  private:
-  [[noreturn]] void fail() { throw_parse_error(ErrorCode::Syntax, reason::invalid_literal(), base_ + i_); }
+  [[noreturn]] void fail() {
+    throw_parse_error(ErrorCode::Syntax, reason::invalid_literal(), base_ + i_);
+  }
 
   void skip_ws() {
     while (i_ < text_.size() &&
@@ -163,7 +165,8 @@ class Reader {
     double d = 0;
     auto r = std::from_chars(first, last, d);
     // Out-of-range magnitudes saturate instead of failing the literal.
-    if (r.ec == std::errc::result_out_of_range) d = std::strtod(std::string(first, last).c_str(), nullptr);
+    if (r.ec == std::errc::result_out_of_range)
+      d = std::strtod(std::string(first, last).c_str(), nullptr);
     return Value::floating(d);
   }
 
@@ -195,26 +198,38 @@ uint32_t read_hex4(std::string_view text, size_t& i, size_t base) {
 uint32_t read_unicode_escape(std::string_view text, size_t& i, size_t base) {
   size_t at = i - 2;
   uint32_t cp = read_hex4(text, i, base);
-  if (cp >= 0xDC00 && cp <= 0xDFFF) throw_parse_error(ErrorCode::Syntax, reason::invalid_escape(), base + at);
+  if (cp >= 0xDC00 && cp <= 0xDFFF)
+    throw_parse_error(ErrorCode::Syntax, reason::invalid_escape(), base + at);
   if (cp < 0xD800 || cp > 0xDBFF) return cp;
-  if (text.substr(i, 2) != "\\u") throw_parse_error(ErrorCode::Syntax, reason::invalid_escape(), base + at);
+  if (text.substr(i, 2) != "\\u")
+    throw_parse_error(ErrorCode::Syntax, reason::invalid_escape(), base + at);
   i += 2;
   uint32_t low = read_hex4(text, i, base);
-  if (low < 0xDC00 || low > 0xDFFF) throw_parse_error(ErrorCode::Syntax, reason::invalid_escape(), base + at);
+  if (low < 0xDC00 || low > 0xDFFF)
+    throw_parse_error(ErrorCode::Syntax, reason::invalid_escape(), base + at);
   return 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
 }
 
 char simple_escape(char c) {
   switch (c) {
-    case '"': return '"';
-    case '\\': return '\\';
-    case '/': return '/';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    default: return 0;
+    case '"':
+      return '"';
+    case '\\':
+      return '\\';
+    case '/':
+      return '/';
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return 0;
   }
 }
 
@@ -222,13 +237,27 @@ void append_escaped(std::string& out, const std::string& s) {
   out += '"';
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
       default:
         if (c < 0x20) {
           static const char* hex = "0123456789abcdef";
@@ -244,12 +273,21 @@ void append_escaped(std::string& out, const std::string& s) {
 }
 
 void write(std::string& out, const Value& v, int depth) {
-  if (depth > kMaxJsonDepth * 4) throw_runtime_error(ErrorCode::TooDeep, reason::value_too_deep(), 0);
+  if (depth > kMaxJsonDepth * 4)
+    throw_runtime_error(ErrorCode::TooDeep, reason::value_too_deep(), 0);
   switch (v.kind()) {
-    case Value::Kind::Null: out += "null"; return;
-    case Value::Kind::Boolean: out += v.as_bool() ? "true" : "false"; return;
-    case Value::Kind::String: append_escaped(out, v.as_string()); return;
-    case Value::Kind::Expref: out += "null"; return;
+    case Value::Kind::Null:
+      out += "null";
+      return;
+    case Value::Kind::Boolean:
+      out += v.as_bool() ? "true" : "false";
+      return;
+    case Value::Kind::String:
+      append_escaped(out, v.as_string());
+      return;
+    case Value::Kind::Expref:
+      out += "null";
+      return;
     case Value::Kind::Array: {
       out += '[';
       bool first = true;
@@ -274,7 +312,8 @@ void write(std::string& out, const Value& v, int depth) {
       out += '}';
       return;
     }
-    default: append_number(out, v);
+    default:
+      append_number(out, v);
   }
 }
 
@@ -289,7 +328,8 @@ std::string read_json_string(std::string_view text, size_t& i, size_t base) {
       ++i;
       return out;
     }
-    if (static_cast<unsigned char>(c) < 0x20) throw_parse_error(ErrorCode::Syntax, reason::invalid_escape(), base + i);
+    if (static_cast<unsigned char>(c) < 0x20)
+      throw_parse_error(ErrorCode::Syntax, reason::invalid_escape(), base + i);
     if (c != '\\') {
       out += c;
       ++i;
@@ -309,7 +349,9 @@ std::string read_json_string(std::string_view text, size_t& i, size_t base) {
   throw_parse_error(ErrorCode::Syntax, reason::unterminated("string"), base + open);
 }
 
-Value parse_json(std::string_view text, size_t base) { return Reader(text, base).document(); }
+Value parse_json(std::string_view text, size_t base) {
+  return Reader(text, base).document();
+}
 
 void append_number(std::string& out, const Value& number) {
   char buf[32];
@@ -320,7 +362,8 @@ void append_number(std::string& out, const Value& number) {
     case Value::Kind::Signed:
       out.append(buf, std::to_chars(buf, buf + sizeof buf, number.as_signed()).ptr);
       return;
-    default: break;
+    default:
+      break;
   }
   double d = number.as_float();
   if (!std::isfinite(d)) {
@@ -337,7 +380,8 @@ void append_number(std::string& out, const Value& number) {
     out += sci;
     return;
   }
-  std::string_view fixed(buf, std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed).ptr - buf);
+  std::string_view fixed(
+      buf, std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed).ptr - buf);
   out += fixed;
   if (fixed.find('.') == std::string_view::npos) out += ".0";
 }

@@ -46,14 +46,15 @@ TEST(Json, HugeExponentsSaturateAndWriteAsNull) {
 TEST(Json, StringsDecodeEscapesAndSurrogatePairs) {
   EXPECT_EQ(parse_json(R"("a\"\\\/\b\f\n\r\t\u00e9\ud834\udd1e")").as_string(),
             "a\"\\/\b\f\n\r\t\xc3\xa9\xf0\x9d\x84\x9e");
-  EXPECT_EQ(to_json(Value::string("q\"\\\n\x01\xc3\xa9")), R"("q\"\\\n\u0001)" "\xc3\xa9\"");
+  EXPECT_EQ(to_json(Value::string("q\"\\\n\x01\xc3\xa9")), R"("q\"\\\n\u0001)"
+                                                           "\xc3\xa9\"");
 }
 
 TEST(Json, MalformedTextFailsWithItsPosition) {
   const std::pair<const char*, size_t> cases[] = {
-      {"", 0},        {"[1,]", 3},       {"{\"a\" 1}", 5}, {"01", 1},
-      {"1.", 2},      {"tru", 0},        {"[1] x", 4},     {"\"\\ud800\"", 1},
-      {"\"\\udc00\"", 1}, {"\"a\nb\"", 2}, {"\"abc", 0},    {"{\"a\":1,}", 7},
+      {"", 0},      {"[1,]", 3},       {"{\"a\" 1}", 5},   {"01", 1},          {"1.", 2},
+      {"tru", 0},   {"[1] x", 4},      {"\"\\ud800\"", 1}, {"\"\\udc00\"", 1}, {"\"a\nb\"", 2},
+      {"\"abc", 0}, {"{\"a\":1,}", 7},
   };
   for (const auto& [text, position] : cases) {
     try {

@@ -13,7 +13,9 @@ bool is_name_start(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
+bool is_name_char(char c) {
+  return is_name_start(c) || (c >= '0' && c <= '9');
+}
 
 }  // namespace
 
@@ -28,29 +30,49 @@ Token Lexer::next() {
   if (is_name_start(c)) return name();
   if (c == '-' || (c >= '0' && c <= '9')) return number();
   switch (c) {
-    case '.': return simple(TokenType::Dot, 1);
-    case '*': return simple(TokenType::Star, 1);
-    case ']': return simple(TokenType::RBracket, 1);
-    case '{': return simple(TokenType::LBrace, 1);
-    case '}': return simple(TokenType::RBrace, 1);
-    case '(': return simple(TokenType::LParen, 1);
-    case ')': return simple(TokenType::RParen, 1);
-    case ',': return simple(TokenType::Comma, 1);
-    case ':': return simple(TokenType::Colon, 1);
-    case '@': return simple(TokenType::Current, 1);
-    case '[': return bracket();
-    case '&': return pair('&', TokenType::And, TokenType::Expref);
-    case '|': return pair('|', TokenType::Or, TokenType::Pipe);
-    case '!': return pair('=', TokenType::Ne, TokenType::Not);
-    case '<': return pair('=', TokenType::Le, TokenType::Lt);
-    case '>': return pair('=', TokenType::Ge, TokenType::Gt);
+    case '.':
+      return simple(TokenType::Dot, 1);
+    case '*':
+      return simple(TokenType::Star, 1);
+    case ']':
+      return simple(TokenType::RBracket, 1);
+    case '{':
+      return simple(TokenType::LBrace, 1);
+    case '}':
+      return simple(TokenType::RBrace, 1);
+    case '(':
+      return simple(TokenType::LParen, 1);
+    case ')':
+      return simple(TokenType::RParen, 1);
+    case ',':
+      return simple(TokenType::Comma, 1);
+    case ':':
+      return simple(TokenType::Colon, 1);
+    case '@':
+      return simple(TokenType::Current, 1);
+    case '[':
+      return bracket();
+    case '&':
+      return pair('&', TokenType::And, TokenType::Expref);
+    case '|':
+      return pair('|', TokenType::Or, TokenType::Pipe);
+    case '!':
+      return pair('=', TokenType::Ne, TokenType::Not);
+    case '<':
+      return pair('=', TokenType::Le, TokenType::Lt);
+    case '>':
+      return pair('=', TokenType::Ge, TokenType::Gt);
     case '=':
       if (i_ + 1 < text_.size() && text_[i_ + 1] == '=') return simple(TokenType::Eq, 2);
       break;
-    case '"': return quoted();
-    case '\'': return raw_string();
-    case '`': return literal();
-    default: break;
+    case '"':
+      return quoted();
+    case '\'':
+      return raw_string();
+    case '`':
+      return literal();
+    default:
+      break;
   }
   throw_parse_error(ErrorCode::Syntax, reason::unknown_character(text_.substr(i_, 1)), i_);
 }
@@ -88,7 +110,8 @@ Token Lexer::number() {
   Token t{TokenType::Number, start, {}, {}};
   auto r = std::from_chars(text_.data() + start, text_.data() + i_, t.number);
   // Indices beyond the 64-bit range select nothing either way, so they saturate.
-  if (r.ec == std::errc::result_out_of_range) t.number = text_[start] == '-' ? INT64_MIN : INT64_MAX;
+  if (r.ec == std::errc::result_out_of_range)
+    t.number = text_[start] == '-' ? INT64_MIN : INT64_MAX;
   return t;
 }
 
@@ -157,10 +180,36 @@ std::vector<Token> tokenize(std::string_view text) {
 
 const char* token_name(TokenType type) {
   static const char* const names[] = {
-      "end of expression", "identifier", "quoted identifier", "raw string", "literal",
-      "number", "'.'", "'*'", "'[]'", "'[?'", "'['", "']'", "'{'", "'}'", "'('", "')'",
-      "','", "':'", "'@'", "'&'", "'&&'", "'||'", "'|'", "'!'", "'=='", "'!='", "'<'",
-      "'<='", "'>'", "'>='",
+      "end of expression",
+      "identifier",
+      "quoted identifier",
+      "raw string",
+      "literal",
+      "number",
+      "'.'",
+      "'*'",
+      "'[]'",
+      "'[?'",
+      "'['",
+      "']'",
+      "'{'",
+      "'}'",
+      "'('",
+      "')'",
+      "','",
+      "':'",
+      "'@'",
+      "'&'",
+      "'&&'",
+      "'||'",
+      "'|'",
+      "'!'",
+      "'=='",
+      "'!='",
+      "'<'",
+      "'<='",
+      "'>'",
+      "'>='",
   };
   return names[static_cast<int>(type)];
 }

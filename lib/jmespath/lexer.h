@@ -49,9 +49,9 @@ enum class TokenType : uint8_t {
 
 struct Token {
   TokenType type;
-  size_t position;  // byte offset in the expression
-  std::string text; // decoded name or raw string
-  Value value;      // literal value
+  size_t position;   // byte offset in the expression
+  std::string text;  // decoded name or raw string
+  Value value;       // literal value
   int64_t number = 0;
 };
 

@@ -37,8 +37,12 @@ TEST(Lexer, Tokens) {
       {"a[]", "identifier:a@0 '[]'@1 end of expression@3"},
       {"a[ ]", "identifier:a@0 '['@1 ']'@3 end of expression@4"},
       {"[?a]", "'[?'@0 identifier:a@2 ']'@3 end of expression@4"},
-      {"&a&&b||c|d", "'&'@0 identifier:a@1 '&&'@2 identifier:b@4 '||'@5 identifier:c@7 '|'@8 identifier:d@9 end of expression@10"},
-      {"!a!=b<=c<d", "'!'@0 identifier:a@1 '!='@2 identifier:b@4 '<='@5 identifier:c@7 '<'@8 identifier:d@9 end of expression@10"},
+      {"&a&&b||c|d",
+       "'&'@0 identifier:a@1 '&&'@2 identifier:b@4 '||'@5 identifier:c@7 '|'@8 identifier:d@9 end "
+       "of expression@10"},
+      {"!a!=b<=c<d",
+       "'!'@0 identifier:a@1 '!='@2 identifier:b@4 '<='@5 identifier:c@7 '<'@8 identifier:d@9 end "
+       "of expression@10"},
       {"-12 7", "number:-12@0 number:7@4 end of expression@5"},
       {"99999999999999999999", "number:9223372036854775807@0 end of expression@20"},
       {"\"a\\\"b\\u00e9\"", "quoted identifier:a\"b\xc3\xa9@0 end of expression@12"},

@@ -17,31 +17,43 @@ constexpr int kProjectionStop = 10;
 
 int binding_power(TokenType t) {
   switch (t) {
-    case TokenType::Pipe: return 1;
-    case TokenType::Or: return 2;
-    case TokenType::And: return 3;
+    case TokenType::Pipe:
+      return 1;
+    case TokenType::Or:
+      return 2;
+    case TokenType::And:
+      return 3;
     case TokenType::Eq:
     case TokenType::Ne:
     case TokenType::Lt:
     case TokenType::Le:
     case TokenType::Gt:
-    case TokenType::Ge: return 5;
-    case TokenType::Flatten: return 9;
-    case TokenType::Star: return 20;
-    case TokenType::Filter: return 21;
-    case TokenType::Dot: return 40;
-    case TokenType::Not: return 45;
-    case TokenType::LBrace: return 50;
-    case TokenType::LBracket: return 55;
-    case TokenType::LParen: return 60;
-    default: return 0;
+    case TokenType::Ge:
+      return 5;
+    case TokenType::Flatten:
+      return 9;
+    case TokenType::Star:
+      return 20;
+    case TokenType::Filter:
+      return 21;
+    case TokenType::Dot:
+      return 40;
+    case TokenType::Not:
+      return 45;
+    case TokenType::LBrace:
+      return 50;
+    case TokenType::LBracket:
+      return 55;
+    case TokenType::LParen:
+      return 60;
+    default:
+      return 0;
   }
 }
 
 class Parser {
  public:
-  Parser(std::string_view text, const FunctionResolver& resolve)
-      : lexer_(text), resolve_(resolve) {
+  Parser(std::string_view text, const FunctionResolver& resolve) : lexer_(text), resolve_(resolve) {
     // Roughly one node per two bytes of text, so most trees fit one chunk.
     tree_.reserve(std::max<size_t>(1024, text.size() * (sizeof(Node) / 2 + 8)));
     current_ = lexer_.next();
@@ -69,7 +81,8 @@ class Parser {
   [[noreturn]] void unexpected() const { unexpected(current_); }
 
   [[noreturn]] void unexpected(const Token& t) const {
-    if (t.type == TokenType::Eof) throw_parse_error(ErrorCode::Syntax, reason::unexpected_end(), t.position);
+    if (t.type == TokenType::Eof)
+      throw_parse_error(ErrorCode::Syntax, reason::unexpected_end(), t.position);
     throw_parse_error(ErrorCode::Syntax, reason::unexpected_token(token_name(t.type)), t.position);
   }
 
@@ -136,28 +149,35 @@ class Parser {
         n->name = tree_.keep(t.text);
         return n;
       }
-      case TokenType::Star: return nud_star(t);
-      case TokenType::Filter: return led_filter(t, make(NodeType::Identity, t.position));
-      case TokenType::LBrace: return multi_select_hash(t);
+      case TokenType::Star:
+        return nud_star(t);
+      case TokenType::Filter:
+        return led_filter(t, make(NodeType::Identity, t.position));
+      case TokenType::LBrace:
+        return multi_select_hash(t);
       case TokenType::LParen: {
         NodePtr inner = expression(0);
         match(TokenType::RParen);
         return inner;
       }
-      case TokenType::Flatten: return led_flatten(t, make(NodeType::Identity, t.position));
+      case TokenType::Flatten:
+        return led_flatten(t, make(NodeType::Identity, t.position));
       case TokenType::Not: {
         NodePtr n = make(NodeType::Not, t.position);
         attach(*n, expression(binding_power(TokenType::Not)));
         return n;
       }
-      case TokenType::LBracket: return nud_lbracket(t);
-      case TokenType::Current: return make(NodeType::Current, t.position);
+      case TokenType::LBracket:
+        return nud_lbracket(t);
+      case TokenType::Current:
+        return make(NodeType::Current, t.position);
       case TokenType::Expref: {
         NodePtr n = make(NodeType::Expref, t.position);
         attach(*n, expression(0));
         return n;
       }
-      default: unexpected(t);
+      default:
+        unexpected(t);
     }
   }
 
@@ -176,40 +196,42 @@ class Parser {
       advance();
       advance();
       NodePtr right = projection_rhs(binding_power(TokenType::Star));
-      return binary(NodeType::Projection, t.position, make(NodeType::Identity, t.position),
-                    right);
+      return binary(NodeType::Projection, t.position, make(NodeType::Identity, t.position), right);
     }
     return multi_select_list(t);
   }
 
   NodePtr led(const Token& t, NodePtr left) {
     switch (t.type) {
-      case TokenType::Dot: return led_dot(t, left);
+      case TokenType::Dot:
+        return led_dot(t, left);
       case TokenType::Pipe:
-        return binary(NodeType::Pipe, t.position, left,
-                      expression(binding_power(TokenType::Pipe)));
+        return binary(NodeType::Pipe, t.position, left, expression(binding_power(TokenType::Pipe)));
       case TokenType::Or:
-        return binary(NodeType::Or, t.position, left,
-                      expression(binding_power(TokenType::Or)));
+        return binary(NodeType::Or, t.position, left, expression(binding_power(TokenType::Or)));
       case TokenType::And:
-        return binary(NodeType::And, t.position, left,
-                      expression(binding_power(TokenType::And)));
-      case TokenType::LParen: return led_call(t, left);
-      case TokenType::Filter: return led_filter(t, left);
-      case TokenType::Flatten: return led_flatten(t, left);
-      case TokenType::LBracket: return led_lbracket(t, left);
+        return binary(NodeType::And, t.position, left, expression(binding_power(TokenType::And)));
+      case TokenType::LParen:
+        return led_call(t, left);
+      case TokenType::Filter:
+        return led_filter(t, left);
+      case TokenType::Flatten:
+        return led_flatten(t, left);
+      case TokenType::LBracket:
+        return led_lbracket(t, left);
       case TokenType::Eq:
       case TokenType::Ne:
       case TokenType::Lt:
       case TokenType::Le:
       case TokenType::Gt:
       case TokenType::Ge: {
-        NodePtr n = binary(NodeType::Comparator, t.position, left,
-                           expression(binding_power(t.type)));
+        NodePtr n =
+            binary(NodeType::Comparator, t.position, left, expression(binding_power(t.type)));
         n->op = t.type;
         return n;
       }
-      default: unexpected(t);
+      default:
+        unexpected(t);
     }
   }
 
@@ -335,10 +357,14 @@ class Parser {
     switch (peek()) {
       case TokenType::Identifier:
       case TokenType::QuotedIdentifier:
-      case TokenType::Star: return expression(bp);
-      case TokenType::LBracket: return multi_select_list(advance());
-      case TokenType::LBrace: return multi_select_hash(advance());
-      default: unexpected();
+      case TokenType::Star:
+        return expression(bp);
+      case TokenType::LBracket:
+        return multi_select_list(advance());
+      case TokenType::LBrace:
+        return multi_select_hash(advance());
+      default:
+        unexpected();
     }
   }
 

@@ -18,25 +18,31 @@ bool all_elements(const Value& value, bool (Value::*test)() const) {
 
 // Names in bit order; keep in sync with ArgType::Bit.
 constexpr const char* kBitNames[] = {
-    "null", "boolean", "number", "string", "array", "object", "expref",
-    "array[number]", "array[string]", "array[array]",
+    "null",   "boolean", "number",        "string",        "array",
+    "object", "expref",  "array[number]", "array[string]", "array[array]",
 };
 
 }  // namespace
 
 bool ArgType::accepts(const Value& value) const {
   switch (value.kind()) {
-    case Value::Kind::Null: return bits_ & kNull;
-    case Value::Kind::Boolean: return bits_ & kBoolean;
-    case Value::Kind::String: return bits_ & kString;
-    case Value::Kind::Object: return bits_ & kObject;
-    case Value::Kind::Expref: return bits_ & kExpref;
+    case Value::Kind::Null:
+      return bits_ & kNull;
+    case Value::Kind::Boolean:
+      return bits_ & kBoolean;
+    case Value::Kind::String:
+      return bits_ & kString;
+    case Value::Kind::Object:
+      return bits_ & kObject;
+    case Value::Kind::Expref:
+      return bits_ & kExpref;
     case Value::Kind::Array:
       return (bits_ & kArray) ||
              ((bits_ & kArrayOfNumber) && all_elements(value, &Value::is_number)) ||
              ((bits_ & kArrayOfString) && all_elements(value, &Value::is_string)) ||
              ((bits_ & kArrayOfArray) && all_elements(value, &Value::is_array));
-    default: return bits_ & kNumber;
+    default:
+      return bits_ & kNumber;
   }
 }
 
@@ -54,8 +60,8 @@ std::string ArgType::name() const {
 void check_arguments(const Signature& signature, std::span<const Value> args, size_t position) {
   size_t expected = signature.params.size();
   if (args.size() < expected) {
-    throw_runtime_error(ErrorCode::InvalidArity, reason::not_enough_arguments(expected, args.size()),
-                        position);
+    throw_runtime_error(ErrorCode::InvalidArity,
+                        reason::not_enough_arguments(expected, args.size()), position);
   }
   if (!signature.variadic && args.size() > expected) {
     throw_runtime_error(ErrorCode::InvalidArity, reason::too_many_arguments(expected, args.size()),
@@ -78,7 +84,9 @@ void Call::fail(ErrorCode code, std::string reason) const {
   throw_runtime_error(code, std::move(reason), position_);
 }
 
-Value Expression::search(const Value& root) const { return evaluate(*tree_.root, root, text_); }
+Value Expression::search(const Value& root) const {
+  return evaluate(*tree_.root, root, text_);
+}
 
 void Runtime::register_function(std::string name, Signature signature, Body body) {
   auto& slot = functions_[name];

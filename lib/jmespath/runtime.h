@@ -90,7 +90,6 @@ class Runtime;
 
 class Expression {
  public:
-
   // Searches `root`; throws a runtime Error.
   Value search(const Value& root) const;
   const std::string& text() const { return text_; }

@@ -22,8 +22,9 @@ TEST(Runtime, RegistrationReplacesAndChecksTypedSignatures) {
                               Value once = call.apply(call.arg(0), call.arg(1));
                               return call.apply(call.arg(0), once);
                             });
-  runtime.register_function("count", {{ArgType::kNumber | ArgType::kString}, true},
-                            [](const Call& call) { return Value::unsigned_integer(call.args().size()); });
+  runtime.register_function(
+      "count", {{ArgType::kNumber | ArgType::kString}, true},
+      [](const Call& call) { return Value::unsigned_integer(call.args().size()); });
   EXPECT_EQ(testing::outcome(runtime, "length(`1`)"), R"("replaced")");
   EXPECT_EQ(testing::outcome(runtime, "twice(&a, @)", R"({"a": {"a": 7}})"), "7");
   EXPECT_EQ(testing::outcome(runtime, "count(`1`, 'x', `2`)"), "3");

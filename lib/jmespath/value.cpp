@@ -51,13 +51,16 @@ bool key_less(std::string_view a, std::string_view b) {
 }  // namespace
 
 const Value* Object::find(std::string_view key) const {
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                             [](const Entry& e, std::string_view k) { return key_less(e.first, k); });
+  auto it =
+      std::lower_bound(entries_.begin(), entries_.end(), key,
+                       [](const Entry& e, std::string_view k) { return key_less(e.first, k); });
   if (it != entries_.end() && it->first == key) return &it->second;
   return nullptr;
 }
 
-Value::Value(const Value& other) noexcept : kind_(other.kind_), u_(other.u_) { retain(); }
+Value::Value(const Value& other) noexcept : kind_(other.kind_), u_(other.u_) {
+  retain();
+}
 
 Value::Value(Value&& other) noexcept : kind_(other.kind_), u_(other.u_) {
   other.kind_ = Kind::Null;
@@ -83,7 +86,9 @@ Value& Value::operator=(Value&& other) noexcept {
   return *this;
 }
 
-Value::~Value() { release(); }
+Value::~Value() {
+  release();
+}
 
 void Value::retain() const noexcept {
   if (on_heap()) cell_->refs.fetch_add(1, std::memory_order_relaxed);
@@ -172,10 +177,14 @@ Value Value::expref(const Node* node) {
 
 double Value::to_double() const {
   switch (kind_) {
-    case Kind::Unsigned: return static_cast<double>(u_);
-    case Kind::Signed: return static_cast<double>(i_);
-    case Kind::Float: return d_;
-    default: return 0.0;
+    case Kind::Unsigned:
+      return static_cast<double>(u_);
+    case Kind::Signed:
+      return static_cast<double>(i_);
+    case Kind::Float:
+      return d_;
+    default:
+      return 0.0;
   }
 }
 
@@ -183,7 +192,9 @@ const std::string& Value::as_string() const {
   return static_cast<const HeapCell<std::string>*>(cell_)->value;
 }
 
-const Array& Value::as_array() const { return static_cast<const HeapCell<Array>*>(cell_)->value; }
+const Array& Value::as_array() const {
+  return static_cast<const HeapCell<Array>*>(cell_)->value;
+}
 
 const Object& Value::as_object() const {
   return static_cast<const HeapCell<Object>*>(cell_)->value;
@@ -191,24 +202,37 @@ const Object& Value::as_object() const {
 
 bool Value::truthy() const {
   switch (kind_) {
-    case Kind::Null: return false;
-    case Kind::Boolean: return b_;
-    case Kind::String: return !as_string().empty();
-    case Kind::Array: return !as_array().empty();
-    case Kind::Object: return !as_object().empty();
-    default: return true;
+    case Kind::Null:
+      return false;
+    case Kind::Boolean:
+      return b_;
+    case Kind::String:
+      return !as_string().empty();
+    case Kind::Array:
+      return !as_array().empty();
+    case Kind::Object:
+      return !as_object().empty();
+    default:
+      return true;
   }
 }
 
 const char* Value::type_name() const {
   switch (kind_) {
-    case Kind::Null: return "null";
-    case Kind::Boolean: return "boolean";
-    case Kind::String: return "string";
-    case Kind::Array: return "array";
-    case Kind::Object: return "object";
-    case Kind::Expref: return "expref";
-    default: return "number";
+    case Kind::Null:
+      return "null";
+    case Kind::Boolean:
+      return "boolean";
+    case Kind::String:
+      return "string";
+    case Kind::Array:
+      return "array";
+    case Kind::Object:
+      return "object";
+    case Kind::Expref:
+      return "expref";
+    default:
+      return "number";
   }
 }
 
@@ -239,7 +263,9 @@ int three_way(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-int flip(int c) { return c == 2 ? 2 : -c; }
+int flip(int c) {
+  return c == 2 ? 2 : -c;
+}
 
 bool equal_at(const Value& a, const Value& b, int depth);
 
@@ -267,11 +293,16 @@ bool equal_at(const Value& a, const Value& b, int depth) {
   if (a.is_number() && b.is_number()) return compare_numbers(a, b) == 0;
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
-    case Value::Kind::Null: return true;
-    case Value::Kind::Boolean: return a.as_bool() == b.as_bool();
-    case Value::Kind::String: return a.as_string() == b.as_string();
-    case Value::Kind::Expref: return a.as_expref() == b.as_expref();
-    default: return equal_containers(a, b, depth);
+    case Value::Kind::Null:
+      return true;
+    case Value::Kind::Boolean:
+      return a.as_bool() == b.as_bool();
+    case Value::Kind::String:
+      return a.as_string() == b.as_string();
+    case Value::Kind::Expref:
+      return a.as_expref() == b.as_expref();
+    default:
+      return equal_containers(a, b, depth);
   }
 }
 
@@ -282,7 +313,10 @@ int compare_numbers(const Value& a, const Value& b) {
   switch (a.kind()) {
     case K::Unsigned:
       if (b.kind() == K::Unsigned) return three_way(a.as_unsigned(), b.as_unsigned());
-      if (b.kind() == K::Signed) return b.as_signed() < 0 ? 1 : three_way<uint64_t>(a.as_unsigned(), static_cast<uint64_t>(b.as_signed()));
+      if (b.kind() == K::Signed)
+        return b.as_signed() < 0
+                   ? 1
+                   : three_way<uint64_t>(a.as_unsigned(), static_cast<uint64_t>(b.as_signed()));
       return compare_uint_double(a.as_unsigned(), b.as_float());
     case K::Signed:
       if (b.kind() == K::Signed) return three_way(a.as_signed(), b.as_signed());
@@ -298,6 +332,8 @@ int compare_numbers(const Value& a, const Value& b) {
   }
 }
 
-bool equal(const Value& a, const Value& b) { return equal_at(a, b, 0); }
+bool equal(const Value& a, const Value& b) {
+  return equal_at(a, b, 0);
+}
 
 }  // namespace jmespath

@@ -85,7 +85,7 @@ TEST(Value, ObjectKeysStaySortedByBytesAndLastInsertWins) {
 
 TEST(Value, Truthiness) {
   const std::pair<const char*, bool> cases[] = {
-      {"null", false}, {"false", false}, {"\"\"", false}, {"[]", false}, {"{}", false},
+      {"null", false}, {"false", false}, {"\"\"", false}, {"[]", false},   {"{}", false},
       {"true", true},  {"0", true},      {"0.0", true},   {"\" \"", true}, {"[0]", true},
   };
   for (const auto& [json, truthy] : cases) EXPECT_EQ(parse_json(json).truthy(), truthy) << json;

@@ -49,13 +49,21 @@ std::vector<double> number_array_arg(const Call& call, size_t position, size_t a
 }
 
 // Overflow and not-a-number results become 0.0 rather than errors.
-Value finite_or_zero(double d) { return Value::floating(std::isfinite(d) ? d : 0.0); }
+Value finite_or_zero(double d) {
+  return Value::floating(std::isfinite(d) ? d : 0.0);
+}
 
-Value add(const Call& c) { return finite_or_zero(number_arg(c, 0, 2) + number_arg(c, 1, 2)); }
+Value add(const Call& c) {
+  return finite_or_zero(number_arg(c, 0, 2) + number_arg(c, 1, 2));
+}
 
-Value subtract(const Call& c) { return finite_or_zero(number_arg(c, 0, 2) - number_arg(c, 1, 2)); }
+Value subtract(const Call& c) {
+  return finite_or_zero(number_arg(c, 0, 2) - number_arg(c, 1, 2));
+}
 
-Value multiply(const Call& c) { return finite_or_zero(number_arg(c, 0, 2) * number_arg(c, 1, 2)); }
+Value multiply(const Call& c) {
+  return finite_or_zero(number_arg(c, 0, 2) * number_arg(c, 1, 2));
+}
 
 Value divide(const Call& c) {
   double a = number_arg(c, 0, 2);

@@ -97,7 +97,8 @@ TEST(JmespathRuntime, ErrorsRenderWithPrefixAndPosition) {
     search("a || add(`1`)", jmespath::Value());
     FAIL();
   } catch (const jmespath::Error& e) {
-    EXPECT_STREQ(e.what(), "Runtime error: Not enough arguments: expected 2, found 1 (at position 5)");
+    EXPECT_STREQ(e.what(),
+                 "Runtime error: Not enough arguments: expected 2, found 1 (at position 5)");
   }
 }
 
