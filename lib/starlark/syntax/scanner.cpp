@@ -295,6 +295,13 @@ void Scanner::scan_token(Token& token) {
 void Scanner::scan_name(Token& token) {
   Pos start = here();
   while (!at_end()) {
+    auto c = static_cast<unsigned char>(peek());
+    if (c < 0x80) {  // ASCII needs no decoding
+      if (!is_ident_char(c)) break;
+      ++pos_;
+      ++col_;
+      continue;
+    }
     size_t len;
     int32_t cp = decode_at(src_, pos_, &len);
     if (!is_ident_char(cp)) break;
@@ -396,7 +403,7 @@ bool Scanner::scan_punctuation(Token& token) {
   Pos start = here();
   std::string_view rest = src_.substr(pos_);
   for (const Punct& p : kPunct) {
-    if (rest.substr(0, p.text.size()) != p.text) continue;
+    if (p.text[0] != rest[0] || rest.substr(0, p.text.size()) != p.text) continue;
     for (size_t i = 0; i < p.text.size(); ++i) advance();
     if (p.kind == Tok::LParen || p.kind == Tok::LBrack || p.kind == Tok::LBrace) ++depth_;
     if ((p.kind == Tok::RParen || p.kind == Tok::RBrack || p.kind == Tok::RBrace) && depth_ > 0) {
