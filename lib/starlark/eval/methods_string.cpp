@@ -1,7 +1,11 @@
 // The methods of string, as a table of name, signature and body. Strings are
 // byte sequences holding UTF-8; indices count bytes. Case mapping and
-// character classes cover ASCII; other bytes pass through unchanged.
+// character classes follow Unicode (utf8proc); an invalid byte counts as
+// U+FFFD.
+#include <utf8proc.h>
+
 #include <algorithm>
+#include <type_traits>
 
 #include "starlark/eval/format.h"
 #include "starlark/eval/methods.h"
@@ -92,73 +96,96 @@ Value m_startswith(Thread&, Value self, Args& a) { return affix(self, a, true, "
 Value m_endswith(Thread&, Value self, Args& a) { return affix(self, a, false, "endswith"); }
 
 bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
-bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool is_alpha(unsigned char c) { return is_lower(c) || is_upper(c); }
-char to_lower(char c) { return is_upper(c) ? static_cast<char>(c | 0x20) : c; }
-char to_upper(char c) { return is_lower(c) ? static_cast<char>(c & ~0x20) : c; }
 
-template <bool (*P)(unsigned char)>
-Value all_of(Thread&, Value self, Args&) {
-  std::string_view s = S(self);
-  if (s.empty()) return Value::boolean(false);
-  for (unsigned char c : s)
-    if (!P(c)) return Value::boolean(false);
-  return Value::boolean(true);
+// Unicode classes of one code point.
+bool cp_space(uint32_t c) {
+  if (c < 0x80) return is_space(static_cast<unsigned char>(c)) || (c >= 0x1c && c <= 0x1f);
+  return c == 0x85 || c == 0xa0 || utf8proc_category(c) == UTF8PROC_CATEGORY_ZS ||
+         c == 0x2028 || c == 0x2029;
+}
+bool cp_upper(uint32_t c) {
+  auto k = utf8proc_category(c);
+  return k == UTF8PROC_CATEGORY_LU || k == UTF8PROC_CATEGORY_LT;
+}
+bool cp_lower(uint32_t c) { return utf8proc_category(c) == UTF8PROC_CATEGORY_LL; }
+bool cp_alpha(uint32_t c) {
+  auto k = utf8proc_category(c);
+  return k >= UTF8PROC_CATEGORY_LU && k <= UTF8PROC_CATEGORY_LO;
+}
+bool cp_digit(uint32_t c) { return utf8proc_category(c) == UTF8PROC_CATEGORY_ND; }
+bool cp_alnum(uint32_t c) {
+  auto k = utf8proc_category(c);
+  return cp_alpha(c) || (k >= UTF8PROC_CATEGORY_ND && k <= UTF8PROC_CATEGORY_NO);
 }
 
-bool is_alnum(unsigned char c) { return is_alpha(c) || is_digit(c); }
+// Calls f(code point) for each code point of s; g, if given, receives the
+// raw bytes too, so invalid bytes can be kept as they are.
+template <class F>
+void each_cp(std::string_view s, F&& f) {
+  uint32_t cp;
+  for (size_t i = 0, n; i < s.size(); i += n) {
+    n = decode_utf8(s, i, &cp);
+    if constexpr (std::is_invocable_v<F, uint32_t, std::string_view>) f(cp, s.substr(i, n));
+    else f(cp);
+  }
+}
+
+template <bool (*P)(uint32_t)>
+Value all_of(Thread&, Value self, Args&) {
+  std::string_view s = S(self);
+  bool ok = !s.empty();
+  each_cp(s, [&](uint32_t c) { ok = ok && P(c); });
+  return Value::boolean(ok);
+}
 
 Value cased_check(Value self, bool want_upper) {
-  bool cased = false;
-  for (unsigned char c : S(self)) {
-    if (want_upper ? is_lower(c) : is_upper(c)) return Value::boolean(false);
-    if (is_alpha(c)) cased = true;
-  }
-  return Value::boolean(cased);
+  bool cased = false, ok = true;
+  each_cp(S(self), [&](uint32_t c) {
+    if (want_upper ? cp_lower(c) : cp_upper(c)) ok = false;
+    if (cp_upper(c) || cp_lower(c)) cased = true;
+  });
+  return Value::boolean(ok && cased);
 }
 Value m_islower(Thread&, Value self, Args&) { return cased_check(self, false); }
 Value m_isupper(Thread&, Value self, Args&) { return cased_check(self, true); }
 
 Value m_istitle(Thread&, Value self, Args&) {
-  bool cased = false, prev_cased = false;
-  for (unsigned char c : S(self)) {
-    if (is_upper(c)) {
-      if (prev_cased) return Value::boolean(false);
+  bool cased = false, prev_cased = false, ok = true;
+  each_cp(S(self), [&](uint32_t c) {
+    if (cp_upper(c)) {
+      if (prev_cased) ok = false;
       prev_cased = cased = true;
-    } else if (is_lower(c)) {
-      if (!prev_cased) return Value::boolean(false);
+    } else if (cp_lower(c)) {
+      if (!prev_cased) ok = false;
       prev_cased = cased = true;
     } else {
       prev_cased = false;
     }
-  }
-  return Value::boolean(cased);
+  });
+  return Value::boolean(ok && cased);
 }
 
-Value map_chars(Thread& t, Value self, char (*f)(char)) {
-  std::string out(S(self));
-  for (char& c : out) c = f(c);
+// Maps each code point; `first` applies to the first letter of each word
+// when `words` is set, else to the first code point of the string.
+Value map_cps(Thread& t, Value self, utf8proc_int32_t (*first)(utf8proc_int32_t),
+              utf8proc_int32_t (*rest)(utf8proc_int32_t), bool words) {
+  std::string out;
+  bool at_start = true;
+  each_cp(S(self), [&](uint32_t c, std::string_view raw) {
+    uint32_t m = static_cast<uint32_t>((at_start ? first : rest)(static_cast<utf8proc_int32_t>(c)));
+    if (m == c) out += raw;
+    else append_utf8(out, m);
+    at_start = words ? !cp_alpha(c) : false;
+  });
   return t.heap.str(std::move(out));
 }
-Value m_lower(Thread& t, Value self, Args&) { return map_chars(t, self, to_lower); }
-Value m_upper(Thread& t, Value self, Args&) { return map_chars(t, self, to_upper); }
-
+Value m_lower(Thread& t, Value self, Args&) { return map_cps(t, self, utf8proc_tolower, utf8proc_tolower, false); }
+Value m_upper(Thread& t, Value self, Args&) { return map_cps(t, self, utf8proc_toupper, utf8proc_toupper, false); }
 Value m_capitalize(Thread& t, Value self, Args&) {
-  std::string out(S(self));
-  for (size_t i = 0; i < out.size(); i++) out[i] = i == 0 ? to_upper(out[i]) : to_lower(out[i]);
-  return t.heap.str(std::move(out));
+  return map_cps(t, self, utf8proc_toupper, utf8proc_tolower, false);
 }
-
 Value m_title(Thread& t, Value self, Args&) {
-  std::string out(S(self));
-  bool prev = false;
-  for (char& c : out) {
-    c = prev ? to_lower(c) : to_upper(c);
-    prev = is_alpha(static_cast<unsigned char>(c));
-  }
-  return t.heap.str(std::move(out));
+  return map_cps(t, self, utf8proc_totitle, utf8proc_tolower, true);
 }
 
 Value strip_impl(Thread& t, Value self, Args& a, bool left, bool right) {
@@ -378,11 +405,11 @@ const BuiltinSpec kStringMethods[] = {
     {"find", "sub, start?, end?, /", m_find},
     {"format", "*args, **kwargs", m_format},
     {"index", "sub, start?, end?, /", m_index},
-    {"isalnum", "", all_of<is_alnum>},
-    {"isalpha", "", all_of<is_alpha>},
-    {"isdigit", "", all_of<is_digit>},
+    {"isalnum", "", all_of<cp_alnum>},
+    {"isalpha", "", all_of<cp_alpha>},
+    {"isdigit", "", all_of<cp_digit>},
     {"islower", "", m_islower},
-    {"isspace", "", all_of<is_space>},
+    {"isspace", "", all_of<cp_space>},
     {"istitle", "", m_istitle},
     {"isupper", "", m_isupper},
     {"join", "iterable, /", m_join},
