@@ -92,9 +92,8 @@ def test_repeated_failing_calls_do_not_leak():
 
     run()
     gc.collect()
-    before = sys.gettotalrefcount() if hasattr(sys, "gettotalrefcount") else len(gc.get_objects())
+    before = sys.getallocatedblocks()
     for _ in range(200):
         run()
     gc.collect()
-    after = sys.gettotalrefcount() if hasattr(sys, "gettotalrefcount") else len(gc.get_objects())
-    assert after - before < 100
+    assert sys.getallocatedblocks() - before < 200

@@ -152,17 +152,14 @@ std::string duplicate_field(std::string_view name) {
 }
 
 std::string unknown_variant(std::string_view value, std::span<const std::string_view> variants) {
-  std::string out = "unknown variant `" + std::string(value) + "`, ";
-  if (variants.empty()) return out + "there are no variants";
-  out += "expected ";
-  if (variants.size() == 1) return out + "`" + std::string(variants[0]) + "`";
-  if (variants.size() == 2) {
-    return out + "`" + std::string(variants[0]) + "` or `" + std::string(variants[1]) + "`";
-  }
-  out += "one of ";
+  std::string out = "unknown variant `";
+  out.append(value).append("`, ");
+  if (variants.empty()) return out.append("there are no variants");
+  out.append("expected ");
+  if (variants.size() > 2) out.append("one of ");
   for (size_t i = 0; i < variants.size(); ++i) {
-    if (i) out += ", ";
-    out += "`" + std::string(variants[i]) + "`";
+    if (i > 0) out.append(variants.size() == 2 ? " or " : ", ");
+    out.append("`").append(variants[i]).append("`");
   }
   return out;
 }
