@@ -15,6 +15,7 @@ constexpr int kMaxValueDepth = 1000;
 struct Value::Cell {
   // Atomic so that values may be shared between threads that only read them.
   mutable std::atomic<uint32_t> refs{1};
+  Cell* next = nullptr;  // link in the per-thread list of cells waiting to be freed
   virtual ~Cell() = default;
 };
 
@@ -95,20 +96,22 @@ void Value::retain() const noexcept {
 }
 
 // Freeing a deeply nested value must not recurse once per level: cells that
-// become garbage while another cell is being freed wait in a per-thread list.
+// become garbage while another cell is being freed are chained through their
+// own `next` field and freed by the outermost release.
 void Value::release() noexcept {
   if (!on_heap() || cell_->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-  thread_local std::vector<Cell*> pending;
+  thread_local Cell* pending = nullptr;
   thread_local bool draining = false;
   if (draining) {
-    pending.push_back(cell_);
+    cell_->next = pending;
+    pending = cell_;
     return;
   }
   draining = true;
   delete cell_;
-  while (!pending.empty()) {
-    Cell* next = pending.back();
-    pending.pop_back();
+  while (pending) {
+    Cell* next = pending;
+    pending = next->next;
     delete next;
   }
   draining = false;
