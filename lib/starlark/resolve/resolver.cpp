@@ -283,6 +283,8 @@ void Resolver::resolve_comp(CompExpr* c) {
     if (cl.is_for) collect_target(&scratch, cl.vars);
   }
   uint32_t base = frame_->num_locals;
+  c->first_slot = base;
+  c->num_slots = scratch.num_locals;
   for (const auto& [name, slot] : scratch.locals) block.emplace(name, base + slot);
   for (uint32_t i = 0; i < scratch.num_locals; ++i) frame_->new_slot();
   frame_->comps.push_back(std::move(block));

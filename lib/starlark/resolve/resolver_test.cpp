@@ -118,6 +118,22 @@ TEST(Resolver, Bindings) {
   for (const Case& c : kCases) EXPECT_EQ(resolve_dump(c.source), c.dump) << c.source;
 }
 
+TEST(Resolver, ComprehensionSlots) {
+  syntax::ParseResult r =
+      syntax::parse_module("def f(a):\n  b = 1\n  return [[x for x in y] for y, z in a]", "t",
+                           Dialect::kit());
+  ASSERT_TRUE(r.module);
+  ASSERT_FALSE(resolve_module(*r.module, Environment{}, Dialect::kit()));
+  const syntax::Function* fn = r.module->stmts[0]->as<syntax::DefStmt>()->fn;
+  auto* outer = fn->body[1]->as<syntax::ReturnStmt>()->value->as<syntax::CompExpr>();
+  auto* inner = outer->body->as<syntax::CompExpr>();
+  EXPECT_EQ(outer->first_slot, 2u);  // after a and b
+  EXPECT_EQ(outer->num_slots, 2u);   // y, z
+  EXPECT_EQ(inner->first_slot, 4u);
+  EXPECT_EQ(inner->num_slots, 1u);
+  EXPECT_EQ(fn->scope.num_locals, 5u);
+}
+
 TEST(Resolver, Errors) {
   const Case cases[] = {
       {"print(1)", "ERROR undefined: print @1:1"},

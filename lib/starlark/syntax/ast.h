@@ -28,7 +28,10 @@
 //    the global environment that the module uses; look each up once.
 //  - Universal: None (index 0), True (1), False (2), when not rebound.
 //  - Comprehensions have no frame of their own: their variables are Local
-//    slots of the enclosing function (or the top level).
+//    slots of the enclosing function (or the top level), the run
+//    CompExpr::first_slot .. first_slot + num_slots - 1. Where one of them is
+//    a cell, each run of the comprehension should start with a fresh cell, so
+//    closures made by different runs do not share the variable.
 //
 // Depth: the parser rejects any expression tree taller than kMaxExprHeight and
 // any statement nesting deeper than kMaxNesting (parser.h), so walkers over a
@@ -207,6 +210,8 @@ struct CompExpr : Expr {
   Expr* body = nullptr;   // list element, or dict key
   Expr* value = nullptr;  // dict value; null for a list comprehension
   Slice<CompClause> clauses;  // the first is always a `for`
+  uint32_t first_slot = 0;    // the loop variables' frame slots (resolver)
+  uint32_t num_slots = 0;
 };
 
 struct UnaryExpr : Expr {
