@@ -27,11 +27,11 @@ using NameMap = std::unordered_map<std::string_view, uint32_t>;
 struct Frame {
   Frame* parent = nullptr;
   FunctionScope* scope = nullptr;
-  NameMap locals;                    // names bound in the body (not for the top level)
-  std::vector<NameMap> comps;        // active comprehension blocks, innermost last
+  NameMap locals;              // names bound in the body (not for the top level)
+  std::vector<NameMap> comps;  // active comprehension blocks, innermost last
   uint32_t num_locals = 0;
   std::vector<bool> is_cell;
-  std::vector<Ident*> local_refs;    // every Ident bound Local in this frame
+  std::vector<Ident*> local_refs;  // every Ident bound Local in this frame
   std::vector<FreeVar> freevars;
   NameMap free_index;
 
@@ -123,13 +123,17 @@ void Resolver::bind_global(Ident* id, bool augmented) {
 void Resolver::collect_globals(const Slice<Stmt*>& body) {
   for (Stmt* s : body) {
     switch (s->kind) {
-      case StmtKind::Assign: collect_target(nullptr, s->as<AssignStmt>()->target); break;
+      case StmtKind::Assign:
+        collect_target(nullptr, s->as<AssignStmt>()->target);
+        break;
       case StmtKind::AugAssign: {
         Expr* t = s->as<AugAssignStmt>()->target;
         if (t->kind == ExprKind::Ident) bind_global(t->as<Ident>(), true);
         break;
       }
-      case StmtKind::Def: bind_global(s->as<DefStmt>()->name, false); break;
+      case StmtKind::Def:
+        bind_global(s->as<DefStmt>()->name, false);
+        break;
       case StmtKind::For:
         collect_target(nullptr, s->as<ForStmt>()->vars);
         collect_globals(s->as<ForStmt>()->body);
@@ -141,7 +145,8 @@ void Resolver::collect_globals(const Slice<Stmt*>& body) {
       case StmtKind::Load:
         for (const LoadBinding& b : s->as<LoadStmt>()->bindings) bind_global(b.local, false);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -164,9 +169,15 @@ void Resolver::collect_target(Frame* frame, Expr* target) {
 void Resolver::collect_locals(Frame& frame, const Slice<Stmt*>& body) {
   for (Stmt* s : body) {
     switch (s->kind) {
-      case StmtKind::Assign: collect_target(&frame, s->as<AssignStmt>()->target); break;
-      case StmtKind::AugAssign: collect_target(&frame, s->as<AugAssignStmt>()->target); break;
-      case StmtKind::Def: collect_target(&frame, s->as<DefStmt>()->name); break;
+      case StmtKind::Assign:
+        collect_target(&frame, s->as<AssignStmt>()->target);
+        break;
+      case StmtKind::AugAssign:
+        collect_target(&frame, s->as<AugAssignStmt>()->target);
+        break;
+      case StmtKind::Def:
+        collect_target(&frame, s->as<DefStmt>()->name);
+        break;
       case StmtKind::For:
         collect_target(&frame, s->as<ForStmt>()->vars);
         collect_locals(frame, s->as<ForStmt>()->body);
@@ -175,7 +186,8 @@ void Resolver::collect_locals(Frame& frame, const Slice<Stmt*>& body) {
         collect_locals(frame, s->as<IfStmt>()->then_body);
         collect_locals(frame, s->as<IfStmt>()->else_body);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -189,7 +201,8 @@ void Resolver::resolve_stmts(const Slice<Stmt*>& body) {
 
 void Resolver::resolve_stmt(Stmt* s) {
   switch (s->kind) {
-    case StmtKind::Expr: return resolve_expr(s->as<ExprStmt>()->expr);
+    case StmtKind::Expr:
+      return resolve_expr(s->as<ExprStmt>()->expr);
     case StmtKind::Assign:
       resolve_expr(s->as<AssignStmt>()->value);
       return resolve_expr(s->as<AssignStmt>()->target);
@@ -219,19 +232,21 @@ void Resolver::resolve_stmt(Stmt* s) {
     case StmtKind::Load:
       for (const LoadBinding& b : s->as<LoadStmt>()->bindings) use(b.local);
       return;
-    default: return;
+    default:
+      return;
   }
 }
-
 
 void Resolver::resolve_expr(Expr* e) {
   if (failed()) return;
   switch (e->kind) {
-    case ExprKind::Ident: return use(e->as<Ident>());
+    case ExprKind::Ident:
+      return use(e->as<Ident>());
     case ExprKind::Int:
     case ExprKind::Float:
     case ExprKind::String:
-    case ExprKind::Bytes: return;
+    case ExprKind::Bytes:
+      return;
     case ExprKind::List:
       for (Expr* x : e->as<ListExpr>()->elems) resolve_expr(x);
       return;
@@ -244,8 +259,10 @@ void Resolver::resolve_expr(Expr* e) {
         resolve_expr(d.value);
       }
       return;
-    case ExprKind::Comp: return resolve_comp(e->as<CompExpr>());
-    case ExprKind::Unary: return resolve_expr(e->as<UnaryExpr>()->operand);
+    case ExprKind::Comp:
+      return resolve_comp(e->as<CompExpr>());
+    case ExprKind::Unary:
+      return resolve_expr(e->as<UnaryExpr>()->operand);
     case ExprKind::Binary:
       resolve_expr(e->as<BinaryExpr>()->lhs);
       return resolve_expr(e->as<BinaryExpr>()->rhs);
@@ -253,12 +270,14 @@ void Resolver::resolve_expr(Expr* e) {
       resolve_expr(e->as<CondExpr>()->cond);
       resolve_expr(e->as<CondExpr>()->then_expr);
       return resolve_expr(e->as<CondExpr>()->else_expr);
-    case ExprKind::Lambda: return resolve_function(e->as<LambdaExpr>()->fn);
+    case ExprKind::Lambda:
+      return resolve_function(e->as<LambdaExpr>()->fn);
     case ExprKind::Call:
       resolve_expr(e->as<CallExpr>()->callee);
       for (const Arg& a : e->as<CallExpr>()->args) resolve_expr(a.value);
       return;
-    case ExprKind::Dot: return resolve_expr(e->as<DotExpr>()->object);
+    case ExprKind::Dot:
+      return resolve_expr(e->as<DotExpr>()->object);
     case ExprKind::Index:
       resolve_expr(e->as<IndexExpr>()->object);
       return resolve_expr(e->as<IndexExpr>()->index);

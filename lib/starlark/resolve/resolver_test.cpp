@@ -56,7 +56,8 @@ const Case kCases[] = {
     {"None, True, False, len",
      "(tuple None#U0 True#U1 False#U2 len#P0) [top locals=0 globals=input,output, "
      "predeclared=len,]"},
-    {"None = 1\nNone", "(= None#G2 1)\nNone#G2 [top locals=0 globals=input,output,None, predeclared=]"},
+    {"None = 1\nNone",
+     "(= None#G2 1)\nNone#G2 [top locals=0 globals=input,output,None, predeclared=]"},
     {"len = 1\nlen", "(= len#G2 1)\nlen#G2 [top locals=0 globals=input,output,len, predeclared=]"},
     // Locals: parameters first, then names bound anywhere in the body, even
     // after a use.
@@ -119,9 +120,8 @@ TEST(Resolver, Bindings) {
 }
 
 TEST(Resolver, ComprehensionSlots) {
-  syntax::ParseResult r =
-      syntax::parse_module("def f(a):\n  b = 1\n  return [[x for x in y] for y, z in a]", "t",
-                           Dialect::kit());
+  syntax::ParseResult r = syntax::parse_module(
+      "def f(a):\n  b = 1\n  return [[x for x in y] for y, z in a]", "t", Dialect::kit());
   ASSERT_TRUE(r.module);
   ASSERT_FALSE(resolve_module(*r.module, Environment{}, Dialect::kit()));
   const syntax::Function* fn = r.module->stmts[0]->as<syntax::DefStmt>()->fn;

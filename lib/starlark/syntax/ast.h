@@ -76,23 +76,23 @@ struct Binding {
 };
 
 enum class ExprKind : uint8_t {
-  Ident,     // x
-  Int,       // 1, 0x1f
-  Float,     // 1.5
-  String,    // "abc"
-  Bytes,     // b"abc"
-  List,      // [a, b]
-  Tuple,     // (a, b) or a, b
-  Dict,      // {k: v}
-  Comp,      // [x for ...] or {k: v for ...}
-  Unary,     // -x
-  Binary,    // a + b
-  Cond,      // a if c else b
-  Lambda,    // lambda x: x
-  Call,      // f(x)
-  Dot,       // x.f
-  Index,     // x[i]
-  Slice,     // x[a:b:c]
+  Ident,   // x
+  Int,     // 1, 0x1f
+  Float,   // 1.5
+  String,  // "abc"
+  Bytes,   // b"abc"
+  List,    // [a, b]
+  Tuple,   // (a, b) or a, b
+  Dict,    // {k: v}
+  Comp,    // [x for ...] or {k: v for ...}
+  Unary,   // -x
+  Binary,  // a + b
+  Cond,    // a if c else b
+  Lambda,  // lambda x: x
+  Call,    // f(x)
+  Dot,     // x.f
+  Index,   // x[i]
+  Slice,   // x[a:b:c]
 };
 
 enum class UnaryOp : uint8_t {
@@ -207,8 +207,8 @@ struct CompClause {
 struct CompExpr : Expr {
   static constexpr ExprKind kKind = ExprKind::Comp;
   bool is_dict = false;
-  Expr* body = nullptr;   // list element, or dict key
-  Expr* value = nullptr;  // dict value; null for a list comprehension
+  Expr* body = nullptr;       // list element, or dict key
+  Expr* value = nullptr;      // dict value; null for a list comprehension
   Slice<CompClause> clauses;  // the first is always a `for`
   uint32_t first_slot = 0;    // the loop variables' frame slots (resolver)
   uint32_t num_slots = 0;
@@ -272,7 +272,7 @@ struct IndexExpr : Expr {
 struct SliceExpr : Expr {
   static constexpr ExprKind kKind = ExprKind::Slice;
   Expr* object;
-  Expr* lo;    // each may be null
+  Expr* lo;  // each may be null
   Expr* hi;
   Expr* step;
 };
@@ -289,11 +289,11 @@ enum class ParamKind : uint8_t {
 
 struct Param {
   ParamKind kind;
-  bool keyword_only;   // Normal parameter after `*` or `*args`
+  bool keyword_only;  // Normal parameter after `*` or `*args`
   Span span;
-  Ident* name;         // null for the markers
-  Expr* default_value; // null when required
-  Expr* type;          // annotation, or null
+  Ident* name;          // null for the markers
+  Expr* default_value;  // null when required
+  Expr* type;           // annotation, or null
 };
 
 struct FreeVar {
@@ -305,8 +305,8 @@ struct FreeVar {
 // Frame layout of a function body or of the module's top level.
 struct FunctionScope {
   uint32_t num_locals = 0;
-  Slice<uint32_t> cells;     // local slots that hold cells
-  Slice<FreeVar> freevars;   // captured cells, indexed by Free bindings
+  Slice<uint32_t> cells;    // local slots that hold cells
+  Slice<FreeVar> freevars;  // captured cells, indexed by Free bindings
 };
 
 struct Function {
@@ -314,9 +314,9 @@ struct Function {
   Span span;              // the whole def or lambda
   Span name_span;         // the name after `def`, or the `lambda` keyword
   Slice<Param> params;
-  Expr* return_type = nullptr;   // `-> T`, or null
-  Slice<Stmt*> body;             // def body; empty for lambda
-  Expr* lambda_body = nullptr;   // lambda body; null for def
+  Expr* return_type = nullptr;  // `-> T`, or null
+  Slice<Stmt*> body;            // def body; empty for lambda
+  Expr* lambda_body = nullptr;  // lambda body; null for def
   // Counts over params, in declaration order: positional (may also be passed
   // by name unless positional-only), then keyword-only.
   uint32_t num_positional = 0;
@@ -408,8 +408,8 @@ struct ReturnStmt : Stmt {
 struct SimpleStmt : Stmt {};  // Break, Continue, Pass
 
 struct LoadBinding {
-  Ident* local;              // the bound name
-  std::string_view name;     // the name exported by the loaded module
+  Ident* local;           // the bound name
+  std::string_view name;  // the name exported by the loaded module
   Span span;
 };
 
@@ -428,9 +428,9 @@ struct Module {
   std::string source;
   Slice<Stmt*> stmts;
   // Filled by the resolver.
-  FunctionScope top;                     // top-level frame
-  std::vector<std::string_view> globals;     // module variables by slot
-  std::vector<std::string_view> predeclared; // global-environment names used
+  FunctionScope top;                          // top-level frame
+  std::vector<std::string_view> globals;      // module variables by slot
+  std::vector<std::string_view> predeclared;  // global-environment names used
 };
 
 }  // namespace starlark::syntax

@@ -8,9 +8,9 @@
 namespace starlark::syntax {
 namespace {
 
-constexpr const char* kBinary[] = {"or", "and", "==", "!=", "<",  ">", "<=",
-                                   ">=", "in", "not in", "|", "^", "&", "<<",
-                                   ">>", "-", "+", "*", "/", "//", "%"};
+constexpr const char* kBinary[] = {
+    "or", "and", "==", "!=", "<", ">", "<=", ">=", "in", "not in", "|",
+    "^",  "&",   "<<", ">>", "-", "+", "*",  "/",  "//", "%"};
 constexpr const char* kUnary[] = {"+", "-", "~", "not"};
 
 class Dumper {
@@ -104,7 +104,8 @@ void Dumper::literal(const Expr* e) {
       out += ')';
       return;
     }
-    case ExprKind::String: return quoted(e->as<StringLit>()->value);
+    case ExprKind::String:
+      return quoted(e->as<StringLit>()->value);
     default:
       out += 'b';
       return quoted(e->as<BytesLit>()->value, true);
@@ -118,11 +119,20 @@ void Dumper::function(const Function* fn) {
     if (!first) out += ' ';
     first = false;
     switch (p.kind) {
-      case ParamKind::StarMarker: out += '*'; continue;
-      case ParamKind::SlashMarker: out += '/'; continue;
-      case ParamKind::Args: out += '*'; break;
-      case ParamKind::Kwargs: out += "**"; break;
-      case ParamKind::Normal: break;
+      case ParamKind::StarMarker:
+        out += '*';
+        continue;
+      case ParamKind::SlashMarker:
+        out += '/';
+        continue;
+      case ParamKind::Args:
+        out += '*';
+        break;
+      case ParamKind::Kwargs:
+        out += "**";
+        break;
+      case ParamKind::Normal:
+        break;
     }
     ident(p.name);
     if (p.type != nullptr) {
@@ -152,11 +162,13 @@ void Dumper::function(const Function* fn) {
 
 void Dumper::expr(const Expr* e) {
   switch (e->kind) {
-    case ExprKind::Ident: return ident(e->as<Ident>());
+    case ExprKind::Ident:
+      return ident(e->as<Ident>());
     case ExprKind::Int:
     case ExprKind::Float:
     case ExprKind::String:
-    case ExprKind::Bytes: return literal(e);
+    case ExprKind::Bytes:
+      return literal(e);
     case ExprKind::List: {
       out += '[';
       bool first = true;
@@ -251,10 +263,20 @@ void Dumper::expr(const Expr* e) {
       for (const Arg& a : c->args) {
         out += ' ';
         switch (a.kind) {
-          case ArgKind::Positional: expr(a.value); continue;
-          case ArgKind::Named: out += "(= "; out += a.name; out += ' '; break;
-          case ArgKind::Star: out += "(* "; break;
-          case ArgKind::StarStar: out += "(** "; break;
+          case ArgKind::Positional:
+            expr(a.value);
+            continue;
+          case ArgKind::Named:
+            out += "(= ";
+            out += a.name;
+            out += ' ';
+            break;
+          case ArgKind::Star:
+            out += "(* ";
+            break;
+          case ArgKind::StarStar:
+            out += "(** ";
+            break;
         }
         expr(a.value);
         out += ')';
@@ -292,7 +314,8 @@ void Dumper::expr(const Expr* e) {
 
 void Dumper::stmt(const Stmt* s) {
   switch (s->kind) {
-    case StmtKind::Expr: return expr(s->as<ExprStmt>()->expr);
+    case StmtKind::Expr:
+      return expr(s->as<ExprStmt>()->expr);
     case StmtKind::Assign:
       out += "(= ";
       expr(s->as<AssignStmt>()->target);
@@ -350,9 +373,15 @@ void Dumper::stmt(const Stmt* s) {
       }
       out += ')';
       return;
-    case StmtKind::Break: out += "(break)"; return;
-    case StmtKind::Continue: out += "(continue)"; return;
-    case StmtKind::Pass: out += "(pass)"; return;
+    case StmtKind::Break:
+      out += "(break)";
+      return;
+    case StmtKind::Continue:
+      out += "(continue)";
+      return;
+    case StmtKind::Pass:
+      out += "(pass)";
+      return;
     case StmtKind::Load: {
       auto* l = s->as<LoadStmt>();
       out += "(load ";

@@ -21,16 +21,16 @@ struct BinopInfo {
 };
 
 constexpr BinopInfo kBinops[] = {
-    {Tok::Or, BinaryOp::Or, 1},           {Tok::And, BinaryOp::And, 2},
-    {Tok::EqEq, BinaryOp::Eq, 4},         {Tok::Ne, BinaryOp::Ne, 4},
-    {Tok::Lt, BinaryOp::Lt, 4},           {Tok::Gt, BinaryOp::Gt, 4},
-    {Tok::Le, BinaryOp::Le, 4},           {Tok::Ge, BinaryOp::Ge, 4},
-    {Tok::In, BinaryOp::In, 4},           {Tok::Not, BinaryOp::NotIn, 4},
-    {Tok::Pipe, BinaryOp::BitOr, 5},      {Tok::Caret, BinaryOp::BitXor, 6},
-    {Tok::Amp, BinaryOp::BitAnd, 7},      {Tok::LtLt, BinaryOp::Shl, 8},
-    {Tok::GtGt, BinaryOp::Shr, 8},        {Tok::Minus, BinaryOp::Sub, 9},
-    {Tok::Plus, BinaryOp::Add, 9},        {Tok::Star, BinaryOp::Mul, 10},
-    {Tok::Slash, BinaryOp::Div, 10},      {Tok::SlashSlash, BinaryOp::FloorDiv, 10},
+    {Tok::Or, BinaryOp::Or, 1},        {Tok::And, BinaryOp::And, 2},
+    {Tok::EqEq, BinaryOp::Eq, 4},      {Tok::Ne, BinaryOp::Ne, 4},
+    {Tok::Lt, BinaryOp::Lt, 4},        {Tok::Gt, BinaryOp::Gt, 4},
+    {Tok::Le, BinaryOp::Le, 4},        {Tok::Ge, BinaryOp::Ge, 4},
+    {Tok::In, BinaryOp::In, 4},        {Tok::Not, BinaryOp::NotIn, 4},
+    {Tok::Pipe, BinaryOp::BitOr, 5},   {Tok::Caret, BinaryOp::BitXor, 6},
+    {Tok::Amp, BinaryOp::BitAnd, 7},   {Tok::LtLt, BinaryOp::Shl, 8},
+    {Tok::GtGt, BinaryOp::Shr, 8},     {Tok::Minus, BinaryOp::Sub, 9},
+    {Tok::Plus, BinaryOp::Add, 9},     {Tok::Star, BinaryOp::Mul, 10},
+    {Tok::Slash, BinaryOp::Div, 10},   {Tok::SlashSlash, BinaryOp::FloorDiv, 10},
     {Tok::Percent, BinaryOp::Mod, 10},
 };
 
@@ -41,7 +41,9 @@ const BinopInfo* binop(Tok tok) {
   return nullptr;
 }
 
-int height_of(const Expr* e) { return e ? e->height : 0; }
+int height_of(const Expr* e) {
+  return e ? e->height : 0;
+}
 
 template <typename T>
 int max_height(const Slice<T>& items, int (*h)(const T&)) {
@@ -53,9 +55,11 @@ int max_height(const Slice<T>& items, int (*h)(const T&)) {
 int children_height(const Expr* e) {
   switch (e->kind) {
     case ExprKind::List:
-      return max_height<Expr*>(e->as<ListExpr>()->elems, [](Expr* const& x) { return height_of(x); });
+      return max_height<Expr*>(e->as<ListExpr>()->elems,
+                               [](Expr* const& x) { return height_of(x); });
     case ExprKind::Tuple:
-      return max_height<Expr*>(e->as<TupleExpr>()->elems, [](Expr* const& x) { return height_of(x); });
+      return max_height<Expr*>(e->as<TupleExpr>()->elems,
+                               [](Expr* const& x) { return height_of(x); });
     case ExprKind::Dict:
       return max_height<DictEntry>(e->as<DictExpr>()->entries, [](const DictEntry& d) {
         return std::max(height_of(d.key), height_of(d.value));
@@ -67,7 +71,8 @@ int children_height(const Expr* e) {
                         return std::max(height_of(cl.vars), height_of(cl.expr));
                       }));
     }
-    case ExprKind::Unary: return height_of(e->as<UnaryExpr>()->operand);
+    case ExprKind::Unary:
+      return height_of(e->as<UnaryExpr>()->operand);
     case ExprKind::Binary: {
       auto* b = e->as<BinaryExpr>();
       return std::max(height_of(b->lhs), height_of(b->rhs));
@@ -84,20 +89,22 @@ int children_height(const Expr* e) {
     }
     case ExprKind::Call: {
       auto* c = e->as<CallExpr>();
-      return std::max(height_of(c->callee), max_height<Arg>(c->args, [](const Arg& a) {
-                        return height_of(a.value);
-                      }));
+      return std::max(height_of(c->callee),
+                      max_height<Arg>(c->args, [](const Arg& a) { return height_of(a.value); }));
     }
-    case ExprKind::Dot: return height_of(e->as<DotExpr>()->object);
+    case ExprKind::Dot:
+      return height_of(e->as<DotExpr>()->object);
     case ExprKind::Index: {
       auto* i = e->as<IndexExpr>();
       return std::max(height_of(i->object), height_of(i->index));
     }
     case ExprKind::Slice: {
       auto* s = e->as<SliceExpr>();
-      return std::max({height_of(s->object), height_of(s->lo), height_of(s->hi), height_of(s->step)});
+      return std::max(
+          {height_of(s->object), height_of(s->lo), height_of(s->hi), height_of(s->step)});
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -208,10 +215,17 @@ Expr* Parser::parse_unary() {
   Pos start = cur_.span.start;
   UnaryOp op;
   switch (cur_.kind) {
-    case Tok::Plus: op = UnaryOp::Plus; break;
-    case Tok::Minus: op = UnaryOp::Minus; break;
-    case Tok::Tilde: op = UnaryOp::Invert; break;
-    default: return parse_primary();
+    case Tok::Plus:
+      op = UnaryOp::Plus;
+      break;
+    case Tok::Minus:
+      op = UnaryOp::Minus;
+      break;
+    case Tok::Tilde:
+      op = UnaryOp::Invert;
+      break;
+    default:
+      return parse_primary();
   }
   if (!enter()) return nullptr;
   advance();
@@ -324,8 +338,10 @@ bool Parser::check_args(const std::vector<Arg>& args) {
   int stage = 0;
   std::unordered_set<std::string_view> names;
   for (const Arg& a : args) {
-    int s = a.kind == ArgKind::Positional ? 0 : a.kind == ArgKind::Named ? 1
-            : a.kind == ArgKind::Star      ? 2 : 3;
+    int s = a.kind == ArgKind::Positional ? 0
+            : a.kind == ArgKind::Named    ? 1
+            : a.kind == ArgKind::Star     ? 2
+                                          : 3;
     const char* why = nullptr;
     if (s == 0 && stage == 1) why = "positional argument may not follow named";
     if (s == 0 && stage >= 2) why = "positional argument may not follow *args or **kwargs";

@@ -9,15 +9,22 @@ namespace starlark::syntax {
 
 Expr* Parser::parse_operand() {
   switch (cur_.kind) {
-    case Tok::Ident: return make_ident();
+    case Tok::Ident:
+      return make_ident();
     case Tok::Int:
     case Tok::Float:
     case Tok::String:
-    case Tok::Bytes: return parse_literal();
-    case Tok::LParen: return parse_paren();
-    case Tok::LBrack: return parse_list();
-    case Tok::LBrace: return parse_dict();
-    default: fail_unexpected(); return nullptr;
+    case Tok::Bytes:
+      return parse_literal();
+    case Tok::LParen:
+      return parse_paren();
+    case Tok::LBrack:
+      return parse_list();
+    case Tok::LBrace:
+      return parse_dict();
+    default:
+      fail_unexpected();
+      return nullptr;
   }
 }
 

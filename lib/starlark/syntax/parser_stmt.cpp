@@ -23,11 +23,16 @@ struct AugOp {
 };
 
 constexpr AugOp kAugOps[] = {
-    {Tok::PlusEq, BinaryOp::Add},         {Tok::MinusEq, BinaryOp::Sub},
-    {Tok::StarEq, BinaryOp::Mul},         {Tok::SlashEq, BinaryOp::Div},
-    {Tok::SlashSlashEq, BinaryOp::FloorDiv}, {Tok::PercentEq, BinaryOp::Mod},
-    {Tok::AmpEq, BinaryOp::BitAnd},       {Tok::PipeEq, BinaryOp::BitOr},
-    {Tok::CaretEq, BinaryOp::BitXor},     {Tok::LtLtEq, BinaryOp::Shl},
+    {Tok::PlusEq, BinaryOp::Add},
+    {Tok::MinusEq, BinaryOp::Sub},
+    {Tok::StarEq, BinaryOp::Mul},
+    {Tok::SlashEq, BinaryOp::Div},
+    {Tok::SlashSlashEq, BinaryOp::FloorDiv},
+    {Tok::PercentEq, BinaryOp::Mod},
+    {Tok::AmpEq, BinaryOp::BitAnd},
+    {Tok::PipeEq, BinaryOp::BitOr},
+    {Tok::CaretEq, BinaryOp::BitXor},
+    {Tok::LtLtEq, BinaryOp::Shl},
     {Tok::GtGtEq, BinaryOp::Shr},
 };
 
@@ -82,7 +87,8 @@ std::string Parser::describe(const Token& token) const {
     case Tok::Int:
     case Tok::Float:
     case Tok::String:
-    case Tok::Bytes: return std::string(token_text(token.kind));
+    case Tok::Bytes:
+      return std::string(token_text(token.kind));
     default: {
       std::string text = "'";
       text.append(token_text(token.kind));
@@ -118,10 +124,17 @@ void Parser::parse_file() {
 void Parser::parse_statement(std::vector<Stmt*>& out) {
   Stmt* s = nullptr;
   switch (cur_.kind) {
-    case Tok::Def: s = parse_def(); break;
-    case Tok::If: s = parse_if(false); break;
-    case Tok::For: s = parse_for(); break;
-    default: return parse_simple(out);
+    case Tok::Def:
+      s = parse_def();
+      break;
+    case Tok::If:
+      s = parse_if(false);
+      break;
+    case Tok::For:
+      s = parse_for();
+      break;
+    default:
+      return parse_simple(out);
   }
   if (s != nullptr) out.push_back(s);
 }
@@ -141,8 +154,10 @@ void Parser::parse_simple(std::vector<Stmt*>& out) {
 Stmt* Parser::parse_small() {
   Span span = cur_.span;
   switch (cur_.kind) {
-    case Tok::Return: return parse_return();
-    case Tok::Load: return parse_load();
+    case Tok::Return:
+      return parse_return();
+    case Tok::Load:
+      return parse_load();
     case Tok::Break:
     case Tok::Continue:
     case Tok::Pass: {
@@ -159,7 +174,8 @@ Stmt* Parser::parse_small() {
       s->span = span;
       return s;
     }
-    default: return parse_assign_or_expr();
+    default:
+      return parse_assign_or_expr();
   }
 }
 
@@ -202,7 +218,8 @@ bool Parser::check_target(Expr* target, bool augmented) {
   switch (target->kind) {
     case ExprKind::Ident:
     case ExprKind::Index:
-    case ExprKind::Dot: return true;
+    case ExprKind::Dot:
+      return true;
     case ExprKind::Tuple:
     case ExprKind::List:
       if (!augmented) {
@@ -214,7 +231,8 @@ bool Parser::check_target(Expr* target, bool augmented) {
         return true;
       }
       break;
-    default: break;
+    default:
+      break;
   }
   fail(augmented ? errors::bad_aug_target() : errors::bad_assign_target(), target->span);
   return false;

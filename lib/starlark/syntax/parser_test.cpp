@@ -166,11 +166,9 @@ const DumpCase kStatements[] = {
     {"f(x)\n\n\ng(y)\n", "(call f x)\n(call g y)"},
     {"x = 1 + \\\n    2", "(= x (+ 1 2))"},
     {"x = 1\r\ny = 2\r\n", "(= x 1)\n(= y 2)"},
-    {"if a:\n  b\nelif c:\n  d\nelse:\n  e",
-     "(if a (then b) (else (elif c (then d) (else e))))"},
+    {"if a:\n  b\nelif c:\n  d\nelse:\n  e", "(if a (then b) (else (elif c (then d) (else e))))"},
     {"if a: b; c", "(if a (then b c))"},
-    {"if a:\n    if b:\n        c\n    d\ne",
-     "(if a (then (if b (then c)) d))\ne"},
+    {"if a:\n    if b:\n        c\n    d\ne", "(if a (then (if b (then c)) d))\ne"},
     {"if a:\n  b\n\n  # comment\n      # odd comment\n  c\n", "(if a (then b c))"},
     {"for x in y:\n  pass", "(for x y (do (pass)))"},
     {"for x, y in 1, 2:\n  pass", "(for (tuple x y) (tuple 1 2) (do (pass)))"},
@@ -273,10 +271,10 @@ const ErrorCase kErrors[] = {
     {"'a' 'b'", "unexpected string literal, expected newline", 1, 5},
     {"x.1", "unexpected float literal, expected newline", 1, 2},
     {"f(x=1, y)", "invalid argument list: positional argument may not follow named", 1, 8},
-    {"f(*a, b)",
-     "invalid argument list: positional argument may not follow *args or **kwargs", 1, 7},
-    {"f(*a, k=1)", "invalid argument list: keyword argument may not follow *args or **kwargs",
-     1, 7},
+    {"f(*a, b)", "invalid argument list: positional argument may not follow *args or **kwargs", 1,
+     7},
+    {"f(*a, k=1)", "invalid argument list: keyword argument may not follow *args or **kwargs", 1,
+     7},
     {"f(*a, *b)", "invalid argument list: multiple *args", 1, 7},
     {"f(**a, *b)", "invalid argument list: *args may not follow **kwargs", 1, 8},
     {"f(**a, **b)", "invalid argument list: multiple **kwargs", 1, 8},
@@ -305,14 +303,18 @@ const ErrorCase kErrors[] = {
     {"load('m', 'a b')", "load: invalid name to import: a b", 1, 11},
     {"load('m', x = y)", "unexpected identifier 'y', expected name string", 1, 15},
     {"x = load", "unexpected 'load'", 1, 5},
-    {"def f(a=1, b): pass", "invalid parameter list: required parameter may not follow optional",
-     1, 12},
+    {"def f(a=1, b): pass", "invalid parameter list: required parameter may not follow optional", 1,
+     12},
     {"def f(a, a): pass", "duplicate parameter: a", 1, 10},
     {"def f(*a, *b): pass", "invalid parameter list: multiple * parameters", 1, 11},
-    {"def f(*, *a): pass", "invalid parameter list: bare * must be followed by keyword-only "
-                           "parameters", 1, 7},
-    {"def f(*, **k): pass", "invalid parameter list: bare * must be followed by keyword-only "
-                            "parameters", 1, 7},
+    {"def f(*, *a): pass",
+     "invalid parameter list: bare * must be followed by keyword-only "
+     "parameters",
+     1, 7},
+    {"def f(*, **k): pass",
+     "invalid parameter list: bare * must be followed by keyword-only "
+     "parameters",
+     1, 7},
     {"def f(**k, a): pass", "invalid parameter list: parameter may not follow **kwargs", 1, 12},
     {"def f(**k, **j): pass", "invalid parameter list: parameter may not follow **kwargs", 1, 12},
     {"def f(a, /, b): pass", "positional-only parameters are not allowed in this dialect", 1, 10},
@@ -374,7 +376,8 @@ TEST(Parser, DialectSwitches) {
   EXPECT_EQ(fn->num_positional_only, 2u);
   EXPECT_EQ(fn->num_positional, 3u);
   EXPECT_EQ(fn->num_keyword_only, 1u);
-  EXPECT_EQ(parse_dump("def f(/, a): pass", with_slash), "ERROR invalid parameter list: misplaced /");
+  EXPECT_EQ(parse_dump("def f(/, a): pass", with_slash),
+            "ERROR invalid parameter list: misplaced /");
   EXPECT_EQ(parse_dump("def f(*, a, /): pass", with_slash),
             "ERROR invalid parameter list: misplaced /");
 }
@@ -423,16 +426,18 @@ TEST(Parser, DeepNestingFails) {
         for (int i = 0; i < 100000; ++i) s += " + 1";
         return s;
       }(),
-      "x = f" + [] {
-        std::string s;
-        for (int i = 0; i < 100000; ++i) s += "()";
-        return s;
-      }(),
-      "x = a" + [] {
-        std::string s;
-        for (int i = 0; i < 100000; ++i) s += ".b[0]";
-        return s;
-      }(),
+      "x = f" +
+          [] {
+            std::string s;
+            for (int i = 0; i < 100000; ++i) s += "()";
+            return s;
+          }(),
+      "x = a" +
+          [] {
+            std::string s;
+            for (int i = 0; i < 100000; ++i) s += ".b[0]";
+            return s;
+          }(),
       [] {
         std::string s;
         for (int i = 0; i < 5000; ++i) s += std::string(i, ' ') + "if x:\n";

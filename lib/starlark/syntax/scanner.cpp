@@ -76,17 +76,15 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"and", Tok::And},       {"break", Tok::Break}, {"continue", Tok::Continue},
-    {"def", Tok::Def},       {"elif", Tok::Elif},   {"else", Tok::Else},
-    {"for", Tok::For},       {"if", Tok::If},       {"in", Tok::In},
-    {"lambda", Tok::Lambda}, {"load", Tok::Load},   {"not", Tok::Not},
-    {"or", Tok::Or},         {"pass", Tok::Pass},   {"return", Tok::Return},
+    {"and", Tok::And},   {"break", Tok::Break},   {"continue", Tok::Continue}, {"def", Tok::Def},
+    {"elif", Tok::Elif}, {"else", Tok::Else},     {"for", Tok::For},           {"if", Tok::If},
+    {"in", Tok::In},     {"lambda", Tok::Lambda}, {"load", Tok::Load},         {"not", Tok::Not},
+    {"or", Tok::Or},     {"pass", Tok::Pass},     {"return", Tok::Return},
 };
 
 constexpr std::string_view kReserved[] = {
-    "as",      "assert", "async", "await",  "class",    "del",   "except",
-    "finally", "from",   "global", "import", "is",      "nonlocal", "raise",
-    "try",     "while",  "with",   "yield",
+    "as",     "assert", "async", "await",    "class", "del", "except", "finally", "from",
+    "global", "import", "is",    "nonlocal", "raise", "try", "while",  "with",    "yield",
 };
 
 // Punctuation, longest first so that the first match is the longest.
@@ -96,7 +94,7 @@ struct Punct {
 };
 
 constexpr Punct kPunct[] = {
-    {"//=", Tok::SlashSlashEq}, {"<<=", Tok::LtLtEq}, {">>=", Tok::GtGtEq},
+    {"//=", Tok::SlashSlashEq}, {"<<=", Tok::LtLtEq},  {">>=", Tok::GtGtEq},
     {"//", Tok::SlashSlash},    {"**", Tok::StarStar}, {"<<", Tok::LtLt},
     {">>", Tok::GtGt},          {">=", Tok::Ge},       {"<=", Tok::Le},
     {"==", Tok::EqEq},          {"!=", Tok::Ne},       {"+=", Tok::PlusEq},
@@ -116,16 +114,26 @@ constexpr Punct kPunct[] = {
 
 std::string_view token_text(Tok kind) {
   switch (kind) {
-    case Tok::Eof: return "end of file";
-    case Tok::Newline: return "newline";
-    case Tok::Indent: return "indentation";
-    case Tok::Outdent: return "outdent";
-    case Tok::Ident: return "identifier";
-    case Tok::Int: return "int literal";
-    case Tok::Float: return "float literal";
-    case Tok::String: return "string literal";
-    case Tok::Bytes: return "bytes literal";
-    default: break;
+    case Tok::Eof:
+      return "end of file";
+    case Tok::Newline:
+      return "newline";
+    case Tok::Indent:
+      return "indentation";
+    case Tok::Outdent:
+      return "outdent";
+    case Tok::Ident:
+      return "identifier";
+    case Tok::Int:
+      return "int literal";
+    case Tok::Float:
+      return "float literal";
+    case Tok::String:
+      return "string literal";
+    case Tok::Bytes:
+      return "bytes literal";
+    default:
+      break;
   }
   for (const Keyword& k : kKeywords) {
     if (k.kind == kind) return k.text;
@@ -415,7 +423,6 @@ bool Scanner::scan_punctuation(Token& token) {
   return false;
 }
 
-
 // Scans a string or bytes literal whose prefix (if any) began at `start`.
 void Scanner::scan_string(Token& token, Pos start, bool raw, bool bytes) {
   char quote = peek();
@@ -492,7 +499,8 @@ void Scanner::scan_escape(Token& token, bool bytes) {
     int want = c == 'x' ? 2 : c == 'u' ? 4 : 8;
     advance();
     for (int n = 0; n < want; ++n) {
-      if (at_end() || digit_value(peek()) > 15) return fail(errors::truncated_escape(seq()), start, here());
+      if (at_end() || digit_value(peek()) > 15)
+        return fail(errors::truncated_escape(seq()), start, here());
       value = value * 16 + static_cast<uint32_t>(digit_value(peek()));
       advance();
     }

@@ -19,22 +19,74 @@
 namespace starlark::syntax {
 
 enum class Tok : uint8_t {
-  Eof,       // end of input
-  Newline,   // end of a logical line
-  Indent,    // the line is indented further than the previous one
-  Outdent,   // the line closes one indented block
-  Ident,     // a name
-  Int,       // an integer literal
-  Float,     // a floating-point literal
-  String,    // a string literal
-  Bytes,     // a bytes literal
+  Eof,      // end of input
+  Newline,  // end of a logical line
+  Indent,   // the line is indented further than the previous one
+  Outdent,  // the line closes one indented block
+  Ident,    // a name
+  Int,      // an integer literal
+  Float,    // a floating-point literal
+  String,   // a string literal
+  Bytes,    // a bytes literal
   // Keywords.
-  And, Break, Continue, Def, Elif, Else, For, If, In, Lambda, Load, Not, Or, Pass, Return,
+  And,       // and
+  Break,     // break
+  Continue,  // continue
+  Def,       // def
+  Elif,      // elif
+  Else,      // else
+  For,       // for
+  If,        // if
+  In,        // in
+  Lambda,    // lambda
+  Load,      // load
+  Not,       // not
+  Or,        // or
+  Pass,      // pass
+  Return,    // return
   // Punctuation.
-  Plus, Minus, Star, Slash, SlashSlash, Percent, StarStar, Tilde, Amp, Pipe, Caret,
-  LtLt, GtGt, Dot, Comma, Eq, Semi, Colon, LParen, RParen, LBrack, RBrack, LBrace,
-  RBrace, Lt, Gt, Ge, Le, EqEq, Ne, PlusEq, MinusEq, StarEq, SlashEq, SlashSlashEq,
-  PercentEq, AmpEq, PipeEq, CaretEq, LtLtEq, GtGtEq, Arrow,
+  Plus,          // +
+  Minus,         // -
+  Star,          // *
+  Slash,         // /
+  SlashSlash,    // //
+  Percent,       // %
+  StarStar,      // **
+  Tilde,         // ~
+  Amp,           // &
+  Pipe,          // |
+  Caret,         // ^
+  LtLt,          // <<
+  GtGt,          // >>
+  Dot,           // .
+  Comma,         // ,
+  Eq,            // =
+  Semi,          // ;
+  Colon,         // :
+  LParen,        // (
+  RParen,        // )
+  LBrack,        // [
+  RBrack,        // ]
+  LBrace,        // {
+  RBrace,        // }
+  Lt,            // <
+  Gt,            // >
+  Ge,            // >=
+  Le,            // <=
+  EqEq,          // ==
+  Ne,            // !=
+  PlusEq,        // +=
+  MinusEq,       // -=
+  StarEq,        // *=
+  SlashEq,       // /=
+  SlashSlashEq,  // //=
+  PercentEq,     // %=
+  AmpEq,         // &=
+  PipeEq,        // |=
+  CaretEq,       // ^=
+  LtLtEq,        // <<=
+  GtGtEq,        // >>=
+  Arrow,         // ->
 };
 
 // The display text of a token kind, as error messages quote it.
@@ -45,7 +97,7 @@ struct Token {
   Span span;
   std::string_view raw;  // the source text of the token
   // Literal payloads (valid until the next call of Scanner::next).
-  std::string value;     // decoded string/bytes, or digits of a big int
+  std::string value;  // decoded string/bytes, or digits of a big int
   int64_t int_value = 0;
   bool big = false;
   uint8_t base = 10;
@@ -85,9 +137,9 @@ class Scanner {
   size_t pos_ = 0;
   uint32_t line_ = 1;
   uint32_t col_ = 1;
-  int depth_ = 0;                  // open brackets
-  bool line_start_ = true;         // at the start of a logical line
-  bool line_has_tokens_ = false;   // a token was emitted on this logical line
+  int depth_ = 0;                 // open brackets
+  bool line_start_ = true;        // at the start of a logical line
+  bool line_has_tokens_ = false;  // a token was emitted on this logical line
   int pending_outdents_ = 0;
   std::vector<uint32_t> indents_{0};
   bool failed_ = false;

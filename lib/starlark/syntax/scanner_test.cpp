@@ -18,11 +18,19 @@ std::string tokens(std::string_view source) {
     scanner.next(t);
     if (!out.empty()) out += ' ';
     switch (t.kind) {
-      case Tok::Eof: return scanner.failed() ? out + "ERROR " + scanner.error().message : out + "EOF";
-      case Tok::Newline: out += "NL"; break;
-      case Tok::Indent: out += "IN"; break;
-      case Tok::Outdent: out += "OUT"; break;
-      default: out += t.raw;
+      case Tok::Eof:
+        return scanner.failed() ? out + "ERROR " + scanner.error().message : out + "EOF";
+      case Tok::Newline:
+        out += "NL";
+        break;
+      case Tok::Indent:
+        out += "IN";
+        break;
+      case Tok::Outdent:
+        out += "OUT";
+        break;
+      default:
+        out += t.raw;
     }
   }
   return out + "...";
@@ -49,9 +57,11 @@ TEST(Scanner, Layout) {
       {"x = 1 + \\\r\n  2", "x = 1 + 2 NL EOF"},
       {"a\r\n  b\r\n", "a NL IN b NL OUT EOF"},
       {"a;b", "a ; b NL EOF"},
-      {"x=y==z!=w<=v>=u<<=t>>=s//=r**q->p", "x = y == z != w <= v >= u <<= t >>= s //= r ** q -> p NL EOF"},
+      {"x=y==z!=w<=v>=u<<=t>>=s//=r**q->p",
+       "x = y == z != w <= v >= u <<= t >>= s //= r ** q -> p NL EOF"},
       {"a.b .5 1.", "a . b .5 1. NL EOF"},
-      {"if a:\n  b\n c", "if a : NL IN b NL ERROR unindent does not match any outer indentation level"},
+      {"if a:\n  b\n c",
+       "if a : NL IN b NL ERROR unindent does not match any outer indentation level"},
       {"if a:\n \tb", "if a : NL ERROR tab characters are not allowed in indentation"},
       {"a \t b", "a b NL EOF"},  // tabs between tokens are plain white space
       {"(\n", "( EOF"},
