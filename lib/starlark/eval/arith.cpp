@@ -48,6 +48,7 @@ static Value repeat(Heap& h, Value seq, Value n) {
   int64_t k;
   if (!as_int64(n, &k)) fail("repeat count too large");
   if (k < 0) k = 0;
+  if (length(seq) == 0) k = 0;
   auto check = [&](size_t unit) {
     if (unit && static_cast<uint64_t>(k) > (size_t(1) << 31) / unit) fail("excessive repeat (" + std::to_string(k) + " * " + std::to_string(unit) + " elements)");
   };
@@ -305,6 +306,7 @@ Value get_slice(Heap& h, Value x, Value lo, Value hi, Value stepv) {
   if (!stepv.is_none() && stepv.tag != Tag::Unbound) {
     step = index_arg(stepv, "slice step");
     if (step == 0) fail("zero is not a valid slice step");
+    if (step == INT64_MIN) step = INT64_MIN + 1;  // same slice, and -step stays defined
   }
   int64_t n = length(x);
   if (x.tag == Tag::Dict || n < 0) fail(std::string("invalid slice operand ") + type_name(x));
@@ -315,7 +317,11 @@ Value get_slice(Heap& h, Value x, Value lo, Value hi, Value stepv) {
     int64_t cnt = step > 0 ? (stop > start ? (stop - start - 1) / step + 1 : 0)
                            : (start > stop ? (start - stop - 1) / -step + 1 : 0);
     int64_t s = r->at(start < n ? start : 0);
-    return Value::object(Tag::Range, h.make<RangeObj>(s, s + cnt * r->step * step, r->step * step));
+    int64_t new_step;
+    __int128 end = static_cast<__int128>(s) + static_cast<__int128>(cnt) * r->step * step;
+    if (__builtin_mul_overflow(r->step, step, &new_step) || end > INT64_MAX || end < INT64_MIN)
+      fail("range slice out of range");
+    return Value::object(Tag::Range, h.make<RangeObj>(s, static_cast<int64_t>(end), new_step));
   }
   if (x.tag == Tag::String) {
     std::string_view s = sv(x);

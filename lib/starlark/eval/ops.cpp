@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "starlark/eval/runtime.h"
+#include "starlark/eval/strings.h"
 
 namespace starlark {
 
@@ -62,8 +63,20 @@ static void quote_into(std::string& out, std::string_view s) {
       out += "\\x";
       out.push_back(hex[c >> 4]);
       out.push_back(hex[c & 15]);
-    } else {
+    } else if (c < 0x80) {
       out.push_back(static_cast<char>(c));
+    } else {
+      // Valid UTF-8 is kept; a byte outside a valid sequence is escaped.
+      uint32_t cp;
+      size_t n = decode_utf8(s, i, &cp);
+      if (cp == 0xFFFD && n == 1 && s.substr(i, 3) != "\xef\xbf\xbd") {
+        out += "\\x";
+        out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 15]);
+      } else {
+        out += s.substr(i, n);
+        i += n - 1;
+      }
     }
   }
   out.push_back('"');

@@ -41,12 +41,15 @@ Value Heap::big(BigInt v) {
 }
 
 int64_t RangeObj::size() const {
+  __int128 n;
   if (step > 0) {
     if (start >= stop) return 0;
-    return static_cast<int64_t>((static_cast<__int128>(stop) - start - 1) / step + 1);
+    n = (static_cast<__int128>(stop) - start - 1) / step + 1;
+  } else {
+    if (start <= stop) return 0;
+    n = (static_cast<__int128>(start) - stop - 1) / -static_cast<__int128>(step) + 1;
   }
-  if (start <= stop) return 0;
-  return static_cast<int64_t>((static_cast<__int128>(start) - stop - 1) / -static_cast<__int128>(step) + 1);
+  return n > INT64_MAX ? INT64_MAX : static_cast<int64_t>(n);
 }
 
 // ---- DictObj ----

@@ -90,8 +90,11 @@ struct TupleObj final : Object {
 struct RangeObj final : Object {
   int64_t start, stop, step;
   RangeObj(int64_t a, int64_t b, int64_t c) : start(a), stop(b), step(c) {}
-  int64_t size() const;
-  int64_t at(int64_t i) const { return start + i * step; }
+  int64_t size() const;  // saturates at INT64_MAX
+  // The i-th element; callers keep i below size(), so the result fits.
+  int64_t at(int64_t i) const {
+    return static_cast<int64_t>(static_cast<__int128>(start) + static_cast<__int128>(i) * step);
+  }
 };
 
 class Heap;
