@@ -38,9 +38,9 @@ enum class NodeType : uint8_t {
   Literal,           // value
   MultiSelectList,   // children evaluated into an array
   MultiSelectHash,   // keys[i] -> children[i]
-  Or,                //
-  And,               //
-  Not,               //
+  Or,                // children[1] when children[0] is falsy
+  And,               // children[0] when falsy, else children[1]
+  Not,               // negated truthiness of children[0]
   Comparator,        // op over children[0] and children[1]
   Pipe,              // children[1] applied to the result of children[0]
   Function,          // name(children...), function bound when the runtime knows name

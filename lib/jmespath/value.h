@@ -27,12 +27,12 @@ class Value {
  public:
   enum class Kind : uint8_t {
     Null,      // also the default
-    Boolean,   //
+    Boolean,   // true or false
     Unsigned,  // integer >= 0 as given by the builder
     Signed,    // integer kept signed (negative ones from literals)
     Float,     // double; integral values stay floats
     String,    // UTF-8 text
-    Array,     //
+    Array,     // ordered values
     Object,    // keys in ascending byte order
     Expref,    // unevaluated expression, valid while its Expression lives
   };
