@@ -87,9 +87,6 @@ inline std::string bad_assign_target() {
 inline std::string bad_aug_target() {
   return "invalid target for augmented assignment";
 }
-inline std::string bad_loop_target() {
-  return "invalid loop variable";
-}
 inline std::string param_order(std::string_view why) {
   return cat("invalid parameter list: ", why);
 }
@@ -127,9 +124,6 @@ inline std::string undefined(std::string_view n) {
 }
 inline std::string global_reassign(std::string_view n, std::string_view line) {
   return cat("cannot reassign global ", n, cat(" declared on line ", line));
-}
-inline std::string load_rebinds(std::string_view n) {
-  return cat("cannot reassign name ", n, " bound by load");
 }
 inline std::string aug_global(std::string_view n) {
   return cat("cannot reassign global ", n, " by augmented assignment");

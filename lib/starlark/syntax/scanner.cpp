@@ -4,9 +4,8 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "starlark/syntax/errors.h"
@@ -62,6 +61,27 @@ int digit_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return 99;
+}
+
+// Whether a float literal out of the double range is too large rather than
+// too small: the position of its leading digit plus its exponent decides.
+bool float_overflows(std::string_view text) {
+  size_t e = text.find_first_of("eE");
+  std::string_view mantissa = text.substr(0, e);
+  int64_t exp10 = 0;
+  if (e != std::string_view::npos) {
+    size_t i = e + 1;
+    bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    for (; i < text.size() && exp10 < 1000000; ++i) exp10 = exp10 * 10 + (text[i] - '0');
+    if (negative) exp10 = -exp10;
+  }
+  size_t point = std::min(mantissa.find('.'), mantissa.size());
+  size_t first = mantissa.find_first_not_of("0.");
+  if (first == std::string_view::npos) return false;
+  int64_t lead =
+      first < point ? static_cast<int64_t>(point - first) : -static_cast<int64_t>(first - point);
+  return lead + exp10 > 0;
 }
 
 void append_utf8(std::string& out, int32_t cp) {
@@ -380,9 +400,12 @@ void Scanner::scan_number(Token& token) {
                   here());
     }
     if (is_float) {
-      std::string copy(text());
-      double v = std::strtod(copy.c_str(), nullptr);
-      if (std::isinf(v)) return fail(errors::float_too_large(text()), start, here());
+      double v = 0;
+      auto r = std::from_chars(text().data(), text().data() + text().size(), v);
+      if (r.ec == std::errc::result_out_of_range) {
+        if (float_overflows(text())) return fail(errors::float_too_large(text()), start, here());
+        v = 0;  // too small: rounds to zero
+      }
       token.float_value = v;
       return finish(token, Tok::Float, start);
     }
