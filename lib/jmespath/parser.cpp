@@ -54,8 +54,9 @@ int binding_power(TokenType t) {
 class Parser {
  public:
   Parser(std::string_view text, const FunctionResolver& resolve) : lexer_(text), resolve_(resolve) {
-    // Roughly one node per two bytes of text, so most trees fit one chunk.
-    tree_.reserve(std::max<size_t>(1024, text.size() * (sizeof(Node) / 2 + 8)));
+    // Roughly one node per two bytes of text, so most trees fit one chunk;
+    // capped, since the text's length is the user's choice.
+    tree_.reserve(std::clamp<size_t>(text.size() * (sizeof(Node) / 2 + 8), 1024, 65536));
     current_ = lexer_.next();
     ahead_ = lexer_.next();
   }
