@@ -82,6 +82,21 @@ bool buffer_items(const std::vector<Owned>& items, Value& out, ReadState& st) {
 }
 
 bool buffer_map(PyObject* obj, Value& out, ReadState& st) {
+  if (PyDict_CheckExact(obj)) {
+    // Strong references only while an entry is buffered: buffering a plain dict's
+    // keys and values can run Python code only inside the objects it holds.
+    Value::Map map;
+    map.reserve(static_cast<size_t>(PyDict_Size(obj)));
+    Py_ssize_t pos = 0;
+    PyObject *k, *v;
+    while (PyDict_Next(obj, &pos, &k, &v)) {
+      Owned key = Owned::borrow(k), value = Owned::borrow(v);
+      auto& entry = map.emplace_back();
+      if (!buffer(key.get(), entry.first, st) || !buffer(value.get(), entry.second, st)) return false;
+    }
+    out = Value::map(std::move(map));
+    return true;
+  }
   Entries entries;
   if (!map_entries(obj, entries, st)) return false;
   Value::Map map;
