@@ -1,7 +1,6 @@
-// The tree's arena and the tree dump: "(type payload children...)".
+// Node creation and the tree dump: "(type payload children...)".
 #include "jmespath/ast.h"
 
-#include <algorithm>
 #include <new>
 #include <type_traits>
 
@@ -13,10 +12,6 @@ namespace jmespath {
 static_assert(std::is_trivially_destructible_v<Node>);
 
 namespace {
-
-// The first chunk fits a typical expression; later ones double up to the cap.
-constexpr size_t kFirstChunk = 2048;
-constexpr size_t kMaxChunk = 65536;
 
 const char* type_label(NodeType type) {
   static const char* const labels[] = {
@@ -74,63 +69,11 @@ void dump_into(std::string& out, const Node& node) {
 
 }  // namespace
 
-// Alignments are powers of two.
-static size_t padding(const std::byte* at, size_t align) {
-  return (0 - reinterpret_cast<uintptr_t>(at)) & (align - 1);
-}
-
-void Tree::reserve(size_t bytes) {
-  chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
-  free_ = chunks_.back().get();
-  left_ = bytes;
-}
-
-void* Tree::allocate(size_t bytes, size_t align) {
-  size_t pad = padding(free_, align);
-  if (!free_ || pad + bytes > left_) {
-    size_t size = std::min(kMaxChunk, kFirstChunk << std::min<size_t>(chunks_.size(), 5));
-    reserve(std::max(size, bytes + align));
-    pad = padding(free_, align);
-  }
-  void* out = free_ + pad;
-  free_ += pad + bytes;
-  left_ -= pad + bytes;
-  return out;
-}
-
 Node* Tree::make(NodeType type, size_t position) {
   Node* n = new (allocate(sizeof(Node), alignof(Node))) Node();
   n->type = type;
   n->position = static_cast<uint32_t>(position);
   return n;
-}
-
-std::string_view Tree::keep(std::string_view text) {
-  if (text.empty()) return {};
-  auto* bytes = static_cast<char*>(allocate(text.size(), 1));
-  std::copy(text.begin(), text.end(), bytes);
-  return {bytes, text.size()};
-}
-
-const Value* Tree::keep(Value value) {
-  values_.reserve(values_.size() + 1);
-  Value* kept = new (allocate(sizeof(Value), alignof(Value))) Value(std::move(value));
-  values_.push_back(kept);
-  return kept;
-}
-
-Tree& Tree::operator=(Tree&& other) noexcept {
-  // The other tree takes our old contents and frees them when it goes.
-  std::swap(chunks_, other.chunks_);
-  std::swap(free_, other.free_);
-  std::swap(left_, other.left_);
-  std::swap(values_, other.values_);
-  std::swap(root, other.root);
-  return *this;
-}
-
-Tree::~Tree() {
-  for (Value* v : values_) v->~Value();
 }
 
 std::string dump(const Node& node) {

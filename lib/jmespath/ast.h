@@ -9,12 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
+#include "jmespath/arena.h"
 #include "jmespath/lexer.h"
 #include "jmespath/value.h"
 
@@ -47,19 +47,6 @@ enum class NodeType : uint8_t {
   Expref,            // '&' children[0], passed unevaluated
 };
 
-// A growable array whose storage is in the tree's arena.
-template <class T>
-struct ArenaArray {
-  T* data = nullptr;
-  uint32_t count = 0;
-  uint32_t capacity = 0;
-
-  size_t size() const { return count; }
-  T operator[](size_t i) const { return data[i]; }
-  const T* begin() const { return data; }
-  const T* end() const { return data + count; }
-};
-
 struct Node {
   NodeType type;
   TokenType op = TokenType::Eof;
@@ -74,42 +61,22 @@ struct Node {
   const jmespath::Function* function = nullptr;
 };
 
-// Owns the nodes of one expression.
-class Tree {
+// Owns the nodes of one expression, with everything they point to.
+class Tree : public Arena {
  public:
   Tree() = default;
   Tree(Tree&&) = default;
-  Tree& operator=(Tree&& other) noexcept;
-  ~Tree();
-
-  // Starts a chunk of `bytes`; the parser sizes the first one from the text.
-  void reserve(size_t bytes);
-  Node* make(NodeType type, size_t position);
-  std::string_view keep(std::string_view text);
-  const Value* keep(Value value);
-  template <class T>
-  void push(ArenaArray<T>& array, T item) {
-    if (array.count == array.capacity) grow(array);
-    array.data[array.count++] = item;
+  Tree& operator=(Tree&& other) noexcept {
+    Arena::operator=(std::move(other));
+    std::swap(root, other.root);
+    std::swap(source, other.source);
+    return *this;
   }
+
+  Node* make(NodeType type, size_t position);
 
   const Node* root = nullptr;
-
- private:
-  void* allocate(size_t bytes, size_t align);
-  template <class T>
-  void grow(ArenaArray<T>& array) {
-    uint32_t capacity = array.capacity ? array.capacity * 2 : 2;
-    T* data = static_cast<T*>(allocate(sizeof(T) * capacity, alignof(T)));
-    for (uint32_t i = 0; i < array.count; ++i) data[i] = array.data[i];
-    array.data = data;
-    array.capacity = capacity;
-  }
-
-  std::vector<std::unique_ptr<std::byte[]>> chunks_;
-  std::byte* free_ = nullptr;
-  size_t left_ = 0;
-  std::vector<Value*> values_;  // literals placed in the arena, destroyed by ~Tree
+  std::string_view source;  // the expression text, kept in the arena
 };
 
 // A compact one-line rendering of the tree, for tests and diagnostics.

@@ -25,7 +25,7 @@ Token Lexer::next() {
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
     ++i_;
   }
-  if (i_ >= text_.size()) return Token{TokenType::Eof, text_.size(), {}, {}};
+  if (i_ >= text_.size()) return Token{TokenType::Eof, text_.size()};
   char c = text_[i_];
   if (is_name_start(c)) return name();
   if (c == '-' || (c >= '0' && c <= '9')) return number();
@@ -78,7 +78,7 @@ Token Lexer::next() {
 }
 
 Token Lexer::simple(TokenType type, size_t width) {
-  Token t{type, i_, {}, {}};
+  Token t{type, i_};
   i_ += width;
   return t;
 }
@@ -98,7 +98,7 @@ Token Lexer::bracket() {
 Token Lexer::name() {
   size_t start = i_;
   while (i_ < text_.size() && is_name_char(text_[i_])) ++i_;
-  return Token{TokenType::Identifier, start, std::string(text_.substr(start, i_ - start)), {}};
+  return Token{TokenType::Identifier, start, text_.substr(start, i_ - start)};
 }
 
 Token Lexer::number() {
@@ -107,7 +107,7 @@ Token Lexer::number() {
   size_t digits = i_;
   while (i_ < text_.size() && text_[i_] >= '0' && text_[i_] <= '9') ++i_;
   if (i_ == digits) throw_parse_error(ErrorCode::Syntax, reason::unknown_character("-"), start);
-  Token t{TokenType::Number, start, {}, {}};
+  Token t{TokenType::Number, start};
   auto r = std::from_chars(text_.data() + start, text_.data() + i_, t.number);
   // Indices beyond the 64-bit range select nothing either way, so they saturate.
   if (r.ec == std::errc::result_out_of_range)
@@ -118,7 +118,7 @@ Token Lexer::number() {
 Token Lexer::quoted() {
   size_t start = i_;
   std::string name = read_json_string(text_, i_, 0);
-  return Token{TokenType::QuotedIdentifier, start, std::move(name), {}};
+  return Token{TokenType::QuotedIdentifier, start, arena_.keep(name)};
 }
 
 // Only \' is an escape; a doubled backslash is kept as two so it cannot escape a quote.
@@ -129,7 +129,9 @@ Token Lexer::raw_string() {
     char c = text_[i_];
     if (c == '\'') {
       ++i_;
-      return Token{TokenType::RawString, start, std::move(out), {}};
+      Token t{TokenType::RawString, start};
+      t.value = arena_.keep(Value::string(std::move(out)));
+      return t;
     }
     if (c == '\\' && i_ + 1 < text_.size() && text_[i_ + 1] == '\'') {
       out += '\'';
@@ -154,8 +156,8 @@ Token Lexer::literal() {
     char c = text_[i_];
     if (c == '`') {
       ++i_;
-      Token t{TokenType::Literal, start, {}, {}};
-      t.value = parse_json(json, start + 1);
+      Token t{TokenType::Literal, start};
+      t.value = arena_.keep(parse_json(json, start + 1));
       return t;
     }
     if (c == '\\' && i_ + 1 < text_.size() && text_[i_ + 1] == '`') {
@@ -169,8 +171,8 @@ Token Lexer::literal() {
   throw_parse_error(ErrorCode::Syntax, reason::unterminated("literal"), start);
 }
 
-std::vector<Token> tokenize(std::string_view text) {
-  Lexer lexer(text);
+std::vector<Token> tokenize(std::string_view text, Arena& arena) {
+  Lexer lexer(text, arena);
   std::vector<Token> out;
   do {
     out.push_back(lexer.next());

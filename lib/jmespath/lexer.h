@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jmespath/arena.h"
 #include "jmespath/value.h"
 
 namespace jmespath {
@@ -47,19 +48,21 @@ enum class TokenType : uint8_t {
   Ge,
 };
 
+// Plain data: payloads point into the text or into the lexer's arena.
 struct Token {
   TokenType type;
-  size_t position;   // byte offset in the expression
-  std::string text;  // decoded name or raw string
-  Value value;       // literal value
+  size_t position;               // byte offset in the expression
+  std::string_view text = {};    // name or raw string, decoded
+  const Value* value = nullptr;  // literal value
   int64_t number = 0;
 };
 
 // Produces one token per call, Eof at the end (and again after it); throws a
-// parse error for malformed text.
+// parse error for malformed text. Decoded payloads are kept in `arena`; plain
+// names point into `text`, which must live as long as the tokens.
 class Lexer {
  public:
-  explicit Lexer(std::string_view text) : text_(text) {}
+  Lexer(std::string_view text, Arena& arena) : text_(text), arena_(arena) {}
   Token next();
 
  private:
@@ -73,11 +76,12 @@ class Lexer {
   Token literal();
 
   std::string_view text_;
+  Arena& arena_;
   size_t i_ = 0;
 };
 
 // All tokens of `text`, ending with Eof.
-std::vector<Token> tokenize(std::string_view text);
+std::vector<Token> tokenize(std::string_view text, Arena& arena);
 
 // A short name of a token type for error messages.
 const char* token_name(TokenType type);

@@ -11,17 +11,20 @@ namespace {
 
 // Renders tokens as "type:payload@position" for comparison.
 std::string lexed(std::string_view text) {
+  Arena arena;
   std::string out;
-  for (const Token& t : tokenize(text)) {
+  for (const Token& t : tokenize(text, arena)) {
     if (!out.empty()) out += ' ';
     out += token_name(t.type);
-    if (t.type == TokenType::Identifier || t.type == TokenType::QuotedIdentifier ||
-        t.type == TokenType::RawString) {
+    if (t.type == TokenType::Identifier || t.type == TokenType::QuotedIdentifier) {
       out += ':';
       out += t.text;
+    } else if (t.type == TokenType::RawString) {
+      out += ':';
+      out += t.value->as_string();
     } else if (t.type == TokenType::Literal) {
       out += ':';
-      out += to_json(t.value);
+      out += to_json(*t.value);
     } else if (t.type == TokenType::Number) {
       out += ':';
       out += std::to_string(t.number);
@@ -61,7 +64,8 @@ TEST(Lexer, MalformedLexemes) {
   };
   for (const auto& [text, position] : cases) {
     try {
-      tokenize(text);
+      Arena arena;
+      tokenize(text, arena);
       ADD_FAILURE() << text;
     } catch (const Error& e) {
       EXPECT_FALSE(e.is_runtime());

@@ -53,12 +53,19 @@ int binding_power(TokenType t) {
 
 class Parser {
  public:
-  Parser(std::string_view text, const FunctionResolver& resolve) : lexer_(text), resolve_(resolve) {
+  Parser(std::string_view text, const FunctionResolver& resolve)
+      : lexer_(keep_source(text), tree_), resolve_(resolve) {
+    current_ = lexer_.next();
+    ahead_ = lexer_.next();
+  }
+
+  // Copies the text into the tree, whose names then point into the copy.
+  std::string_view keep_source(std::string_view text) {
     // Roughly one node per two bytes of text, so most trees fit one chunk;
     // capped, since the text's length is the user's choice.
     tree_.reserve(std::clamp<size_t>(text.size() * (sizeof(Node) / 2 + 8), 1024, 65536));
-    current_ = lexer_.next();
-    ahead_ = lexer_.next();
+    tree_.source = tree_.keep(text);
+    return tree_.source;
   }
 
   Tree run() {
@@ -74,8 +81,8 @@ class Parser {
   Token advance() {
     Token taken = std::move(current_);
     current_ = std::move(ahead_);
-    ahead_ = current_.type == TokenType::Eof ? Token{TokenType::Eof, current_.position, {}, {}}
-                                             : lexer_.next();
+    ahead_ =
+        current_.type == TokenType::Eof ? Token{TokenType::Eof, current_.position} : lexer_.next();
     return taken;
   }
 
@@ -124,22 +131,21 @@ class Parser {
     return left;
   }
 
-  // Takes the token's payload: each token is read once.
-  NodePtr nud(Token& t) {
+  NodePtr nud(const Token& t) {
     switch (t.type) {
       case TokenType::Literal: {
         NodePtr n = make(NodeType::Literal, t.position);
-        n->value = tree_.keep(std::move(t.value));
+        n->value = t.value;
         return n;
       }
       case TokenType::RawString: {
         NodePtr n = make(NodeType::Literal, t.position);
-        n->value = tree_.keep(Value::string(std::move(t.text)));
+        n->value = t.value;
         return n;
       }
       case TokenType::Identifier: {
         NodePtr n = make(NodeType::Field, t.position);
-        n->name = tree_.keep(t.text);
+        n->name = t.text;
         return n;
       }
       case TokenType::QuotedIdentifier: {
@@ -147,7 +153,7 @@ class Parser {
           throw_parse_error(ErrorCode::Syntax, reason::quoted_function_name(), t.position);
         }
         NodePtr n = make(NodeType::Field, t.position);
-        n->name = tree_.keep(t.text);
+        n->name = t.text;
         return n;
       }
       case TokenType::Star:
@@ -384,7 +390,7 @@ class Parser {
     NodePtr n = make(NodeType::MultiSelectHash, t.position);
     for (;;) {
       if (peek() != TokenType::Identifier && peek() != TokenType::QuotedIdentifier) unexpected();
-      tree_.push(n->keys, tree_.keep(advance().text));
+      tree_.push(n->keys, advance().text);
       match(TokenType::Colon);
       attach(*n, expression(0));
       if (peek() == TokenType::RBrace) break;
@@ -394,11 +400,11 @@ class Parser {
     return n;
   }
 
+  Tree tree_;  // first: the lexer keeps its payloads in it
   Lexer lexer_;
   const FunctionResolver& resolve_;
-  Token current_;
-  Token ahead_;  // one token of lookahead beyond current_
-  Tree tree_;
+  Token current_{TokenType::Eof, 0};
+  Token ahead_{TokenType::Eof, 0};  // one token of lookahead beyond current_
   int depth_ = 0;
 };
 

@@ -85,7 +85,7 @@ void Call::fail(ErrorCode code, std::string reason) const {
 }
 
 Value Expression::search(const Value& root) const {
-  return evaluate(*tree_.root, root, text_);
+  return evaluate(*tree_.root, root, tree_.source);
 }
 
 void Runtime::register_function(std::string name, Signature signature, Body body) {
@@ -104,7 +104,7 @@ const Function* Runtime::find(std::string_view name) const {
 
 Expression Runtime::compile(std::string_view text) const {
   FunctionResolver resolve = [this](std::string_view name) { return find(name); };
-  return Expression(std::string(text), parse(text, resolve));
+  return Expression(parse(text, resolve));
 }
 
 }  // namespace jmespath

@@ -92,14 +92,13 @@ class Expression {
  public:
   // Searches `root`; throws a runtime Error.
   Value search(const Value& root) const;
-  const std::string& text() const { return text_; }
+  std::string_view text() const { return tree_.source; }
   const Node& root() const { return *tree_.root; }
 
  private:
   friend class Runtime;
-  Expression(std::string text, Tree tree) : text_(std::move(text)), tree_(std::move(tree)) {}
+  explicit Expression(Tree tree) : tree_(std::move(tree)) {}
 
-  std::string text_;
   Tree tree_;
 };
 
