@@ -52,8 +52,20 @@ class Globals {
   bool frozen_ = false;
 };
 
+// Values from C++: Value::none/boolean/integer/real, Heap::big (any int),
+// Heap::str, Heap::list, Heap::tuple, Heap::dict with dict_put. Reading
+// them: Value::tag, type_name, as_int64 / to_big / int_to_double_sat, sv,
+// as_list(v)->items, as_tuple(v)->items, and dict_for_each.
+
 // Inserts or replaces d[k] = v; returns false when k is unhashable.
 bool dict_put(Value d, Value k, Value v);
+
+// Calls f(key, value) for each entry of dict d in insertion order.
+template <class F>
+void dict_for_each(Value d, F&& f) {
+  for (const DictObj::Entry& e : as_dict(d)->entries)
+    if (e.live) f(e.key, e.value);
+}
 
 class Evaluation {
  public:

@@ -50,7 +50,7 @@ static Value repeat(Heap& h, Value seq, Value n) {
   if (k < 0) k = 0;
   if (length(seq) == 0) k = 0;
   auto check = [&](size_t unit) {
-    if (unit && static_cast<uint64_t>(k) > (size_t(1) << 31) / unit) fail("excessive repeat (" + std::to_string(k) + " * " + std::to_string(unit) + " elements)");
+    if (unit && static_cast<uint64_t>(k) > (size_t(1) << 28) / unit) fail("excessive repeat (" + std::to_string(k) + " * " + std::to_string(unit) + " elements)");
   };
   if (seq.tag == Tag::String) {
     std::string_view s = sv(seq);

@@ -1,6 +1,7 @@
 // Expression evaluation, assignment and statement execution.
 #include "starlark/eval/interp.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "starlark/eval/types.h"
@@ -128,6 +129,8 @@ void Eval::bind(const Ident* id, Value v, Locals& L) {
 
 Value Eval::literal_int(const IntLit* e) {
   if (!e->big) return Value::integer(e->value);
+  if (e->digits.size() * std::log2(e->base) > kMaxIntBits + 64)
+    fail("int literal too large (more than " + std::to_string(kMaxIntBits) + " bits)");
   BigInt r = 0;
   for (char c : e->digits) {
     if (c == '_') continue;

@@ -111,6 +111,8 @@ Value parse_int(Heap& h, std::string_view text, int base, bool explicit_base) {
   }
   if (base == 0) base = 10;
   if (s.empty()) return invalid();
+  if (s.size() * std::log2(base) > kMaxIntBits + 64)
+    fail("int: literal too large (more than " + std::to_string(kMaxIntBits) + " bits)");
   BigInt r = 0;
   int64_t small = 0;
   bool is_small = true;

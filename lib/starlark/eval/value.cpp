@@ -35,6 +35,9 @@ Value Heap::tuple(std::vector<Value> items) {
 Value Heap::dict() { return Value::object(Tag::Dict, make<DictObj>()); }
 
 Value Heap::big(BigInt v) {
+  // Bounded so that printing and arithmetic stay fast enough to be cancelled.
+  if (v != 0 && boost::multiprecision::msb(v < 0 ? BigInt(-v) : v) >= kMaxIntBits)
+    fail("int too large (more than " + std::to_string(kMaxIntBits) + " bits)");
   if (v >= std::numeric_limits<int64_t>::min() && v <= std::numeric_limits<int64_t>::max())
     return Value::integer(static_cast<int64_t>(v));
   return Value::object(Tag::BigInt, make<BigIntObj>(std::move(v)));

@@ -15,6 +15,9 @@ namespace starlark {
 
 using BigInt = boost::multiprecision::cpp_int;
 
+// The largest magnitude of an int, in bits.
+constexpr unsigned kMaxIntBits = 1u << 17;
+
 enum class Tag : uint8_t {
   None,      // the None value
   Bool,      // True / False
