@@ -1,8 +1,8 @@
 // Tokens of the expression language and the lexer that produces them.
 //
-// The lexer turns the whole text into a token vector ending in Eof. String
-// payloads (identifiers, raw strings) are decoded here; backtick literals are
-// parsed to values here, so the parser only sees ready values.
+// The lexer hands out one token at a time, as the parser asks. Quoted names
+// and raw strings are decoded and backtick literals parsed here, into the
+// arena, so the parser only sees ready names and values.
 #pragma once
 
 #include <cstdint>
