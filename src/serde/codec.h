@@ -135,6 +135,16 @@ int key_index(const Value& key, ReadState& st, bool text_only) {
   }
 }
 
+// A record may declare `std::optional<std::string> read_check() const`, a rule
+// across its fields run once all of them are read; its text is the error.
+template <class T>
+bool check_record(const T& out, ReadState& st) {
+  if constexpr (requires { out.read_check(); }) {
+    if (auto error = out.read_check()) return st.fail(std::move(*error));
+  }
+  return true;
+}
+
 template <class T>
 bool finish_record(T& out, const bool* seen, ReadState& st) {
   bool ok = true;
@@ -143,7 +153,7 @@ bool finish_record(T& out, const bool* seen, ReadState& st) {
     if (!ok || seen[i.value] || (f.flags & (kDefault | kFlatten)) || IsOptional<Type>::value) return;
     ok = st.fail(errors::missing_field(f.name));
   });
-  return ok;
+  return ok && check_record(out, st);
 }
 
 // Reads a record from map entries (a map's own, or the leftovers handed to a
@@ -202,7 +212,7 @@ bool read_record_list(const Value::List& items, T& out, ReadState& st) {
     ok = read_field(f, items[i.value], out.*(f.member), st);
   });
   if (ok && items.size() > n) return st.fail(errors::extra_elements(items.size(), n));
-  return ok;
+  return ok && check_record(out, st);
 }
 
 template <class T>
