@@ -1,0 +1,108 @@
+// Remote paths read from JSON text (the buffered rules), written back as compact
+// JSON, and their lookup keys.
+#include "remote.h"
+
+#include <gtest/gtest.h>
+
+#include "serde/codec.h"
+#include "serde/json_parse.h"
+
+namespace kestrune::remote {
+namespace {
+
+// The path's key, or the reading error's text.
+std::string read_key(std::string_view json) {
+  auto tree = serde::parse_json(json);
+  EXPECT_TRUE(tree) << json;
+  RemotePath path;
+  serde::ReadState st;
+  if (!serde::read_value(*tree, path, st)) return "error: " + st.error;
+  return path.key();
+}
+
+TEST(RemotePath, ReadsEachKindOrFailsWithItsText) {
+  struct Case {
+    const char* json;
+    const char* expected;
+  } cases[] = {
+      {R"({"remote":"github","owner":"team","repository":"agents","commit":"5f3e2a1"})",
+       "github/team/agents/5f3e2a1"},
+      {R"({"commit":"5f3e2a1","owner":"team","remote":"client","repository":"agents"})",
+       "client/team/agents/5f3e2a1"},
+      {R"({"remote":"mock","name":"echo","owner":"team"})", "mock/echo"},
+      {R"({"remote":"github","owner":"","repository":"","commit":""})", "github///"},
+      {R"({"remote":"mock","name":"a/b"})", "mock/a/b"},
+      // By position: tag index, then the fields in order.
+      {R"({"remote":2,"name":"echo"})", "mock/echo"},
+      {R"(["client","o","r","c"])", "client/o/r/c"},
+      {R"(["mock","echo"])", "mock/echo"},
+      {R"({"remote":"GitHub","owner":"team"})",
+       "error: unknown variant `GitHub`, expected one of `github`, `client`, `mock`"},
+      {R"({"owner":"team","repository":"agents","commit":"5f3e2a1"})", "error: missing field `remote`"},
+      {R"({"remote":"github","commit":"5f3e2a1"})", "error: missing field `owner`"},
+      {R"({"remote":"client","owner":"o","commit":"c"})", "error: missing field `repository`"},
+      {R"({"remote":"github","owner":"o","repository":"r"})", "error: missing field `commit`"},
+      {R"({"remote":"mock"})", "error: missing field `name`"},
+      {R"({"remote":"mock","name":5})", "error: invalid type: integer `5`, expected a string"},
+      {R"({"remote":3,"name":"x"})", "error: invalid value: integer `3`, expected variant index 0 <= i < 3"},
+      {R"({"remote":true,"name":"x"})", "error: invalid type: boolean `true`, expected variant identifier"},
+      {R"("github")", "error: invalid type: string \"github\", expected internally tagged enum RemotePath"},
+      {R"(["github","o","r"])", "error: invalid length 2, expected struct variant RemotePath::Github with 3 elements"},
+      {R"(["client"])", "error: invalid length 0, expected struct variant RemotePath::Client with 3 elements"},
+      {R"(["mock"])", "error: invalid length 0, expected struct variant RemotePath::Mock with 1 element"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_key(c.json), c.expected) << c.json;
+}
+
+TEST(RemotePath, WritesTagFirstThenFieldsInOrder) {
+  struct Case {
+    const char* json;
+    const char* written;
+  } cases[] = {
+      {R"({"commit":"5f3e2a1","repository":"agents","owner":"team","remote":"github"})",
+       R"({"remote":"github","owner":"team","repository":"agents","commit":"5f3e2a1"})"},
+      {R"({"name":"echo","remote":"mock","owner":"ignored"})", R"({"remote":"mock","name":"echo"})"},
+      {R"({"remote":"client","owner":"a\"b","repository":"é","commit":"\n"})",
+       R"({"remote":"client","owner":"a\"b","repository":"é","commit":"\n"})"},
+  };
+  for (const Case& c : cases) {
+    RemotePath path;
+    serde::ReadState st;
+    ASSERT_TRUE(serde::read_value(*serde::parse_json(c.json), path, st)) << st.error;
+    EXPECT_EQ(serde::to_json(path), c.written);
+  }
+}
+
+TEST(RemotePath, RepeatedFieldFails) {
+  using serde::Value;
+  Value tree = Value::map({{Value::str("remote"), Value::str("mock")},
+                           {Value::str("name"), Value::str("a")},
+                           {Value::str("name"), Value::str("b")}});
+  RemotePath path;
+  serde::ReadState st;
+  EXPECT_FALSE(serde::read_value(tree, path, st));
+  EXPECT_EQ(st.error, "duplicate field `name`");
+}
+
+TEST(RemotePath, OptionalReadsNullAsAbsent) {
+  std::optional<RemotePath> path = RemotePath{MockPath{"x"}};
+  serde::ReadState st;
+  ASSERT_TRUE(serde::read_value(serde::Value::null(), path, st));
+  EXPECT_FALSE(path);
+}
+
+TEST(RemotePath, KindsDisplayAsTheirTags) {
+  EXPECT_EQ(display(Remote::kGithub), "github");
+  EXPECT_EQ(display(Remote::kClient), "client");
+  EXPECT_EQ(display(Remote::kMock), "mock");
+  EXPECT_EQ((RemotePath{ClientPath{"o", "r", "c"}}.remote()), Remote::kClient);
+}
+
+TEST(RemotePath, EqualityNeedsTheSameKind) {
+  const RemotePath github{GithubPath{"o", "r", "c"}};
+  EXPECT_NE(github, (RemotePath{ClientPath{"o", "r", "c"}}));
+  EXPECT_EQ(github, (RemotePath{GithubPath{"o", "r", "c"}}));
+}
+
+}  // namespace
+}  // namespace kestrune::remote
