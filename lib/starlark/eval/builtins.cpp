@@ -98,6 +98,7 @@ Value b_float(Thread&, Value, Args& a) {
 }
 
 Value b_getattr(Thread& t, Value, Args& a) {
+  if (a.v[1].tag != Tag::String) fail(err::want_type("getattr", "name", "string", type_name(a.v[1])));
   std::string_view name = sv(a.v[1]);
   if (const Builtin* m = find_method(a.v[0], name))
     return Value::object(Tag::Method, t.heap.make<MethodObj>(m, a.v[0]));
@@ -106,6 +107,7 @@ Value b_getattr(Thread& t, Value, Args& a) {
 }
 
 Value b_hasattr(Thread&, Value, Args& a) {
+  if (a.v[1].tag != Tag::String) fail(err::want_type("hasattr", "name", "string", type_name(a.v[1])));
   return Value::boolean(find_method(a.v[0], sv(a.v[1])) != nullptr);
 }
 

@@ -206,7 +206,7 @@ TEST(Diagnostics, RuntimeErrorsRenderTracebackMessageAndSpan) {
             "Traceback (most recent call last):\n"
             "  * expression:4, in <module>\n"
             "      f(0)\n"
-            "error: division by zero\n"
+            "error: integer division by zero\n"
             " --> expression:2:10\n"
             "  |\n"
             "2 |   return 1 // x\n"

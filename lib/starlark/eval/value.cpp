@@ -170,7 +170,7 @@ S local_before_assignment(std::string_view name) {
   return "local variable " + S(name) + " referenced before assignment";
 }
 S division_by_zero(std::string_view op) {
-  return S(op == "%" ? "integer modulo by zero" : "division by zero");
+  return S(op == "%" ? "integer modulo by zero" : "integer division by zero");
 }
 S unordered(std::string_view op, std::string_view l, std::string_view r) {
   return S(l) + " " + S(op) + " " + S(r) + " not implemented";
