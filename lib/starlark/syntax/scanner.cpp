@@ -357,63 +357,48 @@ void Scanner::scan_name(Token& token) {
   finish(token, Tok::Ident, start);
 }
 
+bool Scanner::ident_follows() const {
+  if (at_end()) return false;
+  size_t len;
+  return is_ident_char(decode_at(src_, pos_, &len));
+}
+
 void Scanner::scan_number(Token& token) {
   Pos start = here();
-  auto ident_follows = [&] {
-    if (at_end()) return false;
-    size_t len;
-    return is_ident_char(decode_at(src_, pos_, &len));
-  };
-  auto text = [&] { return src_.substr(start.offset, pos_ - start.offset); };
   char p1 = peek(1);
-  if (peek() == '0' && std::strchr("xXoObB", p1) != nullptr && p1 != '\0') {
-    int base = (p1 == 'x' || p1 == 'X') ? 16 : (p1 == 'o' || p1 == 'O') ? 8 : 2;
-    advance();
-    advance();
-    size_t digits_at = pos_;
-    while (!at_end() && digit_value(peek()) < base) advance();
-    if (pos_ == digits_at || ident_follows()) {
-      while (ident_follows()) advance();
-      return fail(errors::invalid_int(text()), start, here());
-    }
-    token.base = static_cast<uint8_t>(base);
-    token.value.assign(src_.substr(digits_at, pos_ - digits_at));
+  if (peek() == '0' && p1 != '\0' && std::strchr("xXoObB", p1) != nullptr) {
+    if (!scan_prefixed_int(token, start)) return;
   } else {
     bool is_float = false;
-    while (!at_end() && peek() >= '0' && peek() <= '9') advance();
+    auto digits = [&] {
+      while (!at_end() && peek() >= '0' && peek() <= '9') advance();
+    };
+    digits();
     if (peek() == '.') {
       is_float = true;
       advance();
-      while (!at_end() && peek() >= '0' && peek() <= '9') advance();
+      digits();
     }
     if (peek() == 'e' || peek() == 'E') {
       is_float = true;
       advance();
       if (peek() == '+' || peek() == '-') advance();
       size_t exp_at = pos_;
-      while (!at_end() && peek() >= '0' && peek() <= '9') advance();
-      if (pos_ == exp_at) return fail(errors::invalid_float(text()), start, here());
+      digits();
+      if (pos_ == exp_at) return fail(errors::invalid_float(text_from(start)), start, here());
     }
     if (ident_follows()) {
       while (ident_follows()) advance();
-      return fail(is_float ? errors::invalid_float(text()) : errors::invalid_int(text()), start,
+      std::string_view text = text_from(start);
+      return fail(is_float ? errors::invalid_float(text) : errors::invalid_int(text), start,
                   here());
     }
-    if (is_float) {
-      double v = 0;
-      auto r = std::from_chars(text().data(), text().data() + text().size(), v);
-      if (r.ec == std::errc::result_out_of_range) {
-        if (float_overflows(text())) return fail(errors::float_too_large(text()), start, here());
-        v = 0;  // too small: rounds to zero
-      }
-      token.float_value = v;
-      return finish(token, Tok::Float, start);
-    }
-    if (text().size() > 1 && text()[0] == '0') {
-      return fail(errors::leading_zero(text()), start, here());
+    if (is_float) return scan_float(token, start);
+    if (text_from(start).size() > 1 && src_[start.offset] == '0') {
+      return fail(errors::leading_zero(text_from(start)), start, here());
     }
     token.base = 10;
-    token.value.assign(text());
+    token.value.assign(text_from(start));
   }
   // Fold into 64 bits unless it overflows; big values keep their digits.
   int64_t v = 0;
@@ -428,6 +413,36 @@ void Scanner::scan_number(Token& token) {
   token.int_value = token.big ? 0 : v;
   if (!token.big) token.value.clear();
   finish(token, Tok::Int, start);
+}
+
+// 0x.., 0o.., 0b..: leaves the digits without prefix in token.value.
+bool Scanner::scan_prefixed_int(Token& token, Pos start) {
+  char p1 = peek(1);
+  int base = (p1 == 'x' || p1 == 'X') ? 16 : (p1 == 'o' || p1 == 'O') ? 8 : 2;
+  advance();
+  advance();
+  size_t digits_at = pos_;
+  while (!at_end() && digit_value(peek()) < base) advance();
+  if (pos_ == digits_at || ident_follows()) {
+    while (ident_follows()) advance();
+    fail(errors::invalid_int(text_from(start)), start, here());
+    return false;
+  }
+  token.base = static_cast<uint8_t>(base);
+  token.value.assign(src_.substr(digits_at, pos_ - digits_at));
+  return true;
+}
+
+void Scanner::scan_float(Token& token, Pos start) {
+  std::string_view text = text_from(start);
+  double v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec == std::errc::result_out_of_range) {
+    if (float_overflows(text)) return fail(errors::float_too_large(text), start, here());
+    v = 0;  // too small: rounds to zero
+  }
+  token.float_value = v;
+  finish(token, Tok::Float, start);
 }
 
 bool Scanner::scan_punctuation(Token& token) {

@@ -128,6 +128,12 @@ class Scanner {
   void scan_token(Token& token);
   void scan_name(Token& token);
   void scan_number(Token& token);
+  bool scan_prefixed_int(Token& token, Pos start);
+  void scan_float(Token& token, Pos start);
+  bool ident_follows() const;
+  std::string_view text_from(Pos start) const {
+    return src_.substr(start.offset, pos_ - start.offset);
+  }
   void scan_string(Token& token, Pos start, bool raw, bool bytes);
   void scan_escape(Token& token, bool bytes);
   bool scan_punctuation(Token& token);
