@@ -212,14 +212,233 @@ constexpr bool is_internal_union() {
   }
 }
 
+// ---- Strict direct reading ----
+//
+// Buffered values are read by the tree's rules, but copying a large argument into
+// the tree first dominates the cost of the ID functions. When the value is made
+// of exact dicts (with str keys), lists, tuples, strs and ints only, the same rules
+// are applied straight to the objects. Whatever this reader is not sure to read
+// exactly as the tree would (another type, bytes, an unknown or positional key, a
+// missing field, a field codec that does not declare kStrictAsType, any failure)
+// answers kBail, and the caller reads
+// through the tree, which also gives the exact error text. kMismatch is answered
+// only where the tree reader is certain to fail too, so that an untagged union
+// may go on to its next variant. No Python code runs while these objects are
+// read, so borrowed references stay valid.
+enum class Strict : uint8_t { kOk, kMismatch, kBail };
+
+template <class T>
+Strict strict_read(PyObject* obj, T& out, int depth);
+
+namespace strict {
+
+inline bool text(PyObject* obj, std::string_view& out) {
+  if (utf8_view(obj, out)) return true;
+  PyErr_Clear();
+  return false;
+}
+
+// Whether an object of an exact built-in kind could be anything but a sequence
+// or a map to the tree; used to tell a certain mismatch from a doubtful one.
+inline bool is_scalar(PyObject* obj) {
+  return obj == Py_None || PyBool_Check(obj) || PyLong_CheckExact(obj) || PyFloat_CheckExact(obj) ||
+         PyUnicode_CheckExact(obj);
+}
+
+// Reads a record's fields from an exact dict's entries, passing over the tag key
+// of an internally tagged union.
+template <class T>
+Strict record_entries(PyObject* dict, T& out, std::string_view skip, int depth) {
+  constexpr size_t n = serde::field_count<T>();
+  bool seen[n + 1] = {};
+  Py_ssize_t pos = 0;
+  PyObject *key, *value;
+  while (PyDict_Next(dict, &pos, &key, &value)) {
+    std::string_view name;
+    if (!PyUnicode_CheckExact(key) || !text(key, name)) return Strict::kBail;
+    if (!skip.empty() && name == skip) continue;
+    int idx = serde::field_index<T>(name);
+    if (idx < 0) return Strict::kBail;  // the tree would still copy its value
+    seen[idx] = true;
+    Strict r = Strict::kBail;
+    serde::visit_field<T>(idx, [&](const auto& f) {
+      using F = std::decay_t<decltype(f)>;
+      if constexpr (std::is_void_v<typename F::Codec> || requires { F::Codec::kStrictAsType; }) {
+        r = strict_read(value, out.*(f.member), depth + 1);
+      }
+    });
+    if (r != Strict::kOk) return Strict::kBail;
+  }
+  bool complete = true;
+  serde::for_each_field<T>([&](const auto& f, auto i) {
+    using Type = typename std::decay_t<decltype(f)>::Type;
+    if (!seen[i.value] && !serde::IsOptional<Type>::value && !(f.flags & serde::kDefault)) complete = false;
+  });
+  return complete ? Strict::kOk : Strict::kBail;
+}
+
+template <class T>
+Strict record(PyObject* obj, T& out, int depth) {
+  if constexpr (serde::has_flatten<T>()) {
+    return Strict::kBail;
+  } else {
+    if (PyDict_CheckExact(obj)) return record_entries(obj, out, {}, depth);
+    return is_scalar(obj) ? Strict::kMismatch : Strict::kBail;
+  }
+}
+
+template <class T>
+Strict internal(PyObject* obj, T& out, int depth) {
+  using V = decltype(out.value);
+  constexpr auto info = T::union_info();
+  if (!PyDict_CheckExact(obj)) return is_scalar(obj) ? Strict::kMismatch : Strict::kBail;
+  // Found by walking the entries: a lookup could call a foreign key's __eq__.
+  PyObject* tag = nullptr;
+  Py_ssize_t pos = 0;
+  PyObject *key, *value;
+  std::string_view name;
+  while (!tag && PyDict_Next(obj, &pos, &key, &value)) {
+    if (!PyUnicode_CheckExact(key) || !text(key, name)) return Strict::kBail;
+    if (name == info.tag) tag = value;
+  }
+  if (!tag || !PyUnicode_CheckExact(tag) || !text(tag, name)) return Strict::kBail;
+  int idx = -1;
+  for (size_t i = 0; i < info.variants.size(); ++i) {
+    if (info.variants[i] == name) idx = static_cast<int>(i);
+  }
+  Strict r = Strict::kBail;
+  serde::visit_alternative<V>(idx < 0 ? info.variants.size() : static_cast<size_t>(idx), [&](auto i) {
+    using Alt = std::variant_alternative_t<i.value, V>;
+    if constexpr (serde::RecordType<Alt> && !serde::has_flatten<Alt>()) {
+      r = record_entries(obj, out.value.template emplace<i.value>(), info.tag, depth);
+    }
+  });
+  return r;
+}
+
+template <class T>
+Strict untagged(PyObject* obj, T& out, int depth) {
+  using V = decltype(out.value);
+  Strict r = Strict::kMismatch;
+  for (size_t i = 0; i < std::variant_size_v<V> && r == Strict::kMismatch; ++i) {
+    serde::visit_alternative<V>(i, [&](auto k) { r = strict_read(obj, out.value.template emplace<k.value>(), depth); });
+  }
+  return r;
+}
+
+template <class T>
+Strict external(PyObject* obj, T& out) {
+  using V = decltype(out.value);
+  constexpr auto info = T::union_info();
+  std::string_view name;
+  if (!PyUnicode_CheckExact(obj) || !text(obj, name)) return Strict::kBail;
+  Strict r = Strict::kBail;
+  for (size_t i = 0; i < info.variants.size(); ++i) {
+    if (info.variants[i] != name) continue;
+    serde::visit_alternative<V>(i, [&](auto k) {
+      if constexpr (std::is_same_v<std::variant_alternative_t<k.value, V>, serde::Unit>) {
+        out.value.template emplace<k.value>();
+        r = Strict::kOk;
+      }
+    });
+  }
+  return r;
+}
+
+template <class T>
+struct Leaf {
+  static Strict read(PyObject*, T&, int) { return Strict::kBail; }
+};
+
+template <>
+struct Leaf<std::string> {
+  static Strict read(PyObject* obj, std::string& out, int) {
+    std::string_view s;
+    if (PyUnicode_CheckExact(obj)) {
+      if (!text(obj, s)) return Strict::kBail;
+      out.assign(s);
+      return Strict::kOk;
+    }
+    if (PyList_CheckExact(obj) || PyTuple_CheckExact(obj) || PyDict_CheckExact(obj)) return Strict::kMismatch;
+    return Strict::kBail;
+  }
+};
+
+template <>
+struct Leaf<uint64_t> {
+  static Strict read(PyObject* obj, uint64_t& out, int) {
+    if (!PyLong_CheckExact(obj)) return Strict::kBail;
+    unsigned long long v = PyLong_AsUnsignedLongLong(obj);
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+      PyErr_Clear();
+      return Strict::kBail;
+    }
+    out = v;
+    return Strict::kOk;
+  }
+};
+
+template <class T>
+struct Leaf<std::optional<T>> {
+  static Strict read(PyObject* obj, std::optional<T>& out, int depth) {
+    if (obj == Py_None) {
+      out.reset();
+      return Strict::kOk;
+    }
+    return strict_read(obj, out.emplace(), depth);
+  }
+};
+
+template <class T>
+struct Leaf<std::vector<T>> {
+  static Strict read(PyObject* obj, std::vector<T>& out, int depth) {
+    bool list = PyList_CheckExact(obj);
+    if (!list && !PyTuple_CheckExact(obj)) return is_scalar(obj) || PyDict_CheckExact(obj) ? Strict::kMismatch : Strict::kBail;
+    Py_ssize_t n = list ? PyList_Size(obj) : PyTuple_Size(obj);
+    out.clear();
+    out.reserve(static_cast<size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      PyObject* item = list ? PyList_GetItem(obj, i) : PyTuple_GetItem(obj, i);
+      if (!item || strict_read(item, out.emplace_back(), depth + 1) != Strict::kOk) return Strict::kBail;
+    }
+    return Strict::kOk;
+  }
+};
+
+}  // namespace strict
+
+template <class T>
+Strict strict_read(PyObject* obj, T& out, int depth) {
+  if (depth > serde::kMaxDepth) return Strict::kBail;
+  if constexpr (serde::RecordType<T>) {
+    return strict::record(obj, out, depth);
+  } else if constexpr (serde::UnionType<T>) {
+    constexpr auto kind = T::union_info().kind;
+    if constexpr (kind == serde::UnionKind::kInternal) return strict::internal(obj, out, depth);
+    if constexpr (kind == serde::UnionKind::kUntagged) return strict::untagged(obj, out, depth);
+    if constexpr (kind == serde::UnionKind::kExternal) return strict::external(obj, out);
+  } else {
+    return strict::Leaf<T>::read(obj, out, depth);
+  }
+}
+
+// A buffered value read strictly when it can be, else through the tree.
+template <class T, class Slow>
+bool read_buffered(PyObject* obj, T& out, ReadState& st, Slow&& slow) {
+  if (strict_read(obj, out, st.depth) == Strict::kOk) return true;
+  out = T{};
+  serde::Value tree;
+  return buffer(obj, tree, st) && slow(tree);
+}
+
 template <class T>
 bool py_read(PyObject* obj, T& out, ReadState& st) {
   if constexpr (is_internal_union<T>()) {
-    serde::Value tree;
-    return buffer(obj, tree, st) && serde::detail::read_internal(tree, out, st, true);
+    return read_buffered(obj, out, st, [&](const serde::Value& tree) {
+      return serde::detail::read_internal(tree, out, st, true);
+    });
   } else if constexpr (serde::needs_buffer<T>()) {
-    serde::Value tree;
-    return buffer(obj, tree, st) && serde::read_value(tree, out, st);
+    return read_buffered(obj, out, st, [&](const serde::Value& tree) { return serde::read_value(tree, out, st); });
   } else if constexpr (serde::RecordType<T>) {
     serde::DepthGuard guard(st);
     if (!guard.ok()) return st.fail(serde::errors::recursion_limit());

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "serde/value.h"
 
@@ -73,10 +74,34 @@ void JsonWriter::i64(int64_t i) {
 
 void JsonWriter::f64(double f) { append_float(out_, f); }
 
+namespace {
+
+// Index of the first byte at or after `i` that may need escaping, found eight
+// bytes at a time (long texts dominate the cost of content IDs). A word is
+// passed over only when none of its bytes is below 0x20, a quote or a backslash;
+// false alarms are settled by the byte loop.
+size_t plain_prefix(std::string_view s, size_t i) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    uint64_t below = w - kOnes * 0x20;
+    uint64_t quote = (w ^ (kOnes * '"')) - kOnes;
+    uint64_t slash = (w ^ (kOnes * '\\')) - kOnes;
+    if ((below | quote | slash) & ~w & kHigh) break;
+  }
+  return i;
+}
+
+}  // namespace
+
 void JsonWriter::string(std::string_view s) {
   out_ += '"';
   size_t run = 0;  // start of the pending unescaped run
   for (size_t i = 0; i < s.size(); ++i) {
+    i = plain_prefix(s, i);
+    if (i == s.size()) break;
     auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out_.append(s.data() + run, i - run);
