@@ -158,3 +158,12 @@ def test_deep_nesting_fails_without_crashing():
         deep = [deep]
     with pytest.raises(ValueError):
         _native.vector_response_id(deep)
+
+
+@pytest.mark.parametrize("code", list(range(0x80)) + [0xE9, 0x1F600])
+def test_each_character_is_escaped_or_kept_at_any_offset(code):
+    json = pytest.importorskip("json")
+    for offset in range(18):
+        content = "a" * offset + chr(code) + "b" * (17 - offset)
+        expected = Json(json.dumps(content, ensure_ascii=False))
+        check(_native.vector_response_id, content, expected)

@@ -22,6 +22,8 @@ struct ImageUrlDetail {
 // A content part hands its payload on as buffered data, where a unit variant may
 // also carry an empty map ({"low": {}} reads as "low").
 struct PartDetailCodec {
+  // Values that the strict Python reader accepts (exact strs) read as the type would.
+  static constexpr bool kStrictAsType = true;
   static bool read(const serde::Value& v, std::optional<ImageUrlDetail>& out, serde::ReadState& st);
 };
 
