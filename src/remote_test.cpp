@@ -84,6 +84,54 @@ TEST(RemotePath, RepeatedFieldFails) {
   EXPECT_EQ(st.error, "duplicate field `name`");
 }
 
+// A record that carries its path flat among its own keys.
+struct Reference {
+  std::string description;
+  RemotePath path;
+  static constexpr std::string_view kName = "Reference";
+  static constexpr auto fields() {
+    return std::tuple(serde::field<&Reference::description>("description"),
+                      serde::field<&Reference::path>("path", serde::kFlatten));
+  }
+};
+
+// Same, but the outer record claims `commit` for itself.
+struct Claiming {
+  std::string commit;
+  RemotePath path;
+  static constexpr std::string_view kName = "Claiming";
+  static constexpr auto fields() {
+    return std::tuple(serde::field<&Claiming::commit>("commit"), serde::field<&Claiming::path>("path", serde::kFlatten));
+  }
+};
+
+TEST(RemotePath, FlattenedReadsLeftoverKeysAndWritesInPlace) {
+  struct Case {
+    const char* json;
+    const char* expected;  // written back, or the error
+  } cases[] = {
+      {R"({"name":"echo","extra":1,"remote":"mock","description":"d"})",
+       R"({"description":"d","remote":"mock","name":"echo"})"},
+      {R"({"description":"d","remote":"client","owner":"o","repository":"r","commit":"c"})",
+       R"({"description":"d","remote":"client","owner":"o","repository":"r","commit":"c"})"},
+      {R"({"description":"d","name":"echo"})", "missing field `remote`"},
+      {R"({"remote":"mock","name":"echo"})", "missing field `description`"},
+      {R"({"description":"d","remote":"gitlab"})", "unknown variant `gitlab`, expected one of `github`, `client`, `mock`"},
+  };
+  for (const Case& c : cases) {
+    Reference ref;
+    serde::ReadState st;
+    bool ok = serde::read_value(*serde::parse_json(c.json), ref, st);
+    EXPECT_EQ(ok ? serde::to_json(ref) : st.error, c.expected) << c.json;
+  }
+
+  Claiming claiming;
+  serde::ReadState st;
+  EXPECT_FALSE(serde::read_value(
+      *serde::parse_json(R"({"remote":"github","owner":"o","repository":"r","commit":"c"})"), claiming, st));
+  EXPECT_EQ(st.error, "missing field `commit`");
+}
+
 TEST(RemotePath, OptionalReadsNullAsAbsent) {
   std::optional<RemotePath> path = RemotePath{MockPath{"x"}};
   serde::ReadState st;

@@ -156,6 +156,9 @@ bool finish_record(T& out, const bool* seen, ReadState& st) {
   return ok && check_record(out, st);
 }
 
+template <class T, class Entries>
+bool read_internal_entries(const Entries& entries, T& out, ReadState& st, bool direct);
+
 // Reads a record from map entries (a map's own, or the leftovers handed to a
 // flattened member). `text_only`: keys by position do not name fields.
 template <class T, class Entries>
@@ -187,8 +190,12 @@ bool read_record_entries(const Entries& entries, T& out, ReadState& st, bool tex
     bool ok = true;
     for_each_field<T>([&](const auto& f, auto) {
       if (ok && (f.flags & kFlatten)) {
-        if constexpr (RecordType<typename std::decay_t<decltype(f)>::Type>) {
+        using Type = typename std::decay_t<decltype(f)>::Type;
+        if constexpr (RecordType<Type>) {
           ok = read_record_entries(rest, out.*(f.member), st, true);
+        } else if constexpr (UnionType<Type>) {
+          static_assert(Type::union_info().kind == UnionKind::kInternal, "only tagged unions flatten");
+          ok = read_internal_entries(rest, out.*(f.member), st, false);
         }
       }
     });
@@ -255,37 +262,46 @@ bool read_variant_entries(const Entries& entries, Alt& out, ReadState& st) {
   }
 }
 
-// `direct`: the union is read straight from a Python argument, where the tag
-// value is an identifier that only a str can give.
+// Reads a tagged union from map entries (a map's own, or the leftovers handed to
+// a flattened member). `direct`: the union is read straight from a Python
+// argument, where the tag value is an identifier that only a str can give.
+template <class T, class Entries>
+bool read_internal_entries(const Entries& entries, T& out, ReadState& st, bool direct) {
+  using V = decltype(out.value);
+  constexpr auto info = T::union_info();
+  const Value* tag = nullptr;
+  std::vector<const Value::Entry*> rest;
+  for (const auto& item : entries) {
+    const Value::Entry& e = entry_of(item);
+    bool is_tag = (e.first.kind() == Value::Kind::kStr || e.first.kind() == Value::Kind::kBytes) &&
+                  e.first.as_str() == info.tag;
+    if (!is_tag) {
+      rest.push_back(&e);
+    } else if (tag) {
+      return st.fail(errors::duplicate_field(info.tag));
+    } else {
+      tag = &e.second;
+    }
+  }
+  if (!tag) return st.fail(errors::missing_field(info.tag));
+  if (direct && tag->kind() != Value::Kind::kStr) return st.fail(errors::dict_keys_must_be_str());
+  int idx = variant_index(*tag, info, st);
+  if (idx < 0) return false;
+  bool ok = false;
+  visit_alternative<V>(idx, [&](auto i) {
+    std::variant_alternative_t<i.value, V> alt{};
+    if ((ok = read_variant_entries(rest, alt, st))) out.value.template emplace<i.value>(std::move(alt));
+  });
+  return ok;
+}
+
 template <class T>
 bool read_internal(const Value& v, T& out, ReadState& st, bool direct = false) {
   using V = decltype(out.value);
   constexpr auto info = T::union_info();
   int idx = -1;
   bool ok = false;
-  if (v.is_map()) {
-    const Value* tag = nullptr;
-    std::vector<const Value::Entry*> rest;
-    for (const auto& e : v.as_map()) {
-      bool is_tag = (e.first.kind() == Value::Kind::kStr || e.first.kind() == Value::Kind::kBytes) &&
-                    e.first.as_str() == info.tag;
-      if (!is_tag) {
-        rest.push_back(&e);
-      } else if (tag) {
-        return st.fail(errors::duplicate_field(info.tag));
-      } else {
-        tag = &e.second;
-      }
-    }
-    if (!tag) return st.fail(errors::missing_field(info.tag));
-    if (direct && tag->kind() != Value::Kind::kStr) return st.fail(errors::dict_keys_must_be_str());
-    if ((idx = variant_index(*tag, info, st)) < 0) return false;
-    visit_alternative<V>(idx, [&](auto i) {
-      std::variant_alternative_t<i.value, V> alt{};
-      if ((ok = read_variant_entries(rest, alt, st))) out.value.template emplace<i.value>(std::move(alt));
-    });
-    return ok;
-  }
+  if (v.is_map()) return read_internal_entries(v.as_map(), out, st, direct);
   if (v.is_list()) {
     const auto& items = v.as_list();
     if (items.empty()) return st.fail(errors::missing_field(info.tag));
@@ -347,6 +363,9 @@ bool read_external(const Value& v, T& out, ReadState& st) {
 }
 
 template <class T>
+void write_internal_fields(const T& x, JsonWriter& w, bool& first);
+
+template <class T>
 void write_fields(const T& x, JsonWriter& w, bool& first) {
   for_each_field<T>([&](const auto& f, auto) {
     using Type = typename std::decay_t<decltype(f)>::Type;
@@ -354,6 +373,11 @@ void write_fields(const T& x, JsonWriter& w, bool& first) {
     if constexpr (RecordType<Type>) {
       if (f.flags & kFlatten) {
         write_fields(member, w, first);
+        return;
+      }
+    } else if constexpr (UnionType<Type>) {
+      if (f.flags & kFlatten) {
+        write_internal_fields(member, w, first);
         return;
       }
     }
@@ -369,6 +393,23 @@ void write_fields(const T& x, JsonWriter& w, bool& first) {
   });
 }
 
+// A tagged union's entries without braces: the tag, then the variant's fields.
+template <class T>
+void write_internal_fields(const T& x, JsonWriter& w, bool& first) {
+  constexpr auto info = T::union_info();
+  if (!first) w.raw(',');
+  first = false;
+  w.raw('"');
+  w.raw(info.tag);
+  w.raw("\":");
+  w.string(info.variants[x.value.index()]);
+  std::visit(
+      [&](const auto& alt) {
+        if constexpr (RecordType<std::decay_t<decltype(alt)>>) write_fields(alt, w, first);
+      },
+      x.value);
+}
+
 template <class T>
 void write_union(const T& x, JsonWriter& w) {
   constexpr auto info = T::union_info();
@@ -379,12 +420,9 @@ void write_union(const T& x, JsonWriter& w) {
         if constexpr (info.kind == UnionKind::kUntagged) {
           write_json(alt, w);
         } else if constexpr (info.kind == UnionKind::kInternal) {
-          w.raw("{\"");
-          w.raw(info.tag);
-          w.raw("\":");
-          w.string(name);
-          bool first = false;
-          if constexpr (RecordType<Alt>) write_fields(alt, w, first);
+          w.raw('{');
+          bool first = true;
+          write_internal_fields(x, w, first);
           w.raw('}');
         } else if constexpr (std::is_same_v<Alt, Unit>) {
           w.string(name);
