@@ -2,7 +2,10 @@
 // layer, each exposed as a function that reads its argument and writes it back.
 // `json_<name>` returns the compact JSON text instead.
 #include "convert.h"
+#include "error.h"
 #include "frame.h"
+#include "laboratories.h"
+#include "remote.h"
 
 namespace kestrune::py {
 namespace {
@@ -138,6 +141,10 @@ PyMethodDef kMethods[] = {
     ROUND_TRIP(parts, std::vector<Part>),
     ROUND_TRIP(numbers, Numbers),
     ROUND_TRIP(buffered, Buffered),
+    ROUND_TRIP(remote_path, remote::RemotePath),
+    ROUND_TRIP(optional_remote_path, std::optional<remote::RemotePath>),
+    ROUND_TRIP(response_error, error::ResponseError),
+    ROUND_TRIP(laboratory_image, laboratories::LaboratoryImage),
     {nullptr, nullptr, 0, nullptr},
 };
 
