@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "decimal/float_conversion.h"
+#include "random/json_builder.h"
 
 namespace kestrune::arbitrary_util {
 namespace {
@@ -14,6 +15,18 @@ namespace {
 constexpr float kDivisor = 9999999827968.0f;
 
 std::int64_t widened_i32(krandom::Builder& b) { return b.i32(); }
+
+struct JsonTraits {
+  using Value = serde::Value;
+  static Value null() { return Value::null(); }
+  static Value boolean(bool b) { return Value::boolean(b); }
+  static Value integer(std::int64_t i) { return Value::integer(i); }
+  static Value string(std::string s) { return Value::str(std::move(s)); }
+  static Value array() { return Value::list(); }
+  static Value object() { return Value::map(); }
+  static void push(Value& array, Value element) { array.as_list().push_back(std::move(element)); }
+  static void insert(Value& object, std::string key, Value value) { object.insert(std::move(key), std::move(value)); }
+};
 std::uint64_t widened_u32(krandom::Builder& b) { return b.u32(); }
 
 }  // namespace
@@ -47,5 +60,7 @@ std::vector<kdecimal::Decimal> arbitrary_vec_decimal(krandom::Builder& b) {
 std::vector<std::vector<kdecimal::Decimal>> arbitrary_vec_vec_decimal(krandom::Builder& b) {
   return krandom::draw_list(b, arbitrary_vec_decimal);
 }
+
+serde::Value arbitrary_json_value(krandom::Builder& b) { return krandom::build_json_value<JsonTraits>(b); }
 
 }  // namespace kestrune::arbitrary_util

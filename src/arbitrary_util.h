@@ -1,6 +1,6 @@
 // Random-value helpers that several records' random builders share: lists of
-// integers and decimals and optional numbers, drawn from the random-value
-// builder. Each list draws a flag before every element and ends at the first
+// integers and decimals, optional numbers and free-form JSON values, drawn from
+// the random-value builder. Each list draws a flag before every element and ends at the first
 // false flag, so an exhausted builder yields empty lists, absent values and 0.
 // The helpers never fail; only record guards of their callers throw.
 #pragma once
@@ -11,6 +11,7 @@
 
 #include "decimal/decimal.h"
 #include "random/builder.h"
+#include "serde/value.h"
 
 namespace kestrune::arbitrary_util {
 
@@ -28,5 +29,9 @@ std::optional<std::vector<std::int64_t>> arbitrary_option_vec_i64(krandom::Build
 kdecimal::Decimal arbitrary_decimal(krandom::Builder& b);
 std::vector<kdecimal::Decimal> arbitrary_vec_decimal(krandom::Builder& b);
 std::vector<std::vector<kdecimal::Decimal>> arbitrary_vec_vec_decimal(krandom::Builder& b);
+// A JSON value: null, a boolean, a signed 32-bit integer, a text, an array or an
+// object whose repeated keys keep their first place and take the last value.
+// Drawn without recursion, so its depth is bounded only by the bytes.
+serde::Value arbitrary_json_value(krandom::Builder& b);
 
 }  // namespace kestrune::arbitrary_util

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "serde/json.h"
+
 namespace kestrune::arbitrary_util {
 namespace {
 
@@ -98,6 +100,40 @@ TEST(ArbitraryUtil, DecimalLists) {
   std::vector<kdecimal::Decimal> flat = arbitrary_vec_decimal(b);
   ASSERT_EQ(flat.size(), 1u);
   EXPECT_EQ(flat[0].to_string(), "75");
+}
+
+TEST(ArbitraryUtil, JsonValues) {
+  struct Case {
+    Bytes bytes;
+    const char* json;
+  };
+  const Case cases[] = {
+      {{}, "null"},
+      {{0x00, 0x02, 0x05, 0x00, 0x00, 0x00}, "5"},
+      {{0x00, 0x02, 0xff, 0xff, 0xff, 0xff}, "-1"},  // integers are signed
+      {{0x00, 0x01, 0x01}, "true"},
+      {{0x00, 0x07}, "\"\""},  // the scalar kind is taken mod 4: a text, empty with no bytes left
+      {{0x00, 0x03, 'h', 'i', 0x02}, "\"hi\""},  // the length 2 comes from the last byte
+      {{0x01, 0x01, 0x01, 0x00, 0x00, 0x00}, "[null]"},
+      {{0x01, 0x01, 0x01, 0x01, 0x01}, "[[]]"},  // cut short: open containers close
+      // {"k": 1, "j": 3, "k": 2}: the repeated key keeps its place, takes the last value.
+      {{0x01, 0x00, 0x01, 'k', 0x00, 0x02, 0x01, 0x00, 0x00, 0x00, 0x01, 'j', 0x00, 0x02, 0x03,
+        0x00, 0x00, 0x00, 0x01, 'k', 0x00, 0x02, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x01},
+       R"({"k":2,"j":3})"},
+  };
+  for (const Case& c : cases) {
+    krandom::Builder b(c.bytes);
+    EXPECT_EQ(serde::to_json(arbitrary_json_value(b)), c.json);
+  }
+}
+
+TEST(ArbitraryUtil, JsonValueDepthIsBoundOnlyByTheBytes) {
+  Bytes opens(4096, 0x01);  // every flag opens another array
+  krandom::Builder b(opens);
+  serde::Value v = arbitrary_json_value(b);
+  int depth = 0;
+  for (const serde::Value* p = &v; p->is_list() && !p->as_list().empty(); p = &p->as_list()[0]) ++depth;
+  EXPECT_EQ(depth, 4096 / 3);
 }
 
 }  // namespace
