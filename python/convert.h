@@ -557,6 +557,27 @@ struct PyCodec<std::vector<T>> {
   }
 };
 
+// A fixed pair: read from a two-item sequence, written as a tuple.
+template <class A, class B>
+struct PyCodec<std::pair<A, B>> {
+  static bool read(PyObject* obj, std::pair<A, B>& out, ReadState& st) {
+    constexpr std::string_view kExpecting = serde::Codec<std::pair<A, B>>::kExpecting;
+    std::vector<Owned> items;
+    if (!sequence_items(obj, items, st)) return false;
+    if (items.empty()) return st.fail(serde::errors::invalid_length(0, kExpecting));
+    if (!py_read(items[0].get(), out.first, st)) return false;
+    if (items.size() < 2) return st.fail(serde::errors::invalid_length(1, kExpecting));
+    if (!py_read(items[1].get(), out.second, st)) return false;
+    return items.size() == 2 || st.fail(serde::errors::extra_elements(items.size(), 2));
+  }
+  static PyObject* write(const std::pair<A, B>& p) {
+    Owned first = Owned::steal(py_write(p.first));
+    Owned second = Owned::steal(py_write(p.second));
+    if (first.empty() || second.empty()) return nullptr;
+    return PyTuple_Pack(2, first.get(), second.get());
+  }
+};
+
 template <class T>
 struct PyCodec<serde::IndexMap<T>> {
   static bool read(PyObject* obj, serde::IndexMap<T>& out, ReadState& st) {

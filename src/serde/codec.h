@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "serde/errors.h"
 #include "serde/json.h"
@@ -212,8 +213,9 @@ bool read_record_list(const Value::List& items, T& out, ReadState& st) {
     if (!ok) return;
     if (i.value >= items.size()) {
       if (f.flags & kDefault) return;  // a trailing field with a default may be left off
+      // The position of the first missing field that has no default.
       ok = st.fail(errors::invalid_length(
-          items.size(), expecting<T>() + " with " + std::to_string(n) + (n == 1 ? " element" : " elements")));
+          i.value, expecting<T>() + " with " + std::to_string(n) + (n == 1 ? " element" : " elements")));
       return;
     }
     ok = read_field(f, items[i.value], out.*(f.member), st);
@@ -625,6 +627,28 @@ struct Codec<IndexMap<T>> {
       write_json(x, w);
     }
     w.raw('}');
+  }
+};
+
+// A fixed pair, given as a list of exactly two values.
+template <class A, class B>
+struct Codec<std::pair<A, B>> {
+  static constexpr std::string_view kExpecting = "an array of length 2";
+  static bool read(const Value& v, std::pair<A, B>& out, ReadState& st) {
+    if (!v.is_list()) return st.fail(errors::invalid_type(found::of(v), kExpecting));
+    const auto& items = v.as_list();
+    if (items.empty()) return st.fail(errors::invalid_length(0, kExpecting));
+    if (!read_value(items[0], out.first, st)) return false;
+    if (items.size() < 2) return st.fail(errors::invalid_length(1, kExpecting));
+    if (!read_value(items[1], out.second, st)) return false;
+    return items.size() == 2 || st.fail(errors::extra_elements(items.size(), 2));
+  }
+  static void write(const std::pair<A, B>& p, JsonWriter& w) {
+    w.raw('[');
+    write_json(p.first, w);
+    w.raw(',');
+    write_json(p.second, w);
+    w.raw(']');
   }
 };
 
