@@ -1,0 +1,35 @@
+// The system prompt of an OpenRouter agent: a role and a text, both required.
+// Kept as given by `prepare` (even empty, which `validate` then rejects).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <variant>
+
+#include "serde/codec.h"
+
+namespace kestrune::agent::openrouter::system_prompt {
+
+struct SystemPromptRole {
+  std::variant<serde::Unit, serde::Unit> value;
+  static constexpr auto union_info() { return serde::external<2>("SystemPromptRole", {"system", "developer"}); }
+  bool operator==(const SystemPromptRole&) const = default;
+};
+
+struct SystemPrompt {
+  SystemPromptRole role;
+  std::string content;
+  static constexpr std::string_view kName = "SystemPrompt";
+  static constexpr auto fields() {
+    return std::tuple(serde::field<&SystemPrompt::role>("role"), serde::field<&SystemPrompt::content>("content"));
+  }
+  bool operator==(const SystemPrompt&) const = default;
+
+  std::optional<std::string> validate() const {
+    if (content.empty()) return "system_prompt.content must not be empty";
+    return std::nullopt;
+  }
+};
+
+}  // namespace kestrune::agent::openrouter::system_prompt
