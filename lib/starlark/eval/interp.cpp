@@ -644,8 +644,16 @@ Value call_function(Thread& t, FunctionObj* f, const Value* pos, size_t npos,
   t.depth++;
   Eval ev(t);
   Value result;
+  const Stmt* only = fn->body.size == 1 ? fn->body[0] : nullptr;
   if (fn->lambda_body) {
     result = ev.ev(fn->lambda_body, L);
+  } else if (only && only->kind == StmtKind::Return && only->as<ReturnStmt>()->value) {
+    // A body that is one return statement skips statement dispatch.
+    try {
+      result = ev.ev(only->as<ReturnStmt>()->value, L);
+    } catch (EvalError& err) {
+      locate(err, only->span);
+    }
   } else {
     ev.exec(fn->body, L);
     result = L.result;

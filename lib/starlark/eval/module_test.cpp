@@ -231,6 +231,14 @@ TEST(Robustness, RecursionStopsAtTheFrameLimit) {
   EXPECT_NE(mutual.find("call stack"), std::string::npos);
 }
 
+TEST(Robustness, TallExpressionsInEveryFrameStayWithinTheNativeStack) {
+  std::string body = "f(n - 1)";
+  for (int i = 0; i < 150; i++) body = "(1 + " + body + ")";
+  std::string src = "def f(n):\n  return 0 if n == 0 else " + body + "\nf(48)\n";
+  std::string err = run_source(src);
+  EXPECT_TRUE(err.empty() || err.find("call stack") != std::string::npos) << err;
+}
+
 TEST(Robustness, CancellationStopsARunawayLoop) {
   Globals g = Globals::standard();
   Evaluation ev(g);
