@@ -10,6 +10,8 @@
 namespace jmespath {
 namespace {
 
+const Value kNull;
+
 // Arguments of most calls fit here without a heap allocation.
 constexpr size_t kInlineArgs = 4;
 
@@ -67,25 +69,41 @@ class Interpreter {
   }
 
  private:
-  static Value field(const Node& n, const Value& cur) {
-    if (!cur.is_object()) return Value();
+  // Field and index steps point into the value they step into, so a path
+  // copies (and counts a reference to) only the value it ends at.
+  static const Value* field_of(const Node& n, const Value& cur) {
+    if (!cur.is_object()) return &kNull;
     const Value* found = cur.as_object().find(n.name);
-    return found ? *found : Value();
+    return found ? found : &kNull;
   }
 
-  Value subexpression(const Node& n, const Value& cur) {
-    Value result = eval(*n.children[0], cur);
-    for (size_t i = 1; i < n.children.size(); ++i) result = eval(*n.children[i], result);
-    return result;
-  }
-
-  static Value index(const Node& n, const Value& cur) {
-    if (!cur.is_array()) return Value();
+  static const Value* element_of(const Node& n, const Value& cur) {
+    if (!cur.is_array()) return &kNull;
     const Array& items = cur.as_array();
     auto size = static_cast<int64_t>(items.size());
     int64_t i = n.index < 0 ? n.index + size : n.index;
-    if (i < 0 || i >= size) return Value();
-    return items[static_cast<size_t>(i)];
+    if (i < 0 || i >= size) return &kNull;
+    return &items[static_cast<size_t>(i)];
+  }
+
+  static Value field(const Node& n, const Value& cur) { return *field_of(n, cur); }
+  static Value index(const Node& n, const Value& cur) { return *element_of(n, cur); }
+
+  Value subexpression(const Node& n, const Value& cur) {
+    const Value* at = &cur;
+    Value held;  // the latest computed step, which `at` may point into
+    for (const Node* child : n.children) {
+      if (child->type == NodeType::Field) {
+        at = field_of(*child, *at);
+      } else if (child->type == NodeType::Index) {
+        at = element_of(*child, *at);
+      } else {
+        Value next = eval(*child, *at);
+        held = std::move(next);
+        at = &held;
+      }
+    }
+    return *at;
   }
 
   // Clamps one slice bound the way Python does; the arithmetic cannot overflow

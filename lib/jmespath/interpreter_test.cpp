@@ -71,6 +71,19 @@ TEST(Interpreter, ProjectionsDropNullsButMultiSelectsKeepThem) {
   for (const Case& c : cases) EXPECT_EQ(outcome(c.expression, doc), c.expected) << c.expression;
 }
 
+// Paths point into computed steps; those must stay alive to the path's end.
+TEST(Interpreter, PathsThroughComputedValues) {
+  const char* doc = R"({"a": {"b": {"d": [1, {"e": "x"}]}, "c": 2}})";
+  const Case cases[] = {
+      {"a.[b, c][0].d[1].e", "\"x\""},
+      {"a.to_array(@)[0].b.d[-1]", "{\"e\":\"x\"}"},
+      {"a.{k: b}.k.d[0]", "1"},
+      {"a.b.d[5].e", "null"},
+      {"a.c.d", "null"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(outcome(c.expression, doc), c.expected) << c.expression;
+}
+
 TEST(Interpreter, ResultsShareTheSearchedDocument) {
   const Runtime& runtime = testing::standard_runtime();
   Value doc = parse_json(R"({"a": {"b": [1, 2, 3]}})");
