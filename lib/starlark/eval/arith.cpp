@@ -29,13 +29,13 @@ static Value float_arith(BinaryOp op, double x, double y) {
     case BinaryOp::Sub: return Value::real(x - y);
     case BinaryOp::Mul: return Value::real(x * y);
     case BinaryOp::Div:
-      if (y == 0) fail("floating-point division by zero");
+      if (y == 0) fail(err::float_division_by_zero());
       return Value::real(x / y);
     case BinaryOp::FloorDiv:
-      if (y == 0) fail("floating-point division by zero");
+      if (y == 0) fail(err::float_division_by_zero());
       return Value::real(std::floor(x / y));
     default: {  // Mod
-      if (y == 0) fail("floating-point modulo by zero");
+      if (y == 0) fail(err::float_modulo_by_zero());
       double r = std::fmod(x, y);
       if (r != 0 && ((r < 0) != (y < 0))) r += y;
       if (r == 0) r = std::copysign(0.0, y);
@@ -46,11 +46,11 @@ static Value float_arith(BinaryOp op, double x, double y) {
 
 static Value repeat(Heap& h, Value seq, Value n) {
   int64_t k;
-  if (!as_int64(n, &k)) fail("repeat count too large");
+  if (!as_int64(n, &k)) fail(err::repeat_too_large());
   if (k < 0) k = 0;
   if (length(seq) == 0) k = 0;
   auto check = [&](size_t unit) {
-    if (unit && static_cast<uint64_t>(k) > (size_t(1) << 28) / unit) fail("excessive repeat (" + std::to_string(k) + " * " + std::to_string(unit) + " elements)");
+    if (unit && static_cast<uint64_t>(k) > (size_t(1) << 28) / unit) fail(err::excessive_repeat(k, unit));
   };
   if (seq.tag == Tag::String) {
     std::string_view s = sv(seq);
@@ -134,7 +134,7 @@ Value binary(Heap& h, BinaryOp op, Value a, Value b) {
       break;
     case BinaryOp::Div:
       if (nums) {
-        if (ints && b.tag == Tag::Int && b.i == 0) fail("division by zero");
+        if (ints && b.tag == Tag::Int && b.i == 0) fail(err::division_by_zero("/"));
         if (ints && a.tag == Tag::Int && b.tag == Tag::Int) return float_arith(op, double(a.i), double(b.i));
         return float_arith(op, to_f(a), to_f(b));
       }
@@ -182,7 +182,7 @@ bool contains(Value c, Value x) {
   switch (c.tag) {
     case Tag::String:
       if (x.tag != Tag::String)
-        fail(std::string("'in <string>' requires string as left operand, not ") + type_name(x));
+        fail(err::in_string_operand(type_name(x)));
       return sv(c).find(sv(x)) != std::string_view::npos;
     case Tag::List:
       for (Value e : as_list(c)->items)
@@ -210,7 +210,7 @@ bool contains(Value c, Value x) {
       return i >= 0 && i < n;
     }
     default:
-      fail(std::string("unknown binary op: ") + type_name(x) + " in " + type_name(c));
+      fail(err::unsupported_binary("in", type_name(x), type_name(c)));
   }
 }
 
@@ -220,7 +220,7 @@ static int64_t index_arg(Value i, std::string_view what) {
   int64_t k;
   if (as_int64(i, &k)) return k;
   if (i.tag == Tag::BigInt) return INT64_MAX;
-  fail(std::string(what) + ": got " + type_name(i) + ", want int");
+  fail(err::want_int(what, type_name(i)));
 }
 
 static size_t resolve_index(Value index, size_t n, std::string_view what) {
@@ -279,7 +279,7 @@ void set_index(Heap& h, Value x, Value index, Value v) {
     d->insert_new(index, v, hk);
     return;
   }
-  fail(std::string(type_name(x)) + " value does not support item assignment");
+  fail(err::no_item_assignment(type_name(x)));
 }
 
 // Python's slice.indices: normalised start/stop for a step.
@@ -305,11 +305,11 @@ Value get_slice(Heap& h, Value x, Value lo, Value hi, Value stepv) {
   int64_t step = 1;
   if (!stepv.is_none() && stepv.tag != Tag::Unbound) {
     step = index_arg(stepv, "slice step");
-    if (step == 0) fail("zero is not a valid slice step");
+    if (step == 0) fail(err::zero_slice_step());
     if (step == INT64_MIN) step = INT64_MIN + 1;  // same slice, and -step stays defined
   }
   int64_t n = length(x);
-  if (x.tag == Tag::Dict || n < 0) fail(std::string("invalid slice operand ") + type_name(x));
+  if (x.tag == Tag::Dict || n < 0) fail(err::bad_slice_operand(type_name(x)));
   int64_t start, stop;
   slice_bounds(lo, hi, step, n, &start, &stop);
   if (x.tag == Tag::Range) {
@@ -320,7 +320,7 @@ Value get_slice(Heap& h, Value x, Value lo, Value hi, Value stepv) {
     int64_t new_step;
     __int128 end = static_cast<__int128>(s) + static_cast<__int128>(cnt) * r->step * step;
     if (__builtin_mul_overflow(r->step, step, &new_step) || end > INT64_MAX || end < INT64_MIN)
-      fail("range slice out of range");
+      fail(err::range_slice_overflow());
     return Value::object(Tag::Range, h.make<RangeObj>(s, static_cast<int64_t>(end), new_step));
   }
   if (x.tag == Tag::String) {

@@ -39,7 +39,7 @@ Value b_chr(Thread& t, Value, Args& a) {
   if (!a.v[0].is_int()) fail(err::want_type("chr", "i", "int", type_name(a.v[0])));
   int64_t c;
   if (!as_int64(a.v[0], &c) || c < 0 || c > 0x10FFFF)
-    fail("chr: Unicode code point " + int_to_string(a.v[0]) + " out of range (<0 or >0x10FFFF)");
+    fail(err::chr_range(int_to_string(a.v[0])));
   std::string out;
   append_utf8(out, static_cast<uint32_t>(c));
   return t.heap.str(std::move(out));
@@ -125,17 +125,17 @@ Value b_int(Thread& t, Value, Args& a) {
     if (explicit_base) {
       if (!a.v[1].is_int()) fail(err::want_type("int", "base", "int", type_name(a.v[1])));
       if (!as_int64(a.v[1], &base) || (base != 0 && (base < 2 || base > 36)))
-        fail("int: base must be an integer >= 2 && <= 36");
+        fail(err::int_base());
     }
     return parse_int(t.heap, sv(x), static_cast<int>(base), explicit_base);
   }
-  if (a.has(1)) fail("int: can't convert non-string with explicit base");
+  if (a.has(1)) fail(err::int_base_non_string());
   switch (x.tag) {
     case Tag::Bool: return Value::integer(x.b ? 1 : 0);
     case Tag::Int:
     case Tag::BigInt: return x;
     case Tag::Float:
-      if (!std::isfinite(x.f)) fail("int: cannot convert float " + format_float(x.f) + " to integer");
+      if (!std::isfinite(x.f)) fail("int: " + err::float_to_int(format_float(x.f)));
       return int_from_double(t.heap, std::trunc(x.f));
     default: fail(err::want_type("int", "x", "string, bool, int, or float", type_name(x)));
   }
@@ -143,7 +143,7 @@ Value b_int(Thread& t, Value, Args& a) {
 
 Value b_len(Thread&, Value, Args& a) {
   int64_t n = length(a.v[0]);
-  if (n < 0) fail(std::string("len: value of type ") + type_name(a.v[0]) + " has no len");
+  if (n < 0) fail(err::no_len(type_name(a.v[0])));
   return Value::integer(n);
 }
 
@@ -155,7 +155,7 @@ Value b_list(Thread& t, Value, Args& a) {
 
 Value extremum(Thread& t, Args& a, const char* name, int sign) {
   std::vector<Value> items;
-  if (a.rest.empty()) fail(std::string(name) + ": got 0 arguments, want at least 1");
+  if (a.rest.empty()) fail(err::no_args(name));
   if (a.rest.size() == 1) {
     if (a.rest[0].tag == Tag::String) fail_not_iterable(a.rest[0]);
     items = to_vector(a.rest[0]);
@@ -164,7 +164,7 @@ Value extremum(Thread& t, Args& a, const char* name, int sign) {
   }
   if (items.empty()) {
     if (a.has(1)) return a.v[1];
-    fail(std::string(name) + ": argument is an empty sequence");
+    fail(err::empty_sequence(name));
   }
   bool keyed = a.has(0) && !a.v[0].is_none();
   Value best = items[0], best_key = keyed ? call1(t, a.v[0], best) : best;
@@ -187,7 +187,7 @@ Value b_ord(Thread&, Value, Args& a) {
   uint32_t cp = 0;
   size_t n = s.empty() ? 0 : decode_utf8(s, 0, &cp);
   if (s.empty() || n != s.size())
-    fail("ord: string encodes " + std::to_string(count_codepoints(s)) + " Unicode code points, want 1");
+    fail(err::ord_length(count_codepoints(s)));
   return Value::integer(cp);
 }
 
@@ -201,7 +201,7 @@ Value b_range(Thread& t, Value, Args& a) {
     stop = arg_int(self, 1, a.v[1]);
     if (a.has(2)) step = arg_int(self, 2, a.v[2]);
   }
-  if (step == 0) fail("range: step argument must not be zero");
+  if (step == 0) fail(err::range_zero_step());
   return Value::object(Tag::Range, t.heap.make<RangeObj>(start, stop, step));
 }
 
@@ -242,7 +242,7 @@ Value b_zip(Thread& t, Value, Args& a) {
   size_t n = SIZE_MAX;
   for (Value x : a.rest) {
     if (x.tag == Tag::String || length(x) < 0)
-      fail(std::string("zip: argument is not iterable: ") + type_name(x));
+      fail(err::want_iterable("zip", type_name(x)));
     cols.push_back(to_vector(x));
     n = std::min(n, cols.back().size());
   }
@@ -335,14 +335,14 @@ void dict_update(Thread& t, Value d, Args& a, const char* fn) {
         if (e.live) put(e.key, e.value);
     } else {
       if (src.tag == Tag::String || length(src) < 0)
-        fail(std::string(fn) + ": got " + type_name(src) + ", want iterable");
+        fail(err::want_iterable(fn, type_name(src)));
       size_t i = 0;
       for (Value pair : to_vector(src)) {
         if (pair.tag == Tag::String || length(pair) < 0)
-          fail(std::string(fn) + ": cannot convert element #" + std::to_string(i) + " to a pair: " + type_name(pair) + " is not iterable");
+          fail(err::pair_not_iterable(fn, i, type_name(pair)));
         std::vector<Value> kv = to_vector(pair);
         if (kv.size() != 2)
-          fail(std::string(fn) + ": element #" + std::to_string(i) + " has length " + std::to_string(kv.size()) + ", want 2");
+          fail(err::pair_length(fn, i, kv.size()));
         put(kv[0], kv[1]);
         i++;
       }

@@ -95,7 +95,7 @@ void arg_type_error(const Builtin& fn, size_t i, std::string_view want, Value go
 
 int64_t arg_int(const Builtin& fn, size_t i, Value v) {
   if (v.tag == Tag::Int) return v.i;
-  if (v.tag == Tag::BigInt) fail(fn.name + ": " + fn.sig.names[i] + " out of range");
+  if (v.tag == Tag::BigInt) fail(err::int_arg_range(fn.name, fn.sig.names[i]));
   arg_type_error(fn, i, "int", v);
 }
 

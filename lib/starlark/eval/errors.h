@@ -2,6 +2,7 @@
 // runtime message is built here so that wording stays uniform.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -54,6 +55,68 @@ std::string unexpected_kwarg(std::string_view fn, std::string_view name);
 std::string duplicate_arg(std::string_view fn, std::string_view name);
 std::string positional_by_name(std::string_view fn, std::string_view name);
 std::string no_kwargs(std::string_view fn);
+std::string float_division_by_zero();
+std::string float_modulo_by_zero();
+std::string repeat_too_large();
+std::string excessive_repeat(int64_t k, size_t unit);
+std::string in_string_operand(std::string_view t);
+std::string want_int(std::string_view what, std::string_view got);
+std::string no_item_assignment(std::string_view t);
+std::string zero_slice_step();
+std::string bad_slice_operand(std::string_view t);
+std::string range_slice_overflow();
+std::string chr_range(std::string_view cp);
+std::string int_base();
+std::string int_base_non_string();
+std::string float_to_int(std::string_view f);
+std::string no_len(std::string_view t);
+std::string no_args(std::string_view fn);
+std::string empty_sequence(std::string_view fn);
+std::string ord_length(size_t n);
+std::string range_zero_step();
+std::string want_iterable(std::string_view fn, std::string_view got);
+std::string pair_not_iterable(std::string_view fn, size_t i, std::string_view t);
+std::string pair_length(std::string_view fn, size_t i, size_t n);
+std::string format_requires(char verb, std::string_view kind, std::string_view t);
+std::string unknown_conversion(std::string_view c);
+std::string incomplete_format();
+std::string format_not_enough();
+std::string format_too_many();
+std::string format_switch(bool to_manual);
+std::string format_index();
+std::string format_field_syntax(std::string_view name);
+std::string format_keyword(std::string_view name);
+std::string format_single_brace();
+std::string format_unmatched();
+std::string format_spec(std::string_view spec);
+std::string global_before_assignment(std::string_view name);
+std::string cannot_assign(std::string_view what);
+std::string int_too_large(unsigned bits);
+std::string duplicate_key(std::string_view key);
+std::string star_not_iterable(std::string_view t);
+std::string starstar_not_mapping(std::string_view t);
+std::string keyword_not_string(std::string_view t);
+std::string duplicate_keyword(std::string_view name);
+std::string unpack_non_sequence(std::string_view t);
+std::string unpack_count(size_t got, size_t want);
+std::string no_settable_field(std::string_view t, std::string_view name);
+std::string no_loader(std::string_view module);
+std::string annotation_mismatch(std::string_view shown, std::string_view t,
+                                std::string_view annotation, std::string_view what);
+std::string int_to_float();
+std::string negative_shift(std::string_view n);
+std::string shift_too_large(std::string_view n);
+std::string not_in_list(std::string_view fn);
+std::string empty_list(std::string_view fn);
+std::string missing_key(std::string_view fn, std::string_view key);
+std::string empty_dict(std::string_view fn);
+std::string substring_not_found(std::string_view fn);
+std::string join_element(std::string_view t);
+std::string empty_separator(std::string_view fn);
+std::string invalid_int_literal(int base, std::string_view text);
+std::string invalid_float_literal(std::string_view text);
+std::string float_literal_too_large(std::string_view text);
+std::string int_arg_range(std::string_view fn, std::string_view param);
 constexpr const char* kRecursionDepth = "comparison exceeded maximum recursion depth";
 constexpr const char* kNestingDepth = "value nested too deeply";
 constexpr const char* kStackOverflow = "Starlark call stack overflow";

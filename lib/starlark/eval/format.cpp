@@ -74,10 +74,10 @@ static void format_one(Heap& h, std::string& out, char verb, Value x) {
     case 'X': {
       Value n = x;
       if (x.tag == Tag::Float) {
-        if (!std::isfinite(x.f)) fail("cannot convert float " + format_float(x.f) + " to integer");
+        if (!std::isfinite(x.f)) fail(err::float_to_int(format_float(x.f)));
         n = int_from_double(h, x.f);
       } else if (!x.is_int()) {
-        fail(std::string("%") + verb + " format requires integer: " + type_name(x));
+        fail(err::format_requires(verb, "integer", type_name(x)));
       }
       if (verb == 'd' || verb == 'i') { out += int_to_string(n); return; }
       std::string s = int_to_string(n, verb == 'o' ? 8 : 16);
@@ -95,14 +95,12 @@ static void format_one(Heap& h, std::string& out, char verb, Value x) {
       double f;
       if (x.tag == Tag::Float) f = x.f;
       else if (x.is_int()) f = int_to_double(x);
-      else fail(std::string("%") + verb + " format requires float: " + type_name(x));
+      else fail(err::format_requires(verb, "float", type_name(x)));
       out += (verb == 'g' || verb == 'G') ? format_float_g(f, verb == 'G') : printf_float(verb, f);
       return;
     }
     default: {
-      std::string msg = "unknown conversion %";
-      msg.push_back(verb);
-      fail(msg);
+      fail(err::unknown_conversion(std::string("%") + verb));
     }
   }
 }
@@ -117,7 +115,7 @@ Value percent_format(Heap& h, std::string_view fmt, Value args) {
       out.push_back(c);
       continue;
     }
-    if (++i == fmt.size()) fail("incomplete format");
+    if (++i == fmt.size()) fail(err::incomplete_format());
     char verb = fmt[i];
     if (verb == '%') {
       out.push_back('%');
@@ -125,16 +123,16 @@ Value percent_format(Heap& h, std::string_view fmt, Value args) {
     }
     Value x;
     if (tuple) {
-      if (next >= tuple->size()) fail("not enough arguments for format string");
+      if (next >= tuple->size()) fail(err::format_not_enough());
       x = (*tuple)[next++];
     } else {
-      if (next++ > 0) fail("not enough arguments for format string");
+      if (next++ > 0) fail(err::format_not_enough());
       x = args;
     }
     format_one(h, out, verb, x);
   }
   if (tuple ? next < tuple->size() : next == 0)
-    fail("too many arguments for format string");
+    fail(err::format_too_many());
   return h.str(std::move(out));
 }
 
@@ -149,24 +147,24 @@ static Value format_field(std::string_view name, int& auto_index, bool& manual,
                           const std::vector<Value>& pos,
                           const std::vector<std::pair<Value, Value>>& named) {
   if (name.empty()) {
-    if (manual) fail("cannot switch from manual field specification to automatic field numbering");
+    if (manual) fail(err::format_switch(false));
     auto_index++;
     if (static_cast<size_t>(auto_index) > pos.size())
-      fail("tuple index out of range");
+      fail(err::format_index());
     return pos[auto_index - 1];
   }
   if (all_digits(name)) {
-    if (auto_index > 0) fail("cannot switch from automatic field numbering to manual field specification");
+    if (auto_index > 0) fail(err::format_switch(true));
     manual = true;
     size_t i = std::stoul(std::string(name.substr(0, 9)));
-    if (name.size() > 9 || i >= pos.size()) fail("tuple index out of range");
+    if (name.size() > 9 || i >= pos.size()) fail(err::format_index());
     return pos[i];
   }
   if (name.find_first_of(".[") != std::string_view::npos)
-    fail("attribute or element syntax is not supported in replacement fields: " + std::string(name));
+    fail(err::format_field_syntax(name));
   for (auto& [k, v] : named)
     if (sv(k) == name) return v;
-  fail("keyword " + std::string(name) + " not found");
+  fail(err::format_keyword(name));
 }
 
 Value str_format(Heap& h, std::string_view fmt, const std::vector<Value>& pos,
@@ -178,25 +176,25 @@ Value str_format(Heap& h, std::string_view fmt, const std::vector<Value>& pos,
     char c = fmt[i];
     if (c == '}') {
       if (i + 1 < fmt.size() && fmt[i + 1] == '}') { out.push_back('}'); i++; continue; }
-      fail("single '}' in format");
+      fail(err::format_single_brace());
     }
     if (c != '{') { out.push_back(c); continue; }
     if (i + 1 < fmt.size() && fmt[i + 1] == '{') { out.push_back('{'); i++; continue; }
     size_t close = fmt.find('}', i);
-    if (close == std::string_view::npos) fail("unmatched '{' in format");
+    if (close == std::string_view::npos) fail(err::format_unmatched());
     std::string_view field = fmt.substr(i + 1, close - i - 1);
-    if (field.find('{') != std::string_view::npos) fail("unmatched '{' in format");
+    if (field.find('{') != std::string_view::npos) fail(err::format_unmatched());
     char conv = 's';
     size_t bang = field.find('!');
     size_t colon = field.find(':');
     if (colon != std::string_view::npos && (bang == std::string_view::npos || colon < bang))
-      fail("format spec features not supported in replacement fields: " + std::string(field.substr(colon)));
+      fail(err::format_spec(field.substr(colon)));
     if (bang != std::string_view::npos) {
       std::string_view c2 = field.substr(bang + 1);
       if (c2 == "r") conv = 'r';
       else if (c2 == "s") conv = 's';
-      else if (c2.size() > 1 && c2.find(':') == 1) fail("format spec features not supported in replacement fields");
-      else fail("unknown conversion: !" + std::string(c2));
+      else if (c2.size() > 1 && c2.find(':') == 1) fail(err::format_spec(c2.substr(1)));
+      else fail(err::unknown_conversion("!" + std::string(c2)));
       field = field.substr(0, bang);
     }
     Value x = format_field(field, auto_index, manual, pos, named);

@@ -93,8 +93,7 @@ bool matches(const Expr* ty, Value v, int depth) {
 [[noreturn]] void type_mismatch(FunctionObj* f, const Expr* ty, Value v, std::string_view what) {
   std::string shown = repr(v);
   if (shown.size() > 60) shown = shown.substr(0, 57) + "...";
-  fail("Value `" + shown + "` of type `" + type_name(v) + "` does not match the type annotation `" +
-       std::string(source_text(f, ty->span)) + "` for " + std::string(what));
+  fail(err::annotation_mismatch(shown, type_name(v), source_text(f, ty->span), what));
 }
 
 std::string fname(FunctionObj* f) { return std::string(f->fn->name); }
@@ -118,7 +117,7 @@ void bind_arguments(Thread& t, FunctionObj* f, Value* slots, const Value* pos, s
   for (size_t i = 0; i < take; i++) slots[i] = pos[i];
   if (npos > np) {
     if (args_slot < 0)
-      fail(fname(f) + ": got " + std::to_string(npos) + " arguments, want at most " + std::to_string(np));
+      fail(err::too_many_args(fname(f), np, npos));
     slots[args_slot] = t.heap.tuple(std::vector<Value>(pos + np, pos + npos));
   } else if (args_slot >= 0) {
     slots[args_slot] = t.heap.tuple();

@@ -105,7 +105,7 @@ Value Eval::ident(const Ident* id, Locals& L) {
     case Scope::Free: v = L.closure->free[b.index]->v; break;
     case Scope::Global:
       v = L.env->globals[b.index];
-      if (v.tag == Tag::Unbound) fail("global variable " + std::string(id->name) + " referenced before assignment");
+      if (v.tag == Tag::Unbound) fail(err::global_before_assignment(id->name));
       return v;
     case Scope::Predeclared: return L.env->predeclared[b.index];
     case Scope::Universal:
@@ -123,14 +123,14 @@ void Eval::bind(const Ident* id, Value v, Locals& L) {
     case Scope::Cell: as_cell(L.slots[b.index])->v = v; return;
     case Scope::Free: L.closure->free[b.index]->v = v; return;
     case Scope::Global: L.env->globals[b.index] = v; return;
-    default: fail("cannot assign to " + std::string(id->name));
+    default: fail(err::cannot_assign(id->name));
   }
 }
 
 Value Eval::literal_int(const IntLit* e) {
   if (!e->big) return Value::integer(e->value);
   if (e->digits.size() * std::log2(e->base) > kMaxIntBits + 64)
-    fail("int literal too large (more than " + std::to_string(kMaxIntBits) + " bits)");
+    fail(err::int_too_large(kMaxIntBits));
   BigInt r = 0;
   for (char c : e->digits) {
     if (c == '_') continue;
@@ -168,7 +168,7 @@ Value Eval::eval(const Expr* e, Locals& L) {
         Value v = ev(en.value, L);
         try {
           uint64_t hk = hash(k);
-          if (dict->find(k, hk) >= 0) fail("duplicate key: " + repr(k));
+          if (dict->find(k, hk) >= 0) fail(err::duplicate_key(repr(k)));
           dict->insert_new(k, v, hk);
         } catch (EvalError& x) {
           locate(x, en.key->span);
@@ -243,7 +243,7 @@ Value Eval::eval(const Expr* e, Locals& L) {
       }
     }
   }
-  fail("unknown expression");
+  fail(err::cannot_assign("this expression"));
 }
 
 Value Eval::dot(const DotExpr* e, Locals& L) {
@@ -290,18 +290,18 @@ Value Eval::call(const CallExpr* e, Locals& L) {
         case ArgKind::Star: {
           Value xs = ev(a.value, L);
           if (xs.tag == Tag::String || length(xs) < 0)
-            fail("argument after * must be iterable, not " + std::string(type_name(xs)));
+            fail(err::star_not_iterable(type_name(xs)));
           for (Value x : to_vector(xs)) pos.push_back(x);
           break;
         }
         case ArgKind::StarStar: {
           Value kw = ev(a.value, L);
-          if (kw.tag != Tag::Dict) fail("argument after ** must be a mapping, not " + std::string(type_name(kw)));
+          if (kw.tag != Tag::Dict) fail(err::starstar_not_mapping(type_name(kw)));
           for (auto& en : as_dict(kw)->entries) {
             if (!en.live) continue;
-            if (en.key.tag != Tag::String) fail("keywords must be strings, not " + std::string(type_name(en.key)));
+            if (en.key.tag != Tag::String) fail(err::keyword_not_string(type_name(en.key)));
             for (size_t k = 0; k < named.size(); k++)
-              if (named.data()[k].name == sv(en.key)) fail("multiple values for keyword argument \"" + std::string(sv(en.key)) + "\"");
+              if (named.data()[k].name == sv(en.key)) fail(err::duplicate_keyword(sv(en.key)));
             named.push_back({sv(en.key), en.value});
           }
           break;
@@ -399,12 +399,10 @@ void Eval::assign(const Expr* target, Value v, Locals& L) {
       std::vector<Value> items;
       try {
         if (v.tag == Tag::String || length(v) < 0)
-          fail("got " + std::string(type_name(v)) + " in sequence assignment");
+          fail(err::unpack_non_sequence(type_name(v)));
         items = to_vector(v);
         if (items.size() != elems.size)
-          fail(std::string(items.size() > elems.size ? "too many" : "too few") +
-               " values to unpack (got " + std::to_string(items.size()) + ", want " +
-               std::to_string(elems.size) + ")");
+          fail(err::unpack_count(items.size(), elems.size));
       } catch (EvalError& err) {
         locate(err, target->span);
       }
@@ -414,13 +412,12 @@ void Eval::assign(const Expr* target, Value v, Locals& L) {
     case ExprKind::Dot: {
       Value x = ev(target->as<DotExpr>()->object, L);
       try {
-        fail(std::string(type_name(x)) + " value has no field or method " +
-             std::string(target->as<DotExpr>()->name) + " that can be assigned");
+        fail(err::no_settable_field(type_name(x), target->as<DotExpr>()->name));
       } catch (EvalError& err) {
         locate(err, target->span);
       }
     }
-    default: fail("cannot assign to this expression");
+    default: fail(err::cannot_assign("this expression"));
   }
 }
 
@@ -559,8 +556,7 @@ Flow Eval::exec_stmt(const Stmt* s, Locals& L) {
       case StmtKind::Continue: return Flow::Continue;
       case StmtKind::Pass: return Flow::Normal;
       case StmtKind::Load:
-        fail("cannot load " + std::string(s->as<LoadStmt>()->module) +
-             ": no module loader is available");
+        fail(err::no_loader(s->as<LoadStmt>()->module));
     }
   } catch (EvalError& err) {
     locate(err, s->span);

@@ -41,7 +41,7 @@ double int_to_double_sat(Value a) {
 
 double int_to_double(Value a) {
   double d = int_to_double_sat(a);
-  if (std::isinf(d)) fail("int too large to convert to float");
+  if (std::isinf(d)) fail(err::int_to_float());
   return d;
 }
 
@@ -140,13 +140,13 @@ static BigInt shift_right(const BigInt& x, unsigned n) {
 
 Value int_bitop(Heap& h, BinaryOp op, Value a, Value b) {
   if (op == BinaryOp::Shl || op == BinaryOp::Shr) {
-    if (int_cmp(b, Value::integer(0)) < 0) fail("negative shift count: " + int_to_string(b));
+    if (int_cmp(b, Value::integer(0)) < 0) fail(err::negative_shift(int_to_string(b)));
     if (op == BinaryOp::Shr) {
       if (b.tag != Tag::Int || b.i >= kMaxIntBits) return Value::integer(int_cmp(a, Value::integer(0)) < 0 ? -1 : 0);
       if (a.tag == Tag::Int) return Value::integer(b.i >= 63 ? (a.i < 0 ? -1 : 0) : a.i >> b.i);
       return h.big(shift_right(as_big(a), static_cast<unsigned>(b.i)));
     }
-    if (b.tag != Tag::Int || b.i >= kMaxIntBits) fail("shift count too large: " + int_to_string(b));
+    if (b.tag != Tag::Int || b.i >= kMaxIntBits) fail(err::shift_too_large(int_to_string(b)));
     if (a.tag == Tag::Int && b.i < 62) {
       int64_t lim = INT64_MAX >> b.i;
       if (a.i <= lim && a.i >= -lim) return Value::integer(a.i * (int64_t(1) << b.i));

@@ -37,7 +37,7 @@ Value l_clear(Thread&, Value self, Args&) {
 Value l_extend(Thread&, Value self, Args& a) {
   ListObj* l = mutable_list(self, "extend");
   if (a.v[0].tag == Tag::String || length(a.v[0]) < 0)
-    fail(std::string("extend: got ") + type_name(a.v[0]) + ", want iterable");
+    fail(err::want_iterable("extend", type_name(a.v[0])));
   std::vector<Value> add = to_vector(a.v[0]);
   l->items.insert(l->items.end(), add.begin(), add.end());
   return Value::none();
@@ -47,7 +47,7 @@ int64_t clamp_index(Args& a, size_t i, int64_t n, int64_t dflt, const char* fn) 
   if (!a.has(i) || a.v[i].is_none()) return dflt;
   int64_t k;
   if (!as_int64(a.v[i], &k)) {
-    if (a.v[i].tag != Tag::BigInt) fail(std::string(fn) + ": got " + type_name(a.v[i]) + ", want int");
+    if (a.v[i].tag != Tag::BigInt) fail(err::want_int(fn, type_name(a.v[i])));
     k = int_cmp(a.v[i], Value::integer(0)) < 0 ? -n - 1 : n;
   }
   if (k < 0) k += n;
@@ -60,7 +60,7 @@ Value l_index(Thread&, Value self, Args& a) {
   int64_t lo = clamp_index(a, 1, n, 0, "index"), hi = clamp_index(a, 2, n, n, "index");
   for (int64_t i = lo; i < hi; i++)
     if (equal(items[i], a.v[0])) return Value::integer(i);
-  fail("index: value not in list");
+  fail(err::not_in_list("index"));
 }
 
 Value l_insert(Thread&, Value self, Args& a) {
@@ -76,11 +76,11 @@ Value l_pop(Thread&, Value self, Args& a) {
   int64_t n = static_cast<int64_t>(l->items.size());
   int64_t i = n - 1;
   if (a.has(0)) {
-    if (!as_int64(a.v[0], &i)) fail(std::string("pop: got ") + type_name(a.v[0]) + ", want int");
+    if (!as_int64(a.v[0], &i)) fail(err::want_int("pop", type_name(a.v[0])));
     if (i < 0) i += n;
   }
   if (i < 0 || i >= n) {
-    if (n == 0 && !a.has(0)) fail("pop: list is empty");
+    if (n == 0 && !a.has(0)) fail(err::empty_list("pop"));
     fail("pop: " + err::index_out_of_range(a.has(0) ? a.v[0].i : -1, n));
   }
   Value v = l->items[i];
@@ -96,7 +96,7 @@ Value l_remove(Thread&, Value self, Args& a) {
       return Value::none();
     }
   }
-  fail("remove: element not found");
+  fail(err::not_in_list("remove"));
 }
 
 const BuiltinSpec kListMethods[] = {
@@ -148,7 +148,7 @@ Value d_pop(Thread&, Value self, Args& a) {
   int64_t at = d->find(a.v[0], hk);
   if (at < 0) {
     if (a.has(1)) return a.v[1];
-    fail("pop: missing key " + repr(a.v[0]));
+    fail(err::missing_key("pop", repr(a.v[0])));
   }
   Value v = d->entries[at].value;
   d->erase_at(at, hk);
@@ -163,7 +163,7 @@ Value d_popitem(Thread& t, Value self, Args&) {
     d->erase_at(static_cast<int64_t>(i), d->entries[i].hash);
     return t.heap.tuple({k, v});
   }
-  fail("popitem: empty dict");
+  fail(err::empty_dict("popitem"));
 }
 
 Value d_setdefault(Thread&, Value self, Args& a) {

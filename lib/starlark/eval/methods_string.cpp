@@ -24,7 +24,7 @@ void span_args(Args& a, size_t first, size_t n, size_t* lo, size_t* hi, const ch
     int64_t k;
     if (!as_int64(a.v[i], &k)) {
       if (a.v[i].tag == Tag::BigInt) k = int_cmp(a.v[i], Value::integer(0)) < 0 ? INT64_MIN / 2 : INT64_MAX / 2;
-      else fail(std::string(fn) + ": for parameter " + (i == first ? "start" : "end") + ": got " + type_name(a.v[i]) + ", want int");
+      else fail(err::want_type(fn, i == first ? "start" : "end", "int", type_name(a.v[i])));
     }
     if (k < 0) k += static_cast<int64_t>(n);
     return std::clamp<int64_t>(k, 0, static_cast<int64_t>(n));
@@ -49,12 +49,12 @@ Value m_find(Thread&, Value self, Args& a) { return Value::integer(find_impl(sel
 Value m_rfind(Thread&, Value self, Args& a) { return Value::integer(find_impl(self, a, true, "rfind")); }
 Value m_index(Thread&, Value self, Args& a) {
   int64_t r = find_impl(self, a, false, "index");
-  if (r < 0) fail("index: substring not found");
+  if (r < 0) fail(err::substring_not_found("index"));
   return Value::integer(r);
 }
 Value m_rindex(Thread&, Value self, Args& a) {
   int64_t r = find_impl(self, a, true, "rindex");
-  if (r < 0) fail("rindex: substring not found");
+  if (r < 0) fail(err::substring_not_found("rindex"));
   return Value::integer(r);
 }
 
@@ -79,7 +79,7 @@ Value affix(Value self, Args& a, bool prefix, const char* fn) {
   std::string_view part = hi >= lo ? s.substr(lo, hi - lo) : std::string_view();
   auto test = [&](Value x) {
     if (x.tag != Tag::String)
-      fail(std::string(fn) + ": want string or tuple of strings, got " + type_name(x));
+      fail(err::want_type(fn, "prefix", "string or tuple of strings", type_name(x)));
     std::string_view p = sv(x);
     if (p.size() > part.size()) return false;
     return prefix ? part.substr(0, p.size()) == p : part.substr(part.size() - p.size()) == p;
@@ -222,7 +222,7 @@ Value m_join(Thread& t, Value self, Args& a) {
   bool first = true;
   if (a.v[0].tag == Tag::String) fail_not_iterable(a.v[0]);
   for_each(a.v[0], [&](Value x) {
-    if (x.tag != Tag::String) fail(std::string("join: in list, want string, got ") + type_name(x));
+    if (x.tag != Tag::String) fail(err::join_element(type_name(x)));
     if (!first) out += S(self);
     first = false;
     out += sv(x);
@@ -235,7 +235,7 @@ Value partition_impl(Thread& t, Value self, Args& a, bool last) {
   std::string_view s = S(self);
   if (a.v[0].tag != Tag::String) fail(err::want_type("partition", "sep", "string", type_name(a.v[0])));
   std::string_view sep = sv(a.v[0]);
-  if (sep.empty()) fail("partition: empty separator");
+  if (sep.empty()) fail(err::empty_separator("partition"));
   size_t at = last ? s.rfind(sep) : s.find(sep);
   Heap& h = t.heap;
   if (at == std::string_view::npos) {
@@ -343,7 +343,7 @@ Value split_impl(Thread& t, Value self, Args& a, bool right) {
   if (!a.has(0) || a.v[0].is_none()) return t.heap.list(split_space(t.heap, s, maxsplit, right));
   if (a.v[0].tag != Tag::String) fail(err::want_type(fn, "sep", "string", type_name(a.v[0])));
   std::string_view sep = sv(a.v[0]);
-  if (sep.empty()) fail(std::string(fn) + ": empty separator");
+  if (sep.empty()) fail(err::empty_separator(fn));
   std::vector<std::string_view> parts;
   if (!right) {
     size_t i = 0;

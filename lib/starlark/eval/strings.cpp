@@ -88,7 +88,7 @@ static int digit_value(char c) {
 
 Value parse_int(Heap& h, std::string_view text, int base, bool explicit_base) {
   auto invalid = [&]() -> Value {
-    fail("int: invalid literal with base " + std::to_string(base) + ": " + repr(h.str(text)));
+    fail(err::invalid_int_literal(base, repr(h.str(text))));
   };
   std::string_view s = text;
   bool neg = false;
@@ -112,7 +112,7 @@ Value parse_int(Heap& h, std::string_view text, int base, bool explicit_base) {
   if (base == 0) base = 10;
   if (s.empty()) return invalid();
   if (s.size() * std::log2(base) > kMaxIntBits + 64)
-    fail("int: literal too large (more than " + std::to_string(kMaxIntBits) + " bits)");
+    fail("int: " + err::int_too_large(kMaxIntBits));
   BigInt r = 0;
   int64_t small = 0;
   bool is_small = true;
@@ -151,13 +151,13 @@ double parse_float(std::string_view text) {
     if (c >= '0' && c <= '9') digits = true;
     else if (c != '.' && c != 'e' && c != 'E' && c != '+' && c != '-') ok = false;
   }
-  if (!ok || !digits) fail("float: invalid float literal: " + std::string(text));
+  if (!ok || !digits) fail(err::invalid_float_literal(text));
   std::string buf(s);
   char* end = nullptr;
   errno = 0;
   double d = std::strtod(buf.c_str(), &end);
-  if (end != buf.c_str() + buf.size()) fail("float: invalid float literal: " + std::string(text));
-  if (std::isinf(d)) fail("float: floating-point number too large: " + std::string(text));
+  if (end != buf.c_str() + buf.size()) fail(err::invalid_float_literal(text));
+  if (std::isinf(d)) fail(err::float_literal_too_large(text));
   return neg ? -d : d;
 }
 

@@ -1,4 +1,4 @@
-// Heap ownership, the ordered dict's hash index and the error catalogue.
+// Heap ownership and the ordered dict's hash index.
 #include <cstdio>
 
 #include "starlark/eval/ops.h"
@@ -37,7 +37,7 @@ Value Heap::dict() { return Value::object(Tag::Dict, make<DictObj>()); }
 Value Heap::big(BigInt v) {
   // Bounded so that printing and arithmetic stay fast enough to be cancelled.
   if (v != 0 && boost::multiprecision::msb(v < 0 ? BigInt(-v) : v) >= kMaxIntBits)
-    fail("int too large (more than " + std::to_string(kMaxIntBits) + " bits)");
+    fail(err::int_too_large(kMaxIntBits));
   if (v >= std::numeric_limits<int64_t>::min() && v <= std::numeric_limits<int64_t>::max())
     return Value::integer(static_cast<int64_t>(v));
   return Value::object(Tag::BigInt, make<BigIntObj>(std::move(v)));
@@ -140,62 +140,5 @@ void DictObj::clear() {
   live_count = 0;
 }
 
-// ---- errors ----
-
-void fail(std::string msg) { throw EvalError(std::move(msg)); }
-
-namespace err {
-using S = std::string;
-S unsupported_binary(std::string_view op, std::string_view l, std::string_view r) {
-  return "unknown binary op: " + S(l) + " " + S(op) + " " + S(r);
-}
-S unsupported_unary(std::string_view op, std::string_view t) {
-  return "unknown unary op: " + S(op) + S(t);
-}
-S unhashable(std::string_view t) { return "unhashable type: " + S(t); }
-S not_iterable(std::string_view t) { return S(t) + " value is not iterable"; }
-S not_indexable(std::string_view t) { return "unhandled index operation " + S(t) + "[...]"; }
-S not_callable(std::string_view t) { return "invalid call of non-function (" + S(t) + ")"; }
-S no_attr(std::string_view t, std::string_view name) {
-  return S(t) + " has no ." + S(name) + " field or method";
-}
-S index_out_of_range(int64_t i, size_t n) {
-  return "index " + std::to_string(i) + " out of range: length " + std::to_string(n);
-}
-S key_not_found(std::string_view key) { return "key " + S(key) + " not in dict"; }
-S frozen(std::string_view what) { return "cannot " + S(what) + " frozen value"; }
-S during_iteration(std::string_view what) { return "cannot " + S(what) + " during iteration"; }
-S undefined(std::string_view name) { return "undefined: " + S(name); }
-S local_before_assignment(std::string_view name) {
-  return "local variable " + S(name) + " referenced before assignment";
-}
-S division_by_zero(std::string_view op) {
-  return S(op == "%" ? "integer modulo by zero" : "integer division by zero");
-}
-S unordered(std::string_view op, std::string_view l, std::string_view r) {
-  return S(l) + " " + S(op) + " " + S(r) + " not implemented";
-}
-S want_type(std::string_view fn, std::string_view param, std::string_view want,
-            std::string_view got) {
-  return S(fn) + ": for parameter " + S(param) + ": got " + S(got) + ", want " + S(want);
-}
-S too_many_args(std::string_view fn, size_t max, size_t got) {
-  return S(fn) + ": got " + std::to_string(got) + " arguments, want at most " +
-         std::to_string(max);
-}
-S missing_arg(std::string_view fn, std::string_view param) {
-  return S(fn) + ": missing argument for " + S(param);
-}
-S unexpected_kwarg(std::string_view fn, std::string_view name) {
-  return S(fn) + ": unexpected keyword argument \"" + S(name) + "\"";
-}
-S duplicate_arg(std::string_view fn, std::string_view name) {
-  return S(fn) + ": got multiple values for parameter \"" + S(name) + "\"";
-}
-S positional_by_name(std::string_view fn, std::string_view name) {
-  return S(fn) + ": positional-only parameter \"" + S(name) + "\" passed by name";
-}
-S no_kwargs(std::string_view fn) { return S(fn) + ": unexpected keyword arguments"; }
-}  // namespace err
 
 }  // namespace starlark
