@@ -614,17 +614,19 @@ Value call_function(Thread& t, FunctionObj* f, const Value* pos, size_t npos,
     big.resize(n);
     slots = big.data();
   }
-  for (uint32_t i = 0; i < n; i++) slots[i] = unbound();
-  // Common case: positional arguments to plain parameters.
+  // Common case: positional arguments to plain parameters, filled in one
+  // pass (element by element: frames are small, a library copy costs more).
   size_t nparams = f->defaults.size();
-  bool bound = false;
-  if (f->simple && nnamed == 0 && npos <= nparams) {
-    bound = true;
-    for (size_t i = 0; i < npos; i++) slots[i] = pos[i];
-    for (size_t i = npos; i < nparams; i++) {
-      if (f->defaults[i].tag == Tag::Unbound) bound = false;
-      slots[i] = f->defaults[i];
+  bool bound = f->simple && nnamed == 0 && npos <= nparams;
+  if (bound) {
+    const Value* defaults = f->defaults.data();
+    for (uint32_t i = 0; i < n; i++) {
+      Value v = i < npos ? pos[i] : (i < nparams ? defaults[i] : unbound());
+      if (i < nparams && v.tag == Tag::Unbound) bound = false;
+      slots[i] = v;
     }
+  } else {
+    for (uint32_t i = 0; i < n; i++) slots[i] = unbound();
   }
   if (!bound) bind_arguments(t, f, slots, pos, npos, named, nnamed);
   for (uint32_t c : fn->scope.cells) {
