@@ -4,7 +4,11 @@ and in starlark-pyo3, each evaluation done the way the kit does it: a fresh
 module with `input` set, the source parsed, the module evaluated, the value
 converted out. Prints microseconds per evaluation and the ratio ours/theirs.
 
-Usage: python3 bench/starlark/run.py [--budget-ms N]
+Usage: python3 bench/starlark/run.py [--budget-ms N] [--rounds R]
+
+The two sides are measured in alternation, R rounds each, and the fastest
+round of each side is kept, so that load from other processes on a shared
+machine does not decide the ratio.
 """
 import argparse
 import os
@@ -20,6 +24,8 @@ FIELD_INPUT = {"order": {"qty": 3, "price": 2.5}, "user": {"id": 7}}
 CASES = {
     "field": 'input["order"]["qty"] * input["order"]["price"] + input["user"]["id"] - 1',
     "comprehension": "[x * 2 for x in range(1000) if x % 3 != 0]",
+    # The same without converting 666 ints out, which dominates for pyo3.
+    "comprehension_len": "len([x * 2 for x in range(1000) if x % 3 != 0])",
     "def_loop": (
         "def f(x):\n"
         "    return x * 2 + 1\n"
@@ -77,7 +83,8 @@ def theirs(name, source, budget_ms):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--budget-ms", type=int, default=1000)
+    ap.add_argument("--budget-ms", type=int, default=300)
+    ap.add_argument("--rounds", type=int, default=5)
     args = ap.parse_args()
     subprocess.run(["cmake", "-S", HERE, "-B", BUILD, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release"],
                    check=True, stdout=subprocess.DEVNULL)
@@ -85,12 +92,18 @@ def main():
                    stdout=subprocess.DEVNULL)
     print(f"{'case':<15}{'ours us':>10}{'pyo3 us':>10}{'ratio':>8}")
     for name, source in CASES.items():
-        a = ours(name, source, args.budget_ms)
-        try:
-            b = theirs(name, source, args.budget_ms)
-            print(f"{name:<15}{a:>10.2f}{b:>10.2f}{a / b:>8.3f}")
-        except ImportError:
+        a = b = float("inf")
+        for _ in range(args.rounds):
+            a = min(a, ours(name, source, args.budget_ms))
+            try:
+                b = min(b, theirs(name, source, args.budget_ms))
+            except ImportError:
+                b = None
+                break
+        if b is None:
             print(f"{name:<15}{a:>10.2f}{'n/a':>10}{'':>8}")
+        else:
+            print(f"{name:<15}{a:>10.2f}{b:>10.2f}{a / b:>8.3f}")
 
 
 if __name__ == "__main__":
