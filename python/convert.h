@@ -144,6 +144,9 @@ PyObject* const* field_keys() {
 }
 
 template <class T>
+bool py_write_internal_fields(const T& x, PyObject* dict);
+
+template <class T>
 bool py_write_fields(const T& x, PyObject* dict) {
   PyObject* const* keys = field_keys<T>();
   bool ok = true;
@@ -157,6 +160,11 @@ bool py_write_fields(const T& x, PyObject* dict) {
         ok = py_write_fields(member, dict);
         return;
       }
+    } else if constexpr (serde::UnionType<Type>) {
+      if (f.flags & serde::kFlatten) {
+        ok = py_write_internal_fields(member, dict);
+        return;
+      }
     }
     if constexpr (serde::IsOptional<Type>::value) {
       if (!member && !(f.flags & serde::kWriteNull)) return;
@@ -165,6 +173,21 @@ bool py_write_fields(const T& x, PyObject* dict) {
     ok = !value.empty() && keys[i.value] && PyDict_SetItem(dict, keys[i.value], value.get()) == 0;
   });
   return ok;
+}
+
+// A tagged union flattened into the enclosing dict: the tag, then the variant's fields.
+template <class T>
+bool py_write_internal_fields(const T& x, PyObject* dict) {
+  constexpr auto info = T::union_info();
+  std::string_view name = info.variants[x.value.index()];
+  Owned tag = Owned::steal(PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size())));
+  if (tag.empty() || PyDict_SetItemString(dict, std::string(info.tag).c_str(), tag.get()) != 0) return false;
+  return std::visit(
+      [&](const auto& alt) {
+        if constexpr (serde::RecordType<std::decay_t<decltype(alt)>>) return py_write_fields(alt, dict);
+        return true;
+      },
+      x.value);
 }
 
 template <class T>

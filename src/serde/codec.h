@@ -195,8 +195,10 @@ bool read_record_entries(const Entries& entries, T& out, ReadState& st, bool tex
         if constexpr (RecordType<Type>) {
           ok = read_record_entries(rest, out.*(f.member), st, true);
         } else if constexpr (UnionType<Type>) {
-          static_assert(Type::union_info().kind == UnionKind::kInternal, "only tagged unions flatten");
-          ok = read_internal_entries(rest, out.*(f.member), st, false);
+          // Only tagged unions flatten; the record's other union fields pass through here too.
+          if constexpr (Type::union_info().kind == UnionKind::kInternal) {
+            ok = read_internal_entries(rest, out.*(f.member), st, false);
+          }
         }
       }
     });
