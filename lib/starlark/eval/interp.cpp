@@ -198,6 +198,12 @@ Value Eval::eval(const Expr* e, Locals& L) {
           case BinaryOp::Add: if (!__builtin_add_overflow(x.i, y.i, &r)) return Value::integer(r); break;
           case BinaryOp::Sub: if (!__builtin_sub_overflow(x.i, y.i, &r)) return Value::integer(r); break;
           case BinaryOp::Mul: if (!__builtin_mul_overflow(x.i, y.i, &r)) return Value::integer(r); break;
+          case BinaryOp::Mod:
+            if (y.i > 0 && x.i >= 0) return Value::integer(x.i % y.i);
+            break;
+          case BinaryOp::FloorDiv:
+            if (y.i > 0 && x.i >= 0) return Value::integer(x.i / y.i);
+            break;
           case BinaryOp::Lt: return Value::boolean(x.i < y.i);
           case BinaryOp::Gt: return Value::boolean(x.i > y.i);
           case BinaryOp::Le: return Value::boolean(x.i <= y.i);
@@ -370,9 +376,13 @@ void Eval::comp_clause(const CompExpr* e, uint32_t i, Value out, Locals& L) {
   } catch (EvalError& err) {
     locate(err, c.expr->span);
   }
+  Value* slot = nullptr;
+  if (c.vars->kind == ExprKind::Ident && c.vars->as<Ident>()->binding.scope == Scope::Local)
+    slot = &L.slots[c.vars->as<Ident>()->binding.index];
   for_each(xs, [&](Value x) {
     t_.tick();
-    assign(c.vars, x, L);
+    if (slot) *slot = x;
+    else assign(c.vars, x, L);
     comp_clause(e, i + 1, out, L);
     return true;
   });

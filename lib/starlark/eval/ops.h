@@ -106,9 +106,11 @@ void for_each(Value v, F&& f) {
     }
     case Tag::Range: {
       RangeObj* r = as_range(v);
-      int64_t n = r->size();
-      for (int64_t i = 0; i < n; i++)
-        if (!f(Value::integer(r->at(i)))) return;
+      int64_t n = r->size(), x = r->start;
+      for (int64_t i = 0; i < n; i++) {
+        if (!f(Value::integer(x))) return;
+        if (i + 1 < n) x += r->step;  // never steps past the last element
+      }
       return;
     }
     default:
