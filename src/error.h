@@ -17,7 +17,8 @@ struct ResponseError {
   serde::Value message;  // objects keep their key order
   static constexpr std::string_view kName = "ResponseError";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&ResponseError::code>("code"), serde::field<&ResponseError::message>("message"));
+    return std::tuple(serde::field<&ResponseError::code>("code"),
+                      serde::field<&ResponseError::message>("message"));
   }
   bool operator==(const ResponseError&) const = default;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "serde/arbitrary.h"
 #include "serde/codec.h"
 #include "serde/json_parse.h"
 
@@ -49,6 +50,23 @@ TEST(ResponseError, RepeatedKeyFails) {
   serde::ReadState st;
   EXPECT_FALSE(serde::read_value(tree, e, st));
   EXPECT_EQ(st.error, "duplicate field `code`");
+}
+
+TEST(ResponseError, RandomDrawsA16BitCodeThenAJsonMessage) {
+  using Bytes = std::vector<uint8_t>;
+  struct Case {
+    Bytes bytes;
+    const char* json;
+  } cases[] = {
+      {{}, R"({"code":0,"message":null})"},
+      {{0x2a}, R"({"code":42,"message":null})"},  // a missing high byte counts as 0
+      {{0x94, 0x01, 0x00, 0x03, 'x', 0x01}, R"({"code":404,"message":"x"})"},
+      {{0xff, 0xff, 0x01, 0x01, 0x01, 0x00, 0x01, 0x01}, R"({"code":65535,"message":[true]})"},
+  };
+  for (const Case& c : cases) {
+    krandom::Builder b(c.bytes);
+    EXPECT_EQ(serde::to_json(serde::arbitrary<ResponseError>(b)), c.json);
+  }
 }
 
 }  // namespace

@@ -15,16 +15,20 @@ constexpr size_t kDigestHexDigits = 64;
 
 // The image's own messages; every text these rules can return is built here.
 namespace msg {
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string quoted(std::string_view s) {
+  return "'" + std::string(s) + "'";
+}
 
 constexpr std::string_view kTagOrDigestRequired = "one of `tag` / `digest` is required";
 constexpr std::string_view kTagDigestExclusive = "`tag` and `digest` are mutually exclusive";
 constexpr std::string_view kContainerfileEmpty = "containerfile must not be empty";
 constexpr std::string_view kNameEmpty = "name must not be empty";
-constexpr std::string_view kComponentRule = " must be lowercase alphanumerics with interior '.', '_' or '-'";
+constexpr std::string_view kComponentRule =
+    " must be lowercase alphanumerics with interior '.', '_' or '-'";
 
 std::string containerfile_too_long(size_t bytes) {
-  return "containerfile is " + std::to_string(bytes) + " bytes; max " + std::to_string(kMaxContainerfileBytes) +
+  return "containerfile is " + std::to_string(bytes) + " bytes; max " +
+         std::to_string(kMaxContainerfileBytes) +
          " (it rides the container label on podman's argv)";
 }
 std::string bad_port(std::string_view registry) {
@@ -35,7 +39,8 @@ std::string bad_host(std::string_view registry) {
 }
 std::string not_qualified(std::string_view registry) {
   return "registry " + quoted(registry) +
-         " is not a fully-qualified image host \u2014 expected a domain (e.g. docker.io), a host:port, or localhost";
+         " is not a fully-qualified image host \u2014 expected a domain (e.g. docker.io), a "
+         "host:port, or localhost";
 }
 std::string bad_component(std::string_view name, std::string_view component) {
   return "name " + quoted(name) + ": component " + quoted(component) + std::string(kComponentRule);
@@ -48,11 +53,21 @@ std::string bad_digest(std::string_view digest) {
 }
 }  // namespace msg
 
-bool is_lower_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-bool is_alnum(char c) { return is_lower_alnum(c) || (c >= 'A' && c <= 'Z'); }
-bool is_separator(char c) { return c == '.' || c == '_' || c == '-'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_lower_alnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+bool is_alnum(char c) {
+  return is_lower_alnum(c) || (c >= 'A' && c <= 'Z');
+}
+bool is_separator(char c) {
+  return c == '.' || c == '_' || c == '-';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_hex(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // Lowercase alphanumerics, single separators only between them.
 bool is_component(std::string_view s) {
@@ -98,7 +113,8 @@ std::optional<std::string> check_registry(std::string_view registry) {
     return std::nullopt;
   }
   if (!is_component(registry)) return msg::bad_host(registry);
-  if (registry.find('.') == std::string_view::npos && registry != "localhost") return msg::not_qualified(registry);
+  if (registry.find('.') == std::string_view::npos && registry != "localhost")
+    return msg::not_qualified(registry);
   return std::nullopt;
 }
 
@@ -106,7 +122,8 @@ std::optional<std::string> check_name(std::string_view name) {
   if (name.empty()) return std::string(msg::kNameEmpty);
   for (size_t start = 0;;) {
     size_t slash = name.find('/', start);
-    std::string_view component = name.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    std::string_view component =
+        name.substr(start, slash == std::string_view::npos ? slash : slash - start);
     if (!is_component(component)) return msg::bad_component(name, component);
     if (slash == std::string_view::npos) return std::nullopt;
     start = slash + 1;
@@ -133,7 +150,8 @@ std::optional<std::string> check_digest(std::string_view digest) {
 
 std::optional<std::string> InlineLaboratoryImage::validate() const {
   if (is_blank(containerfile)) return std::string(msg::kContainerfileEmpty);
-  if (containerfile.size() > kMaxContainerfileBytes) return msg::containerfile_too_long(containerfile.size());
+  if (containerfile.size() > kMaxContainerfileBytes)
+    return msg::containerfile_too_long(containerfile.size());
   return std::nullopt;
 }
 

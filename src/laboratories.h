@@ -45,7 +45,8 @@ struct RegistryLaboratoryImage {
   static RegistryLaboratoryImage with_tag(std::string registry, std::string name, std::string tag) {
     return {std::move(registry), std::move(name), std::move(tag), std::nullopt};
   }
-  static RegistryLaboratoryImage with_digest(std::string registry, std::string name, std::string digest) {
+  static RegistryLaboratoryImage with_digest(std::string registry, std::string name,
+                                             std::string digest) {
     return {std::move(registry), std::move(name), std::nullopt, std::move(digest)};
   }
 
@@ -56,7 +57,9 @@ struct RegistryLaboratoryImage {
 
 struct LaboratoryImage {
   std::variant<InlineLaboratoryImage, RegistryLaboratoryImage> value;
-  static constexpr auto union_info() { return serde::untagged<2>("LaboratoryImage", {"Inline", "Registry"}); }
+  static constexpr auto union_info() {
+    return serde::untagged<2>("LaboratoryImage", {"Inline", "Registry"});
+  }
   bool operator==(const LaboratoryImage&) const = default;
 
   std::optional<std::string> validate() const;

@@ -21,13 +21,15 @@ std::string round_trip(std::string_view json) {
 }
 
 TEST(LaboratoryImage, ReadsInlineFirstThenRegistry) {
-  constexpr const char* kNoMatch = "error: data did not match any variant of untagged enum LaboratoryImage";
+  constexpr const char* kNoMatch =
+      "error: data did not match any variant of untagged enum LaboratoryImage";
   struct Case {
     const char* json;
     const char* expected;
   } cases[] = {
       {R"({"containerfile":"FROM x"})", R"(inline {"containerfile":"FROM x"})"},
-      {R"({"registry":"r.io","name":"n","tag":"t","containerfile":"FROM x"})", R"(inline {"containerfile":"FROM x"})"},
+      {R"({"registry":"r.io","name":"n","tag":"t","containerfile":"FROM x"})",
+       R"(inline {"containerfile":"FROM x"})"},
       {R"({"tag":"stable","name":"team/lab","registry":"registry.local"})",
        R"(registry {"registry":"registry.local","name":"team/lab","tag":"stable"})"},
       {R"({"registry":"r","name":"n","tag":null,"digest":"sha256:x"})",
@@ -52,7 +54,8 @@ TEST(LaboratoryImage, RegistryPinNeedsExactlyOneKey) {
     const char* error;
   } cases[] = {
       {R"({"registry":"r","name":"n"})", "one of `tag` / `digest` is required"},
-      {R"({"registry":"r","name":"n","tag":"t","digest":"d"})", "`tag` and `digest` are mutually exclusive"},
+      {R"({"registry":"r","name":"n","tag":"t","digest":"d"})",
+       "`tag` and `digest` are mutually exclusive"},
       {R"(["r","n","t","d"])", "`tag` and `digest` are mutually exclusive"},
       {R"({"name":"n","tag":"t"})", "missing field `registry`"},
   };
@@ -73,9 +76,10 @@ TEST(LaboratoryImage, InlineValidation) {
       {"", "containerfile must not be empty"},
       {" \t\r\n \n", "containerfile must not be empty"},
       {"\u00a0\u3000\u2028", "containerfile must not be empty"},  // Unicode blanks count too
-      {"\u200b", std::nullopt},                                   // zero-width space is no white space
+      {"\u200b", std::nullopt},  // zero-width space is no white space
       {std::string(16384, 'x'), std::nullopt},
-      {std::string(16385, 'x'), "containerfile is 16385 bytes; max 16384 (it rides the container label on podman's argv)"},
+      {std::string(16385, 'x'),
+       "containerfile is 16385 bytes; max 16384 (it rides the container label on podman's argv)"},
       {std::string(16385, ' '), "containerfile must not be empty"},
   };
   for (const Case& c : cases) {
@@ -88,13 +92,17 @@ TEST(LaboratoryImage, RegistryValidation) {
   const std::string hex(64, 'a');
   const std::string upper_hex(64, 'F');
   auto host = [](std::string r) {
-    return "registry '" + r + "': host must be lowercase alphanumerics with interior '.', '_' or '-'";
+    return "registry '" + r +
+           "': host must be lowercase alphanumerics with interior '.', '_' or '-'";
   };
   auto port = [](std::string r) { return "registry '" + r + "': port must be digits after ':'"; };
   auto component = [](std::string n, std::string c) {
-    return "name '" + n + "': component '" + c + "' must be lowercase alphanumerics with interior '.', '_' or '-'";
+    return "name '" + n + "': component '" + c +
+           "' must be lowercase alphanumerics with interior '.', '_' or '-'";
   };
-  auto tag = [](std::string t) { return "tag '" + t + "': expected [A-Za-z0-9_][A-Za-z0-9._-]{0,127}"; };
+  auto tag = [](std::string t) {
+    return "tag '" + t + "': expected [A-Za-z0-9_][A-Za-z0-9._-]{0,127}";
+  };
   auto digest = [](std::string d) {
     return "digest '" + d + "': expected '<algorithm>:<64 hex>' (e.g. sha256:\u2026)";
   };
@@ -109,7 +117,8 @@ TEST(LaboratoryImage, RegistryValidation) {
       {R::with_tag("registry:5000", "lab", "latest"), std::nullopt},
       {R::with_tag("my-registry.example_1.io", "a.b/c_d/e-f", "release-1.2"), std::nullopt},
       {R::with_tag("registry", "lab", "latest"),
-       "registry 'registry' is not a fully-qualified image host \u2014 expected a domain (e.g. docker.io), a "
+       "registry 'registry' is not a fully-qualified image host \u2014 expected a domain (e.g. "
+       "docker.io), a "
        "host:port, or localhost"},
       {R::with_tag("Registry.local", "lab", "x"), host("Registry.local")},
       {R::with_tag("", "lab", "x"), host("")},
@@ -142,7 +151,8 @@ TEST(LaboratoryImage, RegistryValidation) {
       {R::with_digest("r.io", "n", ":" + hex), digest(":" + hex)},
       {R::with_digest("r.io", "n", "SHA256:" + hex), digest("SHA256:" + hex)},
       {R::with_digest("r.io", "n", "sha256" + hex), digest("sha256" + hex)},
-      {R::with_digest("r.io", "n", "sha256:" + hex.substr(1) + "g"), digest("sha256:" + hex.substr(1) + "g")},
+      {R::with_digest("r.io", "n", "sha256:" + hex.substr(1) + "g"),
+       digest("sha256:" + hex.substr(1) + "g")},
       // Rules run registry, name, pin: the first failure wins.
       {R::with_tag("registry", "Team", "+"), R::with_tag("registry", "lab", "x").validate()},
       {R::with_tag("r.io", "Team", "+"), component("Team", "Team")},
@@ -154,9 +164,12 @@ TEST(LaboratoryImage, RegistryValidation) {
 
 TEST(LaboratoryImage, EqualityComparesVariantAndPinKind) {
   using R = RegistryLaboratoryImage;
-  EXPECT_EQ(LaboratoryImage{R::with_tag("r", "n", "x")}, LaboratoryImage{R::with_tag("r", "n", "x")});
-  EXPECT_NE(LaboratoryImage{R::with_tag("r", "n", "x")}, LaboratoryImage{R::with_digest("r", "n", "x")});
-  EXPECT_NE(LaboratoryImage{InlineLaboratoryImage{"x"}}, LaboratoryImage{R::with_tag("r", "n", "x")});
+  EXPECT_EQ(LaboratoryImage{R::with_tag("r", "n", "x")},
+            LaboratoryImage{R::with_tag("r", "n", "x")});
+  EXPECT_NE(LaboratoryImage{R::with_tag("r", "n", "x")},
+            LaboratoryImage{R::with_digest("r", "n", "x")});
+  EXPECT_NE(LaboratoryImage{InlineLaboratoryImage{"x"}},
+            LaboratoryImage{R::with_tag("r", "n", "x")});
 }
 
 }  // namespace

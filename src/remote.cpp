@@ -4,7 +4,9 @@
 
 namespace kestrune::remote {
 
-std::string_view display(Remote r) { return RemotePath::union_info().variants[static_cast<size_t>(r)]; }
+std::string_view display(Remote r) {
+  return RemotePath::union_info().variants[static_cast<size_t>(r)];
+}
 
 std::string RemotePath::key() const {
   std::string out(display(remote()));
@@ -13,7 +15,11 @@ std::string RemotePath::key() const {
   std::visit(
       [&](const auto& path) {
         if constexpr (!std::is_same_v<std::decay_t<decltype(path)>, MockPath>) {
-          out.append(path.owner).append("/").append(path.repository).append("/").append(path.commit);
+          out.append(path.owner)
+              .append("/")
+              .append(path.repository)
+              .append("/")
+              .append(path.commit);
         }
       },
       value);

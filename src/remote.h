@@ -29,7 +29,8 @@ struct GithubPath {
   static constexpr std::string_view kName = "RemotePath::Github";
   static constexpr bool kVariant = true;
   static constexpr auto fields() {
-    return std::tuple(serde::field<&GithubPath::owner>("owner"), serde::field<&GithubPath::repository>("repository"),
+    return std::tuple(serde::field<&GithubPath::owner>("owner"),
+                      serde::field<&GithubPath::repository>("repository"),
                       serde::field<&GithubPath::commit>("commit"));
   }
   bool operator==(const GithubPath&) const = default;
@@ -43,7 +44,8 @@ struct ClientPath {
   static constexpr std::string_view kName = "RemotePath::Client";
   static constexpr bool kVariant = true;
   static constexpr auto fields() {
-    return std::tuple(serde::field<&ClientPath::owner>("owner"), serde::field<&ClientPath::repository>("repository"),
+    return std::tuple(serde::field<&ClientPath::owner>("owner"),
+                      serde::field<&ClientPath::repository>("repository"),
                       serde::field<&ClientPath::commit>("commit"));
   }
   bool operator==(const ClientPath&) const = default;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "serde/arbitrary.h"
 #include "serde/codec.h"
 #include "serde/json_parse.h"
 
@@ -38,18 +39,25 @@ TEST(RemotePath, ReadsEachKindOrFailsWithItsText) {
       {R"(["mock","echo"])", "mock/echo"},
       {R"({"remote":"GitHub","owner":"team"})",
        "error: unknown variant `GitHub`, expected one of `github`, `client`, `mock`"},
-      {R"({"owner":"team","repository":"agents","commit":"5f3e2a1"})", "error: missing field `remote`"},
+      {R"({"owner":"team","repository":"agents","commit":"5f3e2a1"})",
+       "error: missing field `remote`"},
       {R"({"remote":"github","commit":"5f3e2a1"})", "error: missing field `owner`"},
       {R"({"remote":"client","owner":"o","commit":"c"})", "error: missing field `repository`"},
       {R"({"remote":"github","owner":"o","repository":"r"})", "error: missing field `commit`"},
       {R"({"remote":"mock"})", "error: missing field `name`"},
       {R"({"remote":"mock","name":5})", "error: invalid type: integer `5`, expected a string"},
-      {R"({"remote":3,"name":"x"})", "error: invalid value: integer `3`, expected variant index 0 <= i < 3"},
-      {R"({"remote":true,"name":"x"})", "error: invalid type: boolean `true`, expected variant identifier"},
-      {R"("github")", "error: invalid type: string \"github\", expected internally tagged enum RemotePath"},
-      {R"(["github","o","r"])", "error: invalid length 2, expected struct variant RemotePath::Github with 3 elements"},
-      {R"(["client"])", "error: invalid length 0, expected struct variant RemotePath::Client with 3 elements"},
-      {R"(["mock"])", "error: invalid length 0, expected struct variant RemotePath::Mock with 1 element"},
+      {R"({"remote":3,"name":"x"})",
+       "error: invalid value: integer `3`, expected variant index 0 <= i < 3"},
+      {R"({"remote":true,"name":"x"})",
+       "error: invalid type: boolean `true`, expected variant identifier"},
+      {R"("github")",
+       "error: invalid type: string \"github\", expected internally tagged enum RemotePath"},
+      {R"(["github","o","r"])",
+       "error: invalid length 2, expected struct variant RemotePath::Github with 3 elements"},
+      {R"(["client"])",
+       "error: invalid length 0, expected struct variant RemotePath::Client with 3 elements"},
+      {R"(["mock"])",
+       "error: invalid length 0, expected struct variant RemotePath::Mock with 1 element"},
   };
   for (const Case& c : cases) EXPECT_EQ(read_key(c.json), c.expected) << c.json;
 }
@@ -61,7 +69,8 @@ TEST(RemotePath, WritesTagFirstThenFieldsInOrder) {
   } cases[] = {
       {R"({"commit":"5f3e2a1","repository":"agents","owner":"team","remote":"github"})",
        R"({"remote":"github","owner":"team","repository":"agents","commit":"5f3e2a1"})"},
-      {R"({"name":"echo","remote":"mock","owner":"ignored"})", R"({"remote":"mock","name":"echo"})"},
+      {R"({"name":"echo","remote":"mock","owner":"ignored"})",
+       R"({"remote":"mock","name":"echo"})"},
       {R"({"remote":"client","owner":"a\"b","repository":"é","commit":"\n"})",
        R"({"remote":"client","owner":"a\"b","repository":"é","commit":"\n"})"},
   };
@@ -101,7 +110,8 @@ struct Claiming {
   RemotePath path;
   static constexpr std::string_view kName = "Claiming";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&Claiming::commit>("commit"), serde::field<&Claiming::path>("path", serde::kFlatten));
+    return std::tuple(serde::field<&Claiming::commit>("commit"),
+                      serde::field<&Claiming::path>("path", serde::kFlatten));
   }
 };
 
@@ -116,7 +126,8 @@ TEST(RemotePath, FlattenedReadsLeftoverKeysAndWritesInPlace) {
        R"({"description":"d","remote":"client","owner":"o","repository":"r","commit":"c"})"},
       {R"({"description":"d","name":"echo"})", "missing field `remote`"},
       {R"({"remote":"mock","name":"echo"})", "missing field `description`"},
-      {R"({"description":"d","remote":"gitlab"})", "unknown variant `gitlab`, expected one of `github`, `client`, `mock`"},
+      {R"({"description":"d","remote":"gitlab"})",
+       "unknown variant `gitlab`, expected one of `github`, `client`, `mock`"},
   };
   for (const Case& c : cases) {
     Reference ref;
@@ -128,7 +139,8 @@ TEST(RemotePath, FlattenedReadsLeftoverKeysAndWritesInPlace) {
   Claiming claiming;
   serde::ReadState st;
   EXPECT_FALSE(serde::read_value(
-      *serde::parse_json(R"({"remote":"github","owner":"o","repository":"r","commit":"c"})"), claiming, st));
+      *serde::parse_json(R"({"remote":"github","owner":"o","repository":"r","commit":"c"})"),
+      claiming, st));
   EXPECT_EQ(st.error, "missing field `commit`");
 }
 
@@ -150,6 +162,25 @@ TEST(RemotePath, EqualityNeedsTheSameKind) {
   const RemotePath github{GithubPath{"o", "r", "c"}};
   EXPECT_NE(github, (RemotePath{ClientPath{"o", "r", "c"}}));
   EXPECT_EQ(github, (RemotePath{GithubPath{"o", "r", "c"}}));
+}
+
+TEST(RemotePath, RandomPicksAKindFromThirdsOfA32BitDraw) {
+  using Bytes = std::vector<uint8_t>;
+  struct Case {
+    Bytes bytes;
+    const char* json;
+  } cases[] = {
+      {{}, R"({"remote":"github","owner":"","repository":"","commit":""})"},
+      {{0x55, 0x55, 0x55, 0x55, 'o', 0x01},
+       R"({"remote":"github","owner":"o","repository":"","commit":""})"},
+      {{0x56, 0x55, 0x55, 0x55}, R"({"remote":"client","owner":"","repository":"","commit":""})"},
+      {{0xab, 0xaa, 0xaa, 0xaa, 'e', 'c', 'h', 'o', 0x04}, R"({"remote":"mock","name":"echo"})"},
+      {{0xff, 0xff, 0xff, 0xff}, R"({"remote":"mock","name":""})"},
+  };
+  for (const Case& c : cases) {
+    krandom::Builder b(c.bytes);
+    EXPECT_EQ(serde::to_json(serde::arbitrary<RemotePath>(b)), c.json);
+  }
 }
 
 }  // namespace
