@@ -302,7 +302,8 @@ Strict record_entries(PyObject* dict, T& out, std::string_view skip, int depth) 
 
 template <class T>
 Strict record(PyObject* obj, T& out, int depth) {
-  if constexpr (serde::has_flatten<T>()) {
+  // A rule across the fields is the tree reader's to check.
+  if constexpr (serde::has_flatten<T>() || requires(const T& t) { t.read_check(); }) {
     return Strict::kBail;
   } else {
     if (PyDict_CheckExact(obj)) return record_entries(obj, out, {}, depth);

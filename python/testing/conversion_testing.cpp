@@ -1,6 +1,11 @@
 // A test-only extension module: records that exercise every form of the conversion
 // layer, each exposed as a function that reads its argument and writes it back.
 // `json_<name>` returns the compact JSON text instead.
+#include "agent/claude_agent_sdk/agent.h"
+#include "agent/codex_sdk/agent.h"
+#include "agent/mock/agent.h"
+#include "agent/openrouter/agent.h"
+#include "agent/script/agent.h"
 #include "convert.h"
 #include "error.h"
 #include "frame.h"
@@ -110,6 +115,12 @@ struct Buffered {
   }
 };
 
+// A record with a rule across its fields, as the first variant a union tries.
+struct RegistryFirst {
+  std::variant<laboratories::RegistryLaboratoryImage, std::string> value;
+  static constexpr auto union_info() { return serde::untagged<2>("RegistryFirst", {"Registry", "Text"}); }
+};
+
 template <class T, bool Json>
 PyObject* round_trip(PyObject*, PyObject* arg) {
   return guarded([&]() -> PyObject* {
@@ -124,6 +135,39 @@ PyObject* round_trip(PyObject*, PyObject* arg) {
     }
   });
 }
+
+// Agent kinds and their attachments as the agent unions hand them over: the
+// argument buffered first, then read by the tree's rules.
+template <class T>
+PyObject* buffered_round_trip(PyObject*, PyObject* arg) {
+  return guarded([&]() -> PyObject* {
+    serde::Value tree;
+    T record{};
+    ReadState st;
+    if (!buffer(arg, tree, st) || !serde::read_value(tree, record, st)) return raise_value_error(st.error);
+    return py_write(record);
+  });
+}
+
+// A kind's definition resolved the way validate_agent resolves it.
+template <class Base, class Agent>
+PyObject* resolve_kind(PyObject*, PyObject* arg) {
+  return guarded([&]() -> PyObject* {
+    serde::Value tree;
+    Base base{};
+    ReadState st;
+    if (!buffer(arg, tree, st) || !serde::read_value(tree, base, st)) return raise_value_error(st.error);
+    base.prepare();
+    if (auto error = base.validate()) return raise_value_error(*error);
+    return py_write(Agent::make(std::move(base)));
+  });
+}
+
+#define KIND(name, ns)                                                                             \
+  {#name "_agent_base", buffered_round_trip<ns::agent::AgentBase>, METH_O, nullptr},               \
+      {#name "_agent", buffered_round_trip<ns::agent::Agent>, METH_O, nullptr}, {                  \
+    "resolve_" #name, resolve_kind<ns::agent::AgentBase, ns::agent::Agent>, METH_O, nullptr        \
+  }
 
 #define ROUND_TRIP(name, T)                                    \
   {#name, round_trip<T, false>, METH_O, nullptr}, {            \
@@ -145,6 +189,15 @@ PyMethodDef kMethods[] = {
     ROUND_TRIP(optional_remote_path, std::optional<remote::RemotePath>),
     ROUND_TRIP(response_error, error::ResponseError),
     ROUND_TRIP(laboratory_image, laboratories::LaboratoryImage),
+    ROUND_TRIP(registry_first, RegistryFirst),
+    {"mcp_server", buffered_round_trip<agent::mcp::McpServer>, METH_O, nullptr},
+    {"laboratory", buffered_round_trip<agent::laboratory::Laboratory>, METH_O, nullptr},
+    {"client_kestrune_mcp", buffered_round_trip<agent::client_kestrune_mcp::ClientKestruneMcp>, METH_O, nullptr},
+    KIND(openrouter, agent::openrouter),
+    KIND(claude_agent_sdk, agent::claude_agent_sdk),
+    KIND(codex_sdk, agent::codex_sdk),
+    KIND(mock, agent::mock),
+    KIND(script, agent::script),
     {nullptr, nullptr, 0, nullptr},
 };
 

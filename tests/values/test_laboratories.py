@@ -40,3 +40,18 @@ def test_laboratory_image(value, expected):
 def test_compact_json_in_key_order():
     assert t.json_laboratory_image({"tag": "stable", "name": "team/lab", "registry": "registry.local"}) == (
         '{"registry":"registry.local","name":"team/lab","tag":"stable"}')
+
+
+@pytest.mark.parametrize("value, expected", [
+    ({"registry": "r", "name": "n", "digest": "d"}, {"registry": "r", "name": "n", "digest": "d"}),
+    ({"registry": "r", "name": "n", "tag": "t", "digest": "d"},
+     Err("data did not match any variant of untagged enum RegistryFirst")),
+    ({"registry": "r", "name": "n"}, Err("data did not match any variant of untagged enum RegistryFirst")),
+])
+def test_rule_across_fields_holds_on_every_reading_road(value, expected):
+    if isinstance(expected, Err):
+        with pytest.raises(ValueError) as info:
+            t.registry_first(value)
+        assert info.value.args == (str(expected),)
+    else:
+        assert t.registry_first(value) == expected
