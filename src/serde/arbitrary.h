@@ -14,7 +14,8 @@
 //     draw of that field (DrawWith<fn> adapts a helper, NoDraw leaves an
 //     optional absent and draws nothing);
 //   - a type with `static T arbitrary(krandom::Builder&)` replaces its whole
-//     draw, guard included.
+//     draw, guard included (a guarded type's hook opens its own
+//     krandom::RecordGuard<T> first).
 // Drawing never fails on its own; only a guard throws krandom::NotEnoughDataError,
 // which ends the whole build. Since every nesting of a type inside itself passes
 // a flag or a choice, nesting is bounded by the bytes; a cap of kMaxDepth open
