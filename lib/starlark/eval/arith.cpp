@@ -242,7 +242,7 @@ Value get_index(Heap& h, Value x, Value index) {
     }
     case Tag::String: {
       std::string_view s = sv(x);
-      return h.str(std::string(1, s[resolve_index(index, s.size(), "string index")]));
+      return byte_string(s[resolve_index(index, s.size(), "string index")]);
     }
     case Tag::Range: {
       RangeObj* r = as_range(x);
@@ -343,6 +343,7 @@ int64_t length(Value v) {
     case Tag::Tuple: return static_cast<int64_t>(as_tuple(v)->items.size());
     case Tag::Dict: return static_cast<int64_t>(as_dict(v)->size());
     case Tag::Range: return as_range(v)->size();
+    case Tag::Elems: return static_cast<int64_t>(sv(static_cast<ElemsObj*>(v.o)->str).size());
     default: return -1;
   }
 }

@@ -390,9 +390,7 @@ Value m_splitlines(Thread& t, Value self, Args& a) {
 }
 
 Value m_elems(Thread& t, Value self, Args&) {
-  std::vector<Value> out;
-  for (char c : S(self)) out.push_back(t.heap.str(std::string(1, c)));
-  return t.heap.list(std::move(out));
+  return Value::object(Tag::Elems, t.heap.make<ElemsObj>(self));
 }
 
 Value m_format(Thread& t, Value self, Args& a) { return str_format(t.heap, S(self), a.rest, a.kwrest); }

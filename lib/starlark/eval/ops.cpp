@@ -26,6 +26,7 @@ const char* type_name(Value v) {
     case Tag::Function: return "function";
     case Tag::Builtin:
     case Tag::Method: return "builtin_function_or_method";
+    case Tag::Elems: return "string.elems";
     default: return "internal";
   }
 }
@@ -116,6 +117,10 @@ void repr_rec(std::string& out, Value v, ReprState& st) {
       out += ")";
       return;
     }
+    case Tag::Elems:
+      quote_into(out, sv(static_cast<ElemsObj*>(v.o)->str));
+      out += ".elems()";
+      return;
     case Tag::Function: out += "<function " + std::string(as_function(v)->name()) + ">"; return;
     case Tag::Builtin:
       out += "<built-in function " + std::string(as_builtin(v)->name) + ">";
@@ -333,5 +338,19 @@ static uint64_t hash_rec(Value v, int depth) {
 }
 
 uint64_t hash(Value v) { return hash_rec(v, 0); }
+
+Value byte_string(char c) {
+  // 256 static strings: indexing a string needs no allocation.
+  static StringObj* table = [] {
+    auto* t = static_cast<StringObj*>(::operator new(256 * sizeof(StringObj)));
+    static char bytes[256];
+    for (int i = 0; i < 256; i++) {
+      bytes[i] = static_cast<char>(i);
+      new (&t[i]) StringObj(std::string_view(&bytes[i], 1), 0);
+    }
+    return t;
+  }();
+  return Value::object(Tag::String, &table[static_cast<unsigned char>(c)]);
+}
 
 }  // namespace starlark

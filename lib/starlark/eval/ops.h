@@ -66,6 +66,9 @@ std::string format_float_g(double f, bool upper);
 template <class F>
 void for_each(Value v, F&& f);
 
+// The one-byte string holding c (shared, owned by no heap).
+Value byte_string(char c);
+
 // Number of elements of an iterable or string, or -1.
 int64_t length(Value v);
 
@@ -111,6 +114,12 @@ void for_each(Value v, F&& f) {
         if (!f(Value::integer(x))) return;
         if (i + 1 < n) x += r->step;  // never steps past the last element
       }
+      return;
+    }
+    case Tag::Elems: {
+      std::string_view s = sv(static_cast<ElemsObj*>(v.o)->str);
+      for (size_t i = 0; i < s.size(); i++)
+        if (!f(byte_string(s[i]))) return;
       return;
     }
     default:

@@ -32,6 +32,7 @@ enum class Tag : uint8_t {
   Function,  // a def or lambda (FunctionObj)
   Builtin,   // native function (Builtin)
   Method,    // a builtin method bound to its receiver (MethodObj)
+  Elems,     // the iterable view of a string's elements (ElemsObj)
   Cell,      // internal: a captured variable's box (CellObj), never user-visible
   Unbound,   // internal: a local slot not yet assigned
 };
@@ -84,6 +85,12 @@ struct ListObj final : Object {
   std::vector<Value> items;
   bool frozen = false;
   uint32_t iterating = 0;
+};
+
+// s.elems(): iterates the 1-byte substrings of `str`.
+struct ElemsObj final : Object {
+  Value str;
+  explicit ElemsObj(Value s) : str(s) {}
 };
 
 struct TupleObj final : Object {
