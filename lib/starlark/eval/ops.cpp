@@ -300,16 +300,21 @@ static uint64_t mix(uint64_t x) {
   return x;
 }
 
+constexpr int64_t kExactFloat = int64_t(1) << 53;
+
 static uint64_t hash_rec(Value v, int depth) {
   if (depth > kMaxDepth) fail(err::kNestingDepth);
   switch (v.tag) {
     case Tag::None: return 0x9e3779b97f4a7c15ull;
     case Tag::Bool: return mix(v.b ? 1 : 0);
-    case Tag::Int: return mix(static_cast<uint64_t>(v.i));
+    // Numbers that floats cannot hold exactly hash by their decimal digits,
+    // so an int and an equal float always agree.
+    case Tag::Int:
+      if (v.i > kExactFloat || v.i < -kExactFloat) return hash_bytes(std::to_string(v.i));
+      return mix(static_cast<uint64_t>(v.i));
     case Tag::Float: {
-      // Integral floats hash like the equal int.
       if (std::isnan(v.f)) return 0x7ff8ull;
-      if (v.f == std::trunc(v.f) && std::fabs(v.f) < 9.2e18)
+      if (v.f == std::trunc(v.f) && std::fabs(v.f) <= static_cast<double>(kExactFloat))
         return mix(static_cast<uint64_t>(static_cast<int64_t>(v.f)));
       if (std::isfinite(v.f) && v.f == std::trunc(v.f)) return hash_bytes(big_from_double(v.f).str());
       uint64_t bits;
