@@ -99,6 +99,7 @@ class Evaluation {
   std::vector<std::pair<std::string, Value>> vars_;
   std::function<bool()> cancelled_;
   size_t max_depth_ = 50;
+  bool ran_ = false;  // a module runs once: resolution rewrites its tree
 };
 
 }  // namespace starlark

@@ -121,10 +121,11 @@ std::string render_eval_error(const EvalError& e, const syntax::Module& m) {
 }  // namespace
 
 bool Evaluation::run(Value* result, std::string* error) {
-  if (!module_) {
-    *error = "no module parsed";
+  if (!module_ || ran_) {
+    *error = ran_ ? "module already evaluated" : "no module parsed";
     return false;
   }
+  ran_ = true;
   resolve::Environment env;
   for (auto& [n, v] : vars_) env.module_vars.push_back(n);
   const Globals* g = &globals_;
