@@ -1,0 +1,24 @@
+// libFuzzer target: parses and runs arbitrary source under the kit's dialect
+// and prints the result. Any input must end in a value or an error, never a
+// crash, a leak or a hang (the cancel check bounds the steps).
+#include <cstdint>
+#include <string>
+
+#include "starlark/starlark.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const starlark::Globals globals = [] {
+    starlark::Globals g = starlark::Globals::standard();
+    g.freeze();
+    return g;
+  }();
+  starlark::Evaluation ev(globals);
+  int polls = 0;
+  ev.set_cancel_check([&] { return ++polls > 50; });
+  std::string error;
+  std::string_view source(reinterpret_cast<const char*>(data), size);
+  if (!ev.parse(source, "expression", starlark::syntax::Dialect::kit(), &error)) return 0;
+  starlark::Value v;
+  if (ev.run(&v, &error)) (void)starlark::repr(v);
+  return 0;
+}
