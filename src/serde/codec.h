@@ -346,7 +346,7 @@ bool read_external(const Value& v, T& out, ReadState& st) {
     if (v.as_map().size() != 1) return st.fail(errors::invalid_value(found::kMap, "map with a single key"));
     name = &v.as_map()[0].first;
     data = &v.as_map()[0].second;
-  } else if (v.kind() != Value::Kind::kStr) {
+  } else if (v.kind() != Value::Kind::kStr && v.kind() != Value::Kind::kBytes) {
     return st.fail(errors::invalid_type(found::of(v), "string or map"));
   }
   int idx = variant_index(*name, info, st);
