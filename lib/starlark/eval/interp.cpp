@@ -379,11 +379,20 @@ void Eval::comp_clause(const CompExpr* e, uint32_t i, Value out, Locals& L) {
   Value* slot = nullptr;
   if (c.vars->kind == ExprKind::Ident && c.vars->as<Ident>()->binding.scope == Scope::Local)
     slot = &L.slots[c.vars->as<Ident>()->binding.index];
+  // The `if` clauses right after this `for` are tested in the loop itself.
+  uint32_t next = i + 1;
+  while (next < e->clauses.size && !e->clauses[next].is_for) next++;
+  bool list_leaf = next == e->clauses.size && !e->is_dict;
   for_each(xs, [&](Value x) {
     t_.tick();
     if (slot) *slot = x;
     else assign(c.vars, x, L);
-    comp_clause(e, i + 1, out, L);
+    for (uint32_t j = i + 1; j < next; j++) {
+      Value cond = ev(e->clauses[j].expr, L);
+      if (cond.tag == Tag::Bool ? !cond.b : !truth(cond)) return true;
+    }
+    if (list_leaf) as_list(out)->items.push_back(ev(e->body, L));
+    else comp_clause(e, next, out, L);
     return true;
   });
 }
