@@ -175,10 +175,21 @@ bool py_write_fields(const T& x, PyObject* dict) {
   return ok;
 }
 
-// A tagged union flattened into the enclosing dict: the tag, then the variant's fields.
+// A union flattened into the enclosing dict: a tagged one's tag, then the
+// variant's fields; an untagged one's chosen variant's.
 template <class T>
 bool py_write_internal_fields(const T& x, PyObject* dict) {
   constexpr auto info = T::union_info();
+  if constexpr (info.kind == serde::UnionKind::kUntagged) {
+    return std::visit(
+        [&](const auto& alt) {
+          using Alt = std::decay_t<decltype(alt)>;
+          if constexpr (serde::RecordType<Alt>) return py_write_fields(alt, dict);
+          if constexpr (serde::UnionType<Alt>) return py_write_internal_fields(alt, dict);
+          return true;
+        },
+        x.value);
+  }
   std::string_view name = info.variants[x.value.index()];
   Owned tag = Owned::steal(PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size())));
   if (tag.empty() || PyDict_SetItemString(dict, std::string(info.tag).c_str(), tag.get()) != 0) return false;

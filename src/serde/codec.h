@@ -159,6 +159,8 @@ bool finish_record(T& out, const bool* seen, ReadState& st) {
 
 template <class T, class Entries>
 bool read_internal_entries(const Entries& entries, T& out, ReadState& st, bool direct);
+template <class T>
+bool read_flattened_union(const std::vector<const Value::Entry*>& rest, T& out, ReadState& st);
 
 // Reads a record from map entries (a map's own, or the leftovers handed to a
 // flattened member). `text_only`: keys by position do not name fields.
@@ -195,10 +197,7 @@ bool read_record_entries(const Entries& entries, T& out, ReadState& st, bool tex
         if constexpr (RecordType<Type>) {
           ok = read_record_entries(rest, out.*(f.member), st, true);
         } else if constexpr (UnionType<Type>) {
-          // Only tagged unions flatten; the record's other union fields pass through here too.
-          if constexpr (Type::union_info().kind == UnionKind::kInternal) {
-            ok = read_internal_entries(rest, out.*(f.member), st, false);
-          }
+          ok = read_flattened_union(rest, out.*(f.member), st);
         }
       }
     });
@@ -299,6 +298,36 @@ bool read_internal_entries(const Entries& entries, T& out, ReadState& st, bool d
   return ok;
 }
 
+// A union read from the entries its holder left over. An untagged one tries each
+// variant on the same entries, so nothing is copied.
+template <class T>
+bool read_flattened_union(const std::vector<const Value::Entry*>& rest, T& out, ReadState& st) {
+  using V = decltype(out.value);
+  constexpr auto info = T::union_info();
+  if constexpr (info.kind == UnionKind::kInternal) {
+    return read_internal_entries(rest, out, st, false);
+  } else if constexpr (info.kind == UnionKind::kUntagged) {
+    bool ok = false;
+    ++st.quiet;
+    for (size_t i = 0; i < std::variant_size_v<V> && !ok; ++i) {
+      visit_alternative<V>(i, [&](auto k) {
+        using Alt = std::variant_alternative_t<k.value, V>;
+        Alt alt{};
+        if constexpr (RecordType<Alt>) {
+          ok = read_record_entries(rest, alt, st, true);
+        } else if constexpr (UnionType<Alt>) {
+          ok = read_flattened_union(rest, alt, st);
+        }
+        if (ok) out.value.template emplace<k.value>(std::move(alt));
+      });
+    }
+    --st.quiet;
+    return ok || st.fail(errors::no_variant_matched(info.name));
+  } else {
+    return true;  // never flattened
+  }
+}
+
 template <class T>
 bool read_internal(const Value& v, T& out, ReadState& st, bool direct = false) {
   using V = decltype(out.value);
@@ -397,10 +426,24 @@ void write_fields(const T& x, JsonWriter& w, bool& first) {
   });
 }
 
-// A tagged union's entries without braces: the tag, then the variant's fields.
+// A flattened union's entries without braces: a tagged one's tag, then the
+// variant's fields; an untagged one's chosen variant's.
 template <class T>
 void write_internal_fields(const T& x, JsonWriter& w, bool& first) {
   constexpr auto info = T::union_info();
+  if constexpr (info.kind == UnionKind::kUntagged) {
+    std::visit(
+        [&](const auto& alt) {
+          using Alt = std::decay_t<decltype(alt)>;
+          if constexpr (RecordType<Alt>) {
+            write_fields(alt, w, first);
+          } else if constexpr (UnionType<Alt>) {
+            write_internal_fields(alt, w, first);
+          }
+        },
+        x.value);
+    return;
+  }
   if (!first) w.raw(',');
   first = false;
   w.raw('"');
