@@ -12,8 +12,8 @@ using syntax::BinaryOp;
 using syntax::UnaryOp;
 
 std::string_view op_text(BinaryOp op) {
-  static const char* names[] = {"or", "and", "==", "!=", "<",  ">",  "<=", ">=", "in", "not in", "|",
-                                "^",  "&",   "<<", ">>", "-",  "+",  "*",  "/",  "//", "%"};
+  static const char* names[] = {"or", "and", "==", "!=", "<", ">", "<=", ">=", "in", "not in", "|",
+                                "^",  "&",   "<<", ">>", "-", "+", "*",  "/",  "//", "%"};
   return names[static_cast<int>(op)];
 }
 
@@ -21,13 +21,18 @@ std::string_view op_text(BinaryOp op) {
   fail(err::unsupported_binary(op_text(op), type_name(a), type_name(b)));
 }
 
-static double to_f(Value v) { return v.tag == Tag::Float ? v.f : int_to_double(v); }
+static double to_f(Value v) {
+  return v.tag == Tag::Float ? v.f : int_to_double(v);
+}
 
 static Value float_arith(BinaryOp op, double x, double y) {
   switch (op) {
-    case BinaryOp::Add: return Value::real(x + y);
-    case BinaryOp::Sub: return Value::real(x - y);
-    case BinaryOp::Mul: return Value::real(x * y);
+    case BinaryOp::Add:
+      return Value::real(x + y);
+    case BinaryOp::Sub:
+      return Value::real(x - y);
+    case BinaryOp::Mul:
+      return Value::real(x * y);
     case BinaryOp::Div:
       if (y == 0) fail(err::float_division_by_zero());
       return Value::real(x / y);
@@ -50,7 +55,8 @@ static Value repeat(Heap& h, Value seq, Value n) {
   if (k < 0) k = 0;
   if (length(seq) == 0) k = 0;
   auto check = [&](size_t unit) {
-    if (unit && static_cast<uint64_t>(k) > (size_t(1) << 28) / unit) fail(err::excessive_repeat(k, unit));
+    if (unit && static_cast<uint64_t>(k) > (size_t(1) << 28) / unit)
+      fail(err::excessive_repeat(k, unit));
   };
   if (seq.tag == Tag::String) {
     std::string_view s = sv(seq);
@@ -96,23 +102,34 @@ static Value dict_union(Heap& h, Value a, Value b) {
     for (auto& e : as_dict(src)->entries) {
       if (!e.live) continue;
       int64_t at = d->find(e.key, e.hash);
-      if (at >= 0) d->entries[at].value = e.value;
-      else d->insert_new(e.key, e.value, e.hash);
+      if (at >= 0)
+        d->entries[at].value = e.value;
+      else
+        d->insert_new(e.key, e.value, e.hash);
     }
   return out;
 }
 
 Value binary(Heap& h, BinaryOp op, Value a, Value b) {
   switch (op) {
-    case BinaryOp::Eq: return Value::boolean(equal(a, b));
-    case BinaryOp::Ne: return Value::boolean(!equal(a, b));
-    case BinaryOp::Lt: return Value::boolean(compare(a, b, "<") < 0);
-    case BinaryOp::Gt: return Value::boolean(compare(a, b, ">") > 0);
-    case BinaryOp::Le: return Value::boolean(compare(a, b, "<=") <= 0);
-    case BinaryOp::Ge: return Value::boolean(compare(a, b, ">=") >= 0);
-    case BinaryOp::In: return Value::boolean(contains(b, a));
-    case BinaryOp::NotIn: return Value::boolean(!contains(b, a));
-    default: break;
+    case BinaryOp::Eq:
+      return Value::boolean(equal(a, b));
+    case BinaryOp::Ne:
+      return Value::boolean(!equal(a, b));
+    case BinaryOp::Lt:
+      return Value::boolean(compare(a, b, "<") < 0);
+    case BinaryOp::Gt:
+      return Value::boolean(compare(a, b, ">") > 0);
+    case BinaryOp::Le:
+      return Value::boolean(compare(a, b, "<=") <= 0);
+    case BinaryOp::Ge:
+      return Value::boolean(compare(a, b, ">=") >= 0);
+    case BinaryOp::In:
+      return Value::boolean(contains(b, a));
+    case BinaryOp::NotIn:
+      return Value::boolean(!contains(b, a));
+    default:
+      break;
   }
   bool ints = a.is_int() && b.is_int();
   bool nums = a.is_number() && b.is_number();
@@ -135,7 +152,8 @@ Value binary(Heap& h, BinaryOp op, Value a, Value b) {
     case BinaryOp::Div:
       if (nums) {
         if (ints && b.tag == Tag::Int && b.i == 0) fail(err::division_by_zero("/"));
-        if (ints && a.tag == Tag::Int && b.tag == Tag::Int) return float_arith(op, double(a.i), double(b.i));
+        if (ints && a.tag == Tag::Int && b.tag == Tag::Int)
+          return float_arith(op, double(a.i), double(b.i));
         return float_arith(op, to_f(a), to_f(b));
       }
       break;
@@ -157,14 +175,16 @@ Value binary(Heap& h, BinaryOp op, Value a, Value b) {
     case BinaryOp::Shr:
       if (ints) return int_bitop(h, op, a, b);
       break;
-    default: break;
+    default:
+      break;
   }
   unsupported(op, a, b);
 }
 
 Value unary(Heap& h, UnaryOp op, Value a) {
   switch (op) {
-    case UnaryOp::Not: return Value::boolean(!truth(a));
+    case UnaryOp::Not:
+      return Value::boolean(!truth(a));
     case UnaryOp::Minus:
       if (a.is_int()) return int_neg(h, a);
       if (a.tag == Tag::Float) return Value::real(-a.f);
@@ -181,8 +201,7 @@ Value unary(Heap& h, UnaryOp op, Value a) {
 bool contains(Value c, Value x) {
   switch (c.tag) {
     case Tag::String:
-      if (x.tag != Tag::String)
-        fail(err::in_string_operand(type_name(x)));
+      if (x.tag != Tag::String) fail(err::in_string_operand(type_name(x)));
       return sv(c).find(sv(x)) != std::string_view::npos;
     case Tag::List:
       for (Value e : as_list(c)->items)
@@ -192,7 +211,8 @@ bool contains(Value c, Value x) {
       for (Value e : as_tuple(c)->items)
         if (equal(e, x)) return true;
       return false;
-    case Tag::Dict: return as_dict(c)->find(x, hash(x)) >= 0;
+    case Tag::Dict:
+      return as_dict(c)->find(x, hash(x)) >= 0;
     case Tag::Range: {
       RangeObj* r = as_range(c);
       int64_t k;
@@ -254,7 +274,8 @@ Value get_index(Heap& h, Value x, Value index) {
       if (at < 0) fail(err::key_not_found(repr(index)));
       return d->entries[at].value;
     }
-    default: fail(err::not_indexable(type_name(x)));
+    default:
+      fail(err::not_indexable(type_name(x)));
   }
 }
 
@@ -338,32 +359,47 @@ Value get_slice(Heap& h, Value x, Value lo, Value hi, Value stepv) {
 
 int64_t length(Value v) {
   switch (v.tag) {
-    case Tag::String: return static_cast<int64_t>(sv(v).size());
-    case Tag::List: return static_cast<int64_t>(as_list(v)->items.size());
-    case Tag::Tuple: return static_cast<int64_t>(as_tuple(v)->items.size());
-    case Tag::Dict: return static_cast<int64_t>(as_dict(v)->size());
-    case Tag::Range: return as_range(v)->size();
-    case Tag::Elems: return static_cast<int64_t>(sv(static_cast<ElemsObj*>(v.o)->str).size());
-    default: return -1;
+    case Tag::String:
+      return static_cast<int64_t>(sv(v).size());
+    case Tag::List:
+      return static_cast<int64_t>(as_list(v)->items.size());
+    case Tag::Tuple:
+      return static_cast<int64_t>(as_tuple(v)->items.size());
+    case Tag::Dict:
+      return static_cast<int64_t>(as_dict(v)->size());
+    case Tag::Range:
+      return as_range(v)->size();
+    case Tag::Elems:
+      return static_cast<int64_t>(sv(static_cast<ElemsObj*>(v.o)->str).size());
+    default:
+      return -1;
   }
 }
 
 IterGuard::IterGuard(Value v) : v_(v) {
-  if (v.tag == Tag::List) as_list(v)->iterating++;
-  else if (v.tag == Tag::Dict) as_dict(v)->iterating++;
+  if (v.tag == Tag::List)
+    as_list(v)->iterating++;
+  else if (v.tag == Tag::Dict)
+    as_dict(v)->iterating++;
 }
 
 IterGuard::~IterGuard() {
-  if (v_.tag == Tag::List) as_list(v_)->iterating--;
-  else if (v_.tag == Tag::Dict) as_dict(v_)->iterating--;
+  if (v_.tag == Tag::List)
+    as_list(v_)->iterating--;
+  else if (v_.tag == Tag::Dict)
+    as_dict(v_)->iterating--;
 }
 
-void fail_not_iterable(Value v) { fail(err::not_iterable(type_name(v))); }
+void fail_not_iterable(Value v) {
+  fail(err::not_iterable(type_name(v)));
+}
 
 std::vector<Value> to_vector(Value v) {
   switch (v.tag) {
-    case Tag::List: return as_list(v)->items;
-    case Tag::Tuple: return as_tuple(v)->items;
+    case Tag::List:
+      return as_list(v)->items;
+    case Tag::Tuple:
+      return as_tuple(v)->items;
     default: {
       std::vector<Value> out;
       for_each(v, [&](Value x) {

@@ -12,7 +12,9 @@ namespace starlark {
 
 namespace {
 
-Value call1(Thread& t, Value fn, Value x) { return call_value(t, fn, &x, 1, nullptr, 0); }
+Value call1(Thread& t, Value fn, Value x) {
+  return call_value(t, fn, &x, 1, nullptr, 0);
+}
 
 Value b_abs(Thread& t, Value, Args& a) {
   Value x = a.v[0];
@@ -33,13 +35,14 @@ Value b_all(Thread&, Value, Args& a) {
   return Value::boolean(r);
 }
 
-Value b_bool(Thread&, Value, Args& a) { return Value::boolean(a.has(0) && truth(a.v[0])); }
+Value b_bool(Thread&, Value, Args& a) {
+  return Value::boolean(a.has(0) && truth(a.v[0]));
+}
 
 Value b_chr(Thread& t, Value, Args& a) {
   if (!a.v[0].is_int()) fail(err::want_type("chr", "i", "int", type_name(a.v[0])));
   int64_t c;
-  if (!as_int64(a.v[0], &c) || c < 0 || c > 0x10FFFF)
-    fail(err::chr_range(int_to_string(a.v[0])));
+  if (!as_int64(a.v[0], &c) || c < 0 || c > 0x10FFFF) fail(err::chr_range(int_to_string(a.v[0])));
   std::string out;
   append_utf8(out, static_cast<uint32_t>(c));
   return t.heap.str(std::move(out));
@@ -88,17 +91,23 @@ Value b_float(Thread&, Value, Args& a) {
   if (!a.has(0)) return Value::real(0.0);
   Value x = a.v[0];
   switch (x.tag) {
-    case Tag::Float: return x;
-    case Tag::Bool: return Value::real(x.b ? 1.0 : 0.0);
+    case Tag::Float:
+      return x;
+    case Tag::Bool:
+      return Value::real(x.b ? 1.0 : 0.0);
     case Tag::Int:
-    case Tag::BigInt: return Value::real(int_to_double(x));
-    case Tag::String: return Value::real(parse_float(sv(x)));
-    default: fail(err::want_type("float", "x", "string or number", type_name(x)));
+    case Tag::BigInt:
+      return Value::real(int_to_double(x));
+    case Tag::String:
+      return Value::real(parse_float(sv(x)));
+    default:
+      fail(err::want_type("float", "x", "string or number", type_name(x)));
   }
 }
 
 Value b_getattr(Thread& t, Value, Args& a) {
-  if (a.v[1].tag != Tag::String) fail(err::want_type("getattr", "name", "string", type_name(a.v[1])));
+  if (a.v[1].tag != Tag::String)
+    fail(err::want_type("getattr", "name", "string", type_name(a.v[1])));
   std::string_view name = sv(a.v[1]);
   if (const Builtin* m = find_method(a.v[0], name))
     return Value::object(Tag::Method, t.heap.make<MethodObj>(m, a.v[0]));
@@ -107,7 +116,8 @@ Value b_getattr(Thread& t, Value, Args& a) {
 }
 
 Value b_hasattr(Thread&, Value, Args& a) {
-  if (a.v[1].tag != Tag::String) fail(err::want_type("hasattr", "name", "string", type_name(a.v[1])));
+  if (a.v[1].tag != Tag::String)
+    fail(err::want_type("hasattr", "name", "string", type_name(a.v[1])));
   return Value::boolean(find_method(a.v[0], sv(a.v[1])) != nullptr);
 }
 
@@ -124,20 +134,22 @@ Value b_int(Thread& t, Value, Args& a) {
     bool explicit_base = a.has(1);
     if (explicit_base) {
       if (!a.v[1].is_int()) fail(err::want_type("int", "base", "int", type_name(a.v[1])));
-      if (!as_int64(a.v[1], &base) || (base != 0 && (base < 2 || base > 36)))
-        fail(err::int_base());
+      if (!as_int64(a.v[1], &base) || (base != 0 && (base < 2 || base > 36))) fail(err::int_base());
     }
     return parse_int(t.heap, sv(x), static_cast<int>(base), explicit_base);
   }
   if (a.has(1)) fail(err::int_base_non_string());
   switch (x.tag) {
-    case Tag::Bool: return Value::integer(x.b ? 1 : 0);
+    case Tag::Bool:
+      return Value::integer(x.b ? 1 : 0);
     case Tag::Int:
-    case Tag::BigInt: return x;
+    case Tag::BigInt:
+      return x;
     case Tag::Float:
       if (!std::isfinite(x.f)) fail("int: " + err::float_to_int(format_float(x.f)));
       return int_from_double(t.heap, std::trunc(x.f));
-    default: fail(err::want_type("int", "x", "string, bool, int, or float", type_name(x)));
+    default:
+      fail(err::want_type("int", "x", "string, bool, int, or float", type_name(x)));
   }
 }
 
@@ -178,16 +190,19 @@ Value extremum(Thread& t, Args& a, const char* name, int sign) {
   return best;
 }
 
-Value b_max(Thread& t, Value, Args& a) { return extremum(t, a, "max", 1); }
-Value b_min(Thread& t, Value, Args& a) { return extremum(t, a, "min", -1); }
+Value b_max(Thread& t, Value, Args& a) {
+  return extremum(t, a, "max", 1);
+}
+Value b_min(Thread& t, Value, Args& a) {
+  return extremum(t, a, "min", -1);
+}
 
 Value b_ord(Thread&, Value, Args& a) {
   if (a.v[0].tag != Tag::String) fail(err::want_type("ord", "c", "string", type_name(a.v[0])));
   std::string_view s = sv(a.v[0]);
   uint32_t cp = 0;
   size_t n = s.empty() ? 0 : decode_utf8(s, 0, &cp);
-  if (s.empty() || n != s.size())
-    fail(err::ord_length(count_codepoints(s)));
+  if (s.empty() || n != s.size()) fail(err::ord_length(count_codepoints(s)));
   return Value::integer(cp);
 }
 
@@ -205,7 +220,9 @@ Value b_range(Thread& t, Value, Args& a) {
   return Value::object(Tag::Range, t.heap.make<RangeObj>(start, stop, step));
 }
 
-Value b_repr(Thread& t, Value, Args& a) { return t.heap.str(repr(a.v[0])); }
+Value b_repr(Thread& t, Value, Args& a) {
+  return t.heap.str(repr(a.v[0]));
+}
 
 Value b_reversed(Thread& t, Value, Args& a) {
   if (a.v[0].tag == Tag::String) fail_not_iterable(a.v[0]);
@@ -235,14 +252,15 @@ Value b_tuple(Thread& t, Value, Args& a) {
   return t.heap.tuple(to_vector(a.v[0]));
 }
 
-Value b_type(Thread& t, Value, Args& a) { return t.heap.borrowed_str(type_name(a.v[0])); }
+Value b_type(Thread& t, Value, Args& a) {
+  return t.heap.borrowed_str(type_name(a.v[0]));
+}
 
 Value b_zip(Thread& t, Value, Args& a) {
   std::vector<std::vector<Value>> cols;
   size_t n = SIZE_MAX;
   for (Value x : a.rest) {
-    if (x.tag == Tag::String || length(x) < 0)
-      fail(err::want_iterable("zip", type_name(x)));
+    if (x.tag == Tag::String || length(x) < 0) fail(err::want_iterable("zip", type_name(x)));
     cols.push_back(to_vector(x));
     n = std::min(n, cols.back().size());
   }
@@ -291,8 +309,8 @@ const BuiltinSpec kUniverse[] = {
 
 const std::vector<const Builtin*>& universe() {
   // Never destroyed: builtins may be referenced until the process ends.
-  static const std::vector<const Builtin*>& all =
-      *new std::vector<const Builtin*>(make_builtins(kUniverse, sizeof kUniverse / sizeof kUniverse[0]));
+  static const std::vector<const Builtin*>& all = *new std::vector<const Builtin*>(
+      make_builtins(kUniverse, sizeof kUniverse / sizeof kUniverse[0]));
   return all;
 }
 
@@ -325,8 +343,10 @@ void dict_update(Thread& t, Value d, Args& a, const char* fn) {
   auto put = [&](Value k, Value v) {
     uint64_t hk = hash(k);
     int64_t at = dict->find(k, hk);
-    if (at >= 0) dict->entries[at].value = v;
-    else dict->insert_new(k, v, hk);
+    if (at >= 0)
+      dict->entries[at].value = v;
+    else
+      dict->insert_new(k, v, hk);
   };
   if (a.has(0)) {
     Value src = a.v[0];
@@ -334,15 +354,13 @@ void dict_update(Thread& t, Value d, Args& a, const char* fn) {
       for (auto& e : as_dict(src)->entries)
         if (e.live) put(e.key, e.value);
     } else {
-      if (src.tag == Tag::String || length(src) < 0)
-        fail(err::want_iterable(fn, type_name(src)));
+      if (src.tag == Tag::String || length(src) < 0) fail(err::want_iterable(fn, type_name(src)));
       size_t i = 0;
       for (Value pair : to_vector(src)) {
         if (pair.tag == Tag::String || length(pair) < 0)
           fail(err::pair_not_iterable(fn, i, type_name(pair)));
         std::vector<Value> kv = to_vector(pair);
-        if (kv.size() != 2)
-          fail(err::pair_length(fn, i, kv.size()));
+        if (kv.size() != 2) fail(err::pair_length(fn, i, kv.size()));
         put(kv[0], kv[1]);
         i++;
       }

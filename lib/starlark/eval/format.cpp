@@ -65,8 +65,12 @@ static std::string printf_float(char verb, double f) {
 
 static void format_one(Heap& h, std::string& out, char verb, Value x) {
   switch (verb) {
-    case 's': out += str(x); return;
-    case 'r': repr_into(out, x); return;
+    case 's':
+      out += str(x);
+      return;
+    case 'r':
+      repr_into(out, x);
+      return;
     case 'd':
     case 'i':
     case 'o':
@@ -79,7 +83,10 @@ static void format_one(Heap& h, std::string& out, char verb, Value x) {
       } else if (!x.is_int()) {
         fail(err::format_requires(verb, "integer", type_name(x)));
       }
-      if (verb == 'd' || verb == 'i') { out += int_to_string(n); return; }
+      if (verb == 'd' || verb == 'i') {
+        out += int_to_string(n);
+        return;
+      }
       std::string s = int_to_string(n, verb == 'o' ? 8 : 16);
       if (verb == 'X')
         for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -93,9 +100,12 @@ static void format_one(Heap& h, std::string& out, char verb, Value x) {
     case 'g':
     case 'G': {
       double f;
-      if (x.tag == Tag::Float) f = x.f;
-      else if (x.is_int()) f = int_to_double(x);
-      else fail(err::format_requires(verb, "float", type_name(x)));
+      if (x.tag == Tag::Float)
+        f = x.f;
+      else if (x.is_int())
+        f = int_to_double(x);
+      else
+        fail(err::format_requires(verb, "float", type_name(x)));
       out += (verb == 'g' || verb == 'G') ? format_float_g(f, verb == 'G') : printf_float(verb, f);
       return;
     }
@@ -131,8 +141,7 @@ Value percent_format(Heap& h, std::string_view fmt, Value args) {
     }
     format_one(h, out, verb, x);
   }
-  if (tuple ? next < tuple->size() : next == 0)
-    fail(err::format_too_many());
+  if (tuple ? next < tuple->size() : next == 0) fail(err::format_too_many());
   return h.str(std::move(out));
 }
 
@@ -149,8 +158,7 @@ static Value format_field(std::string_view name, int& auto_index, bool& manual,
   if (name.empty()) {
     if (manual) fail(err::format_switch(false));
     auto_index++;
-    if (static_cast<size_t>(auto_index) > pos.size())
-      fail(err::format_index());
+    if (static_cast<size_t>(auto_index) > pos.size()) fail(err::format_index());
     return pos[auto_index - 1];
   }
   if (all_digits(name)) {
@@ -160,8 +168,7 @@ static Value format_field(std::string_view name, int& auto_index, bool& manual,
     if (name.size() > 9 || i >= pos.size()) fail(err::format_index());
     return pos[i];
   }
-  if (name.find_first_of(".[") != std::string_view::npos)
-    fail(err::format_field_syntax(name));
+  if (name.find_first_of(".[") != std::string_view::npos) fail(err::format_field_syntax(name));
   for (auto& [k, v] : named)
     if (sv(k) == name) return v;
   fail(err::format_keyword(name));
@@ -175,11 +182,22 @@ Value str_format(Heap& h, std::string_view fmt, const std::vector<Value>& pos,
   for (size_t i = 0; i < fmt.size(); i++) {
     char c = fmt[i];
     if (c == '}') {
-      if (i + 1 < fmt.size() && fmt[i + 1] == '}') { out.push_back('}'); i++; continue; }
+      if (i + 1 < fmt.size() && fmt[i + 1] == '}') {
+        out.push_back('}');
+        i++;
+        continue;
+      }
       fail(err::format_single_brace());
     }
-    if (c != '{') { out.push_back(c); continue; }
-    if (i + 1 < fmt.size() && fmt[i + 1] == '{') { out.push_back('{'); i++; continue; }
+    if (c != '{') {
+      out.push_back(c);
+      continue;
+    }
+    if (i + 1 < fmt.size() && fmt[i + 1] == '{') {
+      out.push_back('{');
+      i++;
+      continue;
+    }
     size_t close = fmt.find('}', i);
     if (close == std::string_view::npos) fail(err::format_unmatched());
     std::string_view field = fmt.substr(i + 1, close - i - 1);
@@ -191,15 +209,21 @@ Value str_format(Heap& h, std::string_view fmt, const std::vector<Value>& pos,
       fail(err::format_spec(field.substr(colon)));
     if (bang != std::string_view::npos) {
       std::string_view c2 = field.substr(bang + 1);
-      if (c2 == "r") conv = 'r';
-      else if (c2 == "s") conv = 's';
-      else if (c2.size() > 1 && c2.find(':') == 1) fail(err::format_spec(c2.substr(1)));
-      else fail(err::unknown_conversion("!" + std::string(c2)));
+      if (c2 == "r")
+        conv = 'r';
+      else if (c2 == "s")
+        conv = 's';
+      else if (c2.size() > 1 && c2.find(':') == 1)
+        fail(err::format_spec(c2.substr(1)));
+      else
+        fail(err::unknown_conversion("!" + std::string(c2)));
       field = field.substr(0, bang);
     }
     Value x = format_field(field, auto_index, manual, pos, named);
-    if (conv == 'r') repr_into(out, x);
-    else out += str(x);
+    if (conv == 'r')
+      repr_into(out, x);
+    else
+      out += str(x);
     i = close;
   }
   return h.str(std::move(out));

@@ -23,13 +23,16 @@ Value make_function(Thread& t, const Function* fn, ModuleEnv* env, std::vector<V
 Value call_value(Thread& t, Value fn, const Value* pos, size_t npos, const NamedArg* named,
                  size_t nnamed) {
   switch (fn.tag) {
-    case Tag::Function: return call_function(t, as_function(fn), pos, npos, named, nnamed);
-    case Tag::Builtin: return call_builtin(t, as_builtin(fn), unbound(), pos, npos, named, nnamed);
+    case Tag::Function:
+      return call_function(t, as_function(fn), pos, npos, named, nnamed);
+    case Tag::Builtin:
+      return call_builtin(t, as_builtin(fn), unbound(), pos, npos, named, nnamed);
     case Tag::Method: {
       MethodObj* m = as_method(fn);
       return call_builtin(t, m->fn, m->self, pos, npos, named, nnamed);
     }
-    default: fail(err::not_callable(type_name(fn)));
+    default:
+      fail(err::not_callable(type_name(fn)));
   }
 }
 
@@ -48,8 +51,10 @@ bool matches_name(std::string_view name, Value v) {
   if (name == "str" || name == "string") return t == "string";
   if (name == "None" || name == "NoneType") return v.is_none();
   if (name == "Any" || name == "typing.Any") return true;
-  if (name == "callable") return v.tag == Tag::Function || v.tag == Tag::Builtin || v.tag == Tag::Method;
-  static const char* known[] = {"int", "float", "bool", "list", "dict", "tuple", "range", "function"};
+  if (name == "callable")
+    return v.tag == Tag::Function || v.tag == Tag::Builtin || v.tag == Tag::Method;
+  static const char* known[] = {"int",  "float", "bool",  "list",
+                                "dict", "tuple", "range", "function"};
   for (const char* k : known)
     if (name == k) return t == name;
   return true;  // a type this interpreter does not model is not checked
@@ -64,8 +69,10 @@ bool matches_all(const Expr* ty, const std::vector<Value>& items, int depth) {
 bool matches(const Expr* ty, Value v, int depth) {
   if (depth > 50) return true;
   switch (ty->kind) {
-    case ExprKind::Ident: return matches_name(ty->as<Ident>()->name, v);
-    case ExprKind::String: return matches_name(ty->as<StringLit>()->value, v);
+    case ExprKind::Ident:
+      return matches_name(ty->as<Ident>()->name, v);
+    case ExprKind::String:
+      return matches_name(ty->as<StringLit>()->value, v);
     case ExprKind::Binary: {
       const BinaryExpr* b = ty->as<BinaryExpr>();
       if (b->op != BinaryOp::BitOr) return true;
@@ -76,7 +83,8 @@ bool matches(const Expr* ty, Value v, int depth) {
       if (!matches(ix->object, v, depth + 1)) return false;
       if (ix->object->kind != ExprKind::Ident) return true;
       std::string_view outer = ix->object->as<Ident>()->name;
-      if (outer == "list" && v.tag == Tag::List) return matches_all(ix->index, as_list(v)->items, depth);
+      if (outer == "list" && v.tag == Tag::List)
+        return matches_all(ix->index, as_list(v)->items, depth);
       if (outer == "dict" && v.tag == Tag::Dict && ix->index->kind == ExprKind::Tuple) {
         const auto& kv = ix->index->as<TupleExpr>()->elems;
         if (kv.size != 2) return true;
@@ -86,7 +94,8 @@ bool matches(const Expr* ty, Value v, int depth) {
       }
       return true;
     }
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -96,7 +105,9 @@ bool matches(const Expr* ty, Value v, int depth) {
   fail(err::annotation_mismatch(shown, type_name(v), source_text(f, ty->span), what));
 }
 
-std::string fname(FunctionObj* f) { return std::string(f->fn->name); }
+std::string fname(FunctionObj* f) {
+  return std::string(f->fn->name);
+}
 
 }  // namespace
 
@@ -116,8 +127,7 @@ void bind_arguments(Thread& t, FunctionObj* f, Value* slots, const Value* pos, s
   size_t take = npos < np ? npos : np;
   for (size_t i = 0; i < take; i++) slots[i] = pos[i];
   if (npos > np) {
-    if (args_slot < 0)
-      fail(err::too_many_args(fname(f), np, npos));
+    if (args_slot < 0) fail(err::too_many_args(fname(f), np, npos));
     slots[args_slot] = t.heap.tuple(std::vector<Value>(pos + np, pos + npos));
   } else if (args_slot >= 0) {
     slots[args_slot] = t.heap.tuple();

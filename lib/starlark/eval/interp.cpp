@@ -100,17 +100,25 @@ Value Eval::ident(const Ident* id, Locals& L) {
   const Binding& b = id->binding;
   Value v;
   switch (b.scope) {
-    case Scope::Local: v = L.slots[b.index]; break;
-    case Scope::Cell: v = as_cell(L.slots[b.index])->v; break;
-    case Scope::Free: v = L.closure->free[b.index]->v; break;
+    case Scope::Local:
+      v = L.slots[b.index];
+      break;
+    case Scope::Cell:
+      v = as_cell(L.slots[b.index])->v;
+      break;
+    case Scope::Free:
+      v = L.closure->free[b.index]->v;
+      break;
     case Scope::Global:
       v = L.env->globals[b.index];
       if (v.tag == Tag::Unbound) fail(err::global_before_assignment(id->name));
       return v;
-    case Scope::Predeclared: return L.env->predeclared[b.index];
+    case Scope::Predeclared:
+      return L.env->predeclared[b.index];
     case Scope::Universal:
       return b.index == 0 ? Value::none() : Value::boolean(b.index == 1);
-    default: fail(err::undefined(id->name));
+    default:
+      fail(err::undefined(id->name));
   }
   if (v.tag == Tag::Unbound) fail(err::local_before_assignment(id->name));
   return v;
@@ -119,11 +127,20 @@ Value Eval::ident(const Ident* id, Locals& L) {
 void Eval::bind(const Ident* id, Value v, Locals& L) {
   const Binding& b = id->binding;
   switch (b.scope) {
-    case Scope::Local: L.slots[b.index] = v; return;
-    case Scope::Cell: as_cell(L.slots[b.index])->v = v; return;
-    case Scope::Free: L.closure->free[b.index]->v = v; return;
-    case Scope::Global: L.env->globals[b.index] = v; return;
-    default: fail(err::cannot_assign(id->name));
+    case Scope::Local:
+      L.slots[b.index] = v;
+      return;
+    case Scope::Cell:
+      as_cell(L.slots[b.index])->v = v;
+      return;
+    case Scope::Free:
+      L.closure->free[b.index]->v = v;
+      return;
+    case Scope::Global:
+      L.env->globals[b.index] = v;
+      return;
+    default:
+      fail(err::cannot_assign(id->name));
   }
 }
 
@@ -148,13 +165,18 @@ Value Eval::eval(const Expr* e, Locals& L) {
       } catch (EvalError& x) {
         locate(x, e->span);
       }
-    case ExprKind::Int: return literal_int(e->as<IntLit>());
-    case ExprKind::Float: return Value::real(e->as<FloatLit>()->value);
-    case ExprKind::String: return h_.borrowed_str(e->as<StringLit>()->value);
-    case ExprKind::Bytes: return h_.borrowed_str(e->as<BytesLit>()->value);
+    case ExprKind::Int:
+      return literal_int(e->as<IntLit>());
+    case ExprKind::Float:
+      return Value::real(e->as<FloatLit>()->value);
+    case ExprKind::String:
+      return h_.borrowed_str(e->as<StringLit>()->value);
+    case ExprKind::Bytes:
+      return h_.borrowed_str(e->as<BytesLit>()->value);
     case ExprKind::List:
     case ExprKind::Tuple: {
-      const auto& elems = e->kind == ExprKind::List ? e->as<ListExpr>()->elems : e->as<TupleExpr>()->elems;
+      const auto& elems =
+          e->kind == ExprKind::List ? e->as<ListExpr>()->elems : e->as<TupleExpr>()->elems;
       std::vector<Value> items;
       items.reserve(elems.size);
       for (Expr* x : elems) items.push_back(ev(x, L));
@@ -176,7 +198,8 @@ Value Eval::eval(const Expr* e, Locals& L) {
       }
       return d;
     }
-    case ExprKind::Comp: return comprehension(e->as<CompExpr>(), L);
+    case ExprKind::Comp:
+      return comprehension(e->as<CompExpr>(), L);
     case ExprKind::Unary: {
       const UnaryExpr* u = e->as<UnaryExpr>();
       Value x = ev(u->operand, L);
@@ -195,22 +218,35 @@ Value Eval::eval(const Expr* e, Locals& L) {
       if (x.tag == Tag::Int && y.tag == Tag::Int) {
         int64_t r;
         switch (b->op) {
-          case BinaryOp::Add: if (!__builtin_add_overflow(x.i, y.i, &r)) return Value::integer(r); break;
-          case BinaryOp::Sub: if (!__builtin_sub_overflow(x.i, y.i, &r)) return Value::integer(r); break;
-          case BinaryOp::Mul: if (!__builtin_mul_overflow(x.i, y.i, &r)) return Value::integer(r); break;
+          case BinaryOp::Add:
+            if (!__builtin_add_overflow(x.i, y.i, &r)) return Value::integer(r);
+            break;
+          case BinaryOp::Sub:
+            if (!__builtin_sub_overflow(x.i, y.i, &r)) return Value::integer(r);
+            break;
+          case BinaryOp::Mul:
+            if (!__builtin_mul_overflow(x.i, y.i, &r)) return Value::integer(r);
+            break;
           case BinaryOp::Mod:
             if (y.i > 0 && x.i >= 0) return Value::integer(x.i % y.i);
             break;
           case BinaryOp::FloorDiv:
             if (y.i > 0 && x.i >= 0) return Value::integer(x.i / y.i);
             break;
-          case BinaryOp::Lt: return Value::boolean(x.i < y.i);
-          case BinaryOp::Gt: return Value::boolean(x.i > y.i);
-          case BinaryOp::Le: return Value::boolean(x.i <= y.i);
-          case BinaryOp::Ge: return Value::boolean(x.i >= y.i);
-          case BinaryOp::Eq: return Value::boolean(x.i == y.i);
-          case BinaryOp::Ne: return Value::boolean(x.i != y.i);
-          default: break;
+          case BinaryOp::Lt:
+            return Value::boolean(x.i < y.i);
+          case BinaryOp::Gt:
+            return Value::boolean(x.i > y.i);
+          case BinaryOp::Le:
+            return Value::boolean(x.i <= y.i);
+          case BinaryOp::Ge:
+            return Value::boolean(x.i >= y.i);
+          case BinaryOp::Eq:
+            return Value::boolean(x.i == y.i);
+          case BinaryOp::Ne:
+            return Value::boolean(x.i != y.i);
+          default:
+            break;
         }
       }
       try {
@@ -223,9 +259,12 @@ Value Eval::eval(const Expr* e, Locals& L) {
       const CondExpr* c = e->as<CondExpr>();
       return truth(ev(c->cond, L)) ? ev(c->then_expr, L) : ev(c->else_expr, L);
     }
-    case ExprKind::Lambda: return lambda(e->as<LambdaExpr>()->fn, L);
-    case ExprKind::Call: return call(e->as<CallExpr>(), L);
-    case ExprKind::Dot: return dot(e->as<DotExpr>(), L);
+    case ExprKind::Lambda:
+      return lambda(e->as<LambdaExpr>()->fn, L);
+    case ExprKind::Call:
+      return call(e->as<CallExpr>(), L);
+    case ExprKind::Dot:
+      return dot(e->as<DotExpr>(), L);
     case ExprKind::Index: {
       const IndexExpr* ix = e->as<IndexExpr>();
       Value x = ev(ix->object, L);
@@ -292,11 +331,12 @@ Value Eval::call(const CallExpr* e, Locals& L) {
     }
     try {
       switch (a.kind) {
-        case ArgKind::Named: named.push_back({a.name, ev(a.value, L)}); break;
+        case ArgKind::Named:
+          named.push_back({a.name, ev(a.value, L)});
+          break;
         case ArgKind::Star: {
           Value xs = ev(a.value, L);
-          if (xs.tag == Tag::String || length(xs) < 0)
-            fail(err::star_not_iterable(type_name(xs)));
+          if (xs.tag == Tag::String || length(xs) < 0) fail(err::star_not_iterable(type_name(xs)));
           for (Value x : to_vector(xs)) pos.push_back(x);
           break;
         }
@@ -312,7 +352,8 @@ Value Eval::call(const CallExpr* e, Locals& L) {
           }
           break;
         }
-        default: break;
+        default:
+          break;
       }
     } catch (EvalError& err) {
       locate(err, a.span);
@@ -338,8 +379,10 @@ Value Eval::lambda(const Function* fn, Locals& L) {
   }
   std::vector<CellObj*> free;
   for (const FreeVar& fv : fn->scope.freevars) {
-    if (fv.outer.scope == Scope::Cell) free.push_back(as_cell(L.slots[fv.outer.index]));
-    else free.push_back(L.closure->free[fv.outer.index]);
+    if (fv.outer.scope == Scope::Cell)
+      free.push_back(as_cell(L.slots[fv.outer.index]));
+    else
+      free.push_back(L.closure->free[fv.outer.index]);
   }
   return make_function(t_, fn, L.env, std::move(defaults), std::move(free));
 }
@@ -385,21 +428,27 @@ void Eval::comp_clause(const CompExpr* e, uint32_t i, Value out, Locals& L) {
   bool list_leaf = next == e->clauses.size && !e->is_dict;
   for_each(xs, [&](Value x) {
     t_.tick();
-    if (slot) *slot = x;
-    else assign(c.vars, x, L);
+    if (slot)
+      *slot = x;
+    else
+      assign(c.vars, x, L);
     for (uint32_t j = i + 1; j < next; j++) {
       Value cond = ev(e->clauses[j].expr, L);
       if (cond.tag == Tag::Bool ? !cond.b : !truth(cond)) return true;
     }
-    if (list_leaf) as_list(out)->items.push_back(ev(e->body, L));
-    else comp_clause(e, next, out, L);
+    if (list_leaf)
+      as_list(out)->items.push_back(ev(e->body, L));
+    else
+      comp_clause(e, next, out, L);
     return true;
   });
 }
 
 void Eval::assign(const Expr* target, Value v, Locals& L) {
   switch (target->kind) {
-    case ExprKind::Ident: bind(target->as<Ident>(), v, L); return;
+    case ExprKind::Ident:
+      bind(target->as<Ident>(), v, L);
+      return;
     case ExprKind::Index: {
       const IndexExpr* ix = target->as<IndexExpr>();
       Value x = ev(ix->object, L);
@@ -414,14 +463,12 @@ void Eval::assign(const Expr* target, Value v, Locals& L) {
     case ExprKind::List:
     case ExprKind::Tuple: {
       const auto& elems = target->kind == ExprKind::List ? target->as<ListExpr>()->elems
-                                                        : target->as<TupleExpr>()->elems;
+                                                         : target->as<TupleExpr>()->elems;
       std::vector<Value> items;
       try {
-        if (v.tag == Tag::String || length(v) < 0)
-          fail(err::unpack_non_sequence(type_name(v)));
+        if (v.tag == Tag::String || length(v) < 0) fail(err::unpack_non_sequence(type_name(v)));
         items = to_vector(v);
-        if (items.size() != elems.size)
-          fail(err::unpack_count(items.size(), elems.size));
+        if (items.size() != elems.size) fail(err::unpack_count(items.size(), elems.size));
       } catch (EvalError& err) {
         locate(err, target->span);
       }
@@ -436,7 +483,8 @@ void Eval::assign(const Expr* target, Value v, Locals& L) {
         locate(err, target->span);
       }
     }
-    default: fail(err::cannot_assign("this expression"));
+    default:
+      fail(err::cannot_assign("this expression"));
   }
 }
 
@@ -503,8 +551,10 @@ Flow Eval::for_loop(const ForStmt* s, Locals& L) {
     slot = &L.slots[var->as<Ident>()->binding.index];
   for_each(xs, [&](Value x) {
     t_.tick();
-    if (slot) *slot = x;
-    else assign(var, x, L);
+    if (slot)
+      *slot = x;
+    else
+      assign(var, x, L);
     Flow f = exec(s->body, L);
     if (f == Flow::Break) return false;
     if (f == Flow::Return) {
@@ -527,7 +577,9 @@ Flow Eval::exec(const Slice<Stmt*>& body, Locals& L) {
 Flow Eval::exec_stmt(const Stmt* s, Locals& L) {
   try {
     switch (s->kind) {
-      case StmtKind::Expr: ev(s->as<ExprStmt>()->expr, L); return Flow::Normal;
+      case StmtKind::Expr:
+        ev(s->as<ExprStmt>()->expr, L);
+        return Flow::Normal;
       case StmtKind::Assign: {
         const AssignStmt* a = s->as<AssignStmt>();
         assign(a->target, ev(a->value, L), L);
@@ -541,7 +593,8 @@ Flow Eval::exec_stmt(const Stmt* s, Locals& L) {
             Value rhs = ev(a->value, L);
             Value& cur = L.slots[b.index];
             int64_t r;
-            if (cur.tag == Tag::Int && rhs.tag == Tag::Int && !__builtin_add_overflow(cur.i, rhs.i, &r)) {
+            if (cur.tag == Tag::Int && rhs.tag == Tag::Int &&
+                !__builtin_add_overflow(cur.i, rhs.i, &r)) {
               cur = Value::integer(r);
               return Flow::Normal;
             }
@@ -565,15 +618,19 @@ Flow Eval::exec_stmt(const Stmt* s, Locals& L) {
         const IfStmt* i = s->as<IfStmt>();
         return exec(truth(ev(i->cond, L)) ? i->then_body : i->else_body, L);
       }
-      case StmtKind::For: return for_loop(s->as<ForStmt>(), L);
+      case StmtKind::For:
+        return for_loop(s->as<ForStmt>(), L);
       case StmtKind::Return: {
         const ReturnStmt* r = s->as<ReturnStmt>();
         L.result = r->value ? ev(r->value, L) : Value::none();
         return Flow::Return;
       }
-      case StmtKind::Break: return Flow::Break;
-      case StmtKind::Continue: return Flow::Continue;
-      case StmtKind::Pass: return Flow::Normal;
+      case StmtKind::Break:
+        return Flow::Break;
+      case StmtKind::Continue:
+        return Flow::Continue;
+      case StmtKind::Pass:
+        return Flow::Normal;
       case StmtKind::Load:
         fail(err::no_loader(s->as<LoadStmt>()->module));
     }
@@ -619,8 +676,8 @@ Value exec_module(Thread& t, ModuleEnv& env) {
 
 // ---- user function calls ----
 
-Value call_function(Thread& t, FunctionObj* f, const Value* pos, size_t npos,
-                    const NamedArg* named, size_t nnamed) {
+Value call_function(Thread& t, FunctionObj* f, const Value* pos, size_t npos, const NamedArg* named,
+                    size_t nnamed) {
   const Function* fn = f->fn;
   if (t.depth >= t.max_depth) fail(err::kStackOverflow);
   t.check_stack();

@@ -9,7 +9,9 @@ namespace starlark {
 
 using syntax::BinaryOp;
 
-BigInt to_big(Value a) { return a.tag == Tag::Int ? BigInt(a.i) : as_big(a); }
+BigInt to_big(Value a) {
+  return a.tag == Tag::Int ? BigInt(a.i) : as_big(a);
+}
 
 BigInt big_from_double(double f) {
   int exp;
@@ -17,8 +19,10 @@ BigInt big_from_double(double f) {
   auto mant = static_cast<int64_t>(std::ldexp(m, 53));
   exp -= 53;
   BigInt r(mant);
-  if (exp > 0) r <<= exp;
-  else if (exp < 0) r /= BigInt(1) << -exp;  // exact for integral f
+  if (exp > 0)
+    r <<= exp;
+  else if (exp < 0)
+    r /= BigInt(1) << -exp;  // exact for integral f
   return r;
 }
 
@@ -103,7 +107,9 @@ Value int_mul(Heap& h, Value a, Value b) {
   return h.big(to_big(a) * to_big(b));
 }
 
-static bool is_zero(Value b) { return b.tag == Tag::Int && b.i == 0; }
+static bool is_zero(Value b) {
+  return b.tag == Tag::Int && b.i == 0;
+}
 
 Value int_floordiv(Heap& h, Value a, Value b) {
   if (is_zero(b)) fail(err::division_by_zero("//"));
@@ -142,7 +148,8 @@ Value int_bitop(Heap& h, BinaryOp op, Value a, Value b) {
   if (op == BinaryOp::Shl || op == BinaryOp::Shr) {
     if (int_cmp(b, Value::integer(0)) < 0) fail(err::negative_shift(int_to_string(b)));
     if (op == BinaryOp::Shr) {
-      if (b.tag != Tag::Int || b.i >= kMaxIntBits) return Value::integer(int_cmp(a, Value::integer(0)) < 0 ? -1 : 0);
+      if (b.tag != Tag::Int || b.i >= kMaxIntBits)
+        return Value::integer(int_cmp(a, Value::integer(0)) < 0 ? -1 : 0);
       if (a.tag == Tag::Int) return Value::integer(b.i >= 63 ? (a.i < 0 ? -1 : 0) : a.i >> b.i);
       return h.big(shift_right(as_big(a), static_cast<unsigned>(b.i)));
     }
@@ -155,16 +162,22 @@ Value int_bitop(Heap& h, BinaryOp op, Value a, Value b) {
   }
   if (a.tag == Tag::Int && b.tag == Tag::Int) {
     switch (op) {
-      case BinaryOp::BitAnd: return Value::integer(a.i & b.i);
-      case BinaryOp::BitOr: return Value::integer(a.i | b.i);
-      default: return Value::integer(a.i ^ b.i);
+      case BinaryOp::BitAnd:
+        return Value::integer(a.i & b.i);
+      case BinaryOp::BitOr:
+        return Value::integer(a.i | b.i);
+      default:
+        return Value::integer(a.i ^ b.i);
     }
   }
   BigInt x = to_big(a), y = to_big(b);
   switch (op) {
-    case BinaryOp::BitAnd: return h.big(x & y);
-    case BinaryOp::BitOr: return h.big(x | y);
-    default: return h.big(x ^ y);
+    case BinaryOp::BitAnd:
+      return h.big(x & y);
+    case BinaryOp::BitOr:
+      return h.big(x | y);
+    default:
+      return h.big(x ^ y);
   }
 }
 

@@ -100,12 +100,9 @@ Value l_remove(Thread&, Value self, Args& a) {
 }
 
 const BuiltinSpec kListMethods[] = {
-    {"append", "x, /", l_append},
-    {"clear", "", l_clear},
-    {"extend", "x, /", l_extend},
-    {"index", "x, start?, end?, /", l_index},
-    {"insert", "index, x, /", l_insert},
-    {"pop", "index?, /", l_pop},
+    {"append", "x, /", l_append},        {"clear", "", l_clear},
+    {"extend", "x, /", l_extend},        {"index", "x, start?, end?, /", l_index},
+    {"insert", "index, x, /", l_insert}, {"pop", "index?, /", l_pop},
     {"remove", "x, /", l_remove},
 };
 
@@ -200,21 +197,27 @@ const BuiltinSpec kDictMethods[] = {
 }  // namespace
 
 const MethodTable& list_methods() {
-  static const MethodTable& t = *new MethodTable(kListMethods, sizeof kListMethods / sizeof kListMethods[0]);
+  static const MethodTable& t =
+      *new MethodTable(kListMethods, sizeof kListMethods / sizeof kListMethods[0]);
   return t;
 }
 
 const MethodTable& dict_methods() {
-  static const MethodTable& t = *new MethodTable(kDictMethods, sizeof kDictMethods / sizeof kDictMethods[0]);
+  static const MethodTable& t =
+      *new MethodTable(kDictMethods, sizeof kDictMethods / sizeof kDictMethods[0]);
   return t;
 }
 
 static const MethodTable* table_for(Value self) {
   switch (self.tag) {
-    case Tag::String: return &string_methods();
-    case Tag::List: return &list_methods();
-    case Tag::Dict: return &dict_methods();
-    default: return nullptr;
+    case Tag::String:
+      return &string_methods();
+    case Tag::List:
+      return &list_methods();
+    case Tag::Dict:
+      return &dict_methods();
+    default:
+      return nullptr;
   }
 }
 

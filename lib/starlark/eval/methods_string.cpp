@@ -15,7 +15,9 @@ namespace starlark {
 
 namespace {
 
-std::string_view S(Value self) { return sv(self); }
+std::string_view S(Value self) {
+  return sv(self);
+}
 
 // Clamps optional [start, end) arguments to the string per slice rules.
 void span_args(Args& a, size_t first, size_t n, size_t* lo, size_t* hi, const char* fn) {
@@ -23,8 +25,10 @@ void span_args(Args& a, size_t first, size_t n, size_t* lo, size_t* hi, const ch
     if (!a.has(i) || a.v[i].is_none()) return dflt;
     int64_t k;
     if (!as_int64(a.v[i], &k)) {
-      if (a.v[i].tag == Tag::BigInt) k = int_cmp(a.v[i], Value::integer(0)) < 0 ? INT64_MIN / 2 : INT64_MAX / 2;
-      else fail(err::want_type(fn, i == first ? "start" : "end", "int", type_name(a.v[i])));
+      if (a.v[i].tag == Tag::BigInt)
+        k = int_cmp(a.v[i], Value::integer(0)) < 0 ? INT64_MIN / 2 : INT64_MAX / 2;
+      else
+        fail(err::want_type(fn, i == first ? "start" : "end", "int", type_name(a.v[i])));
     }
     if (k < 0) k += static_cast<int64_t>(n);
     return std::clamp<int64_t>(k, 0, static_cast<int64_t>(n));
@@ -45,8 +49,12 @@ int64_t find_impl(Value self, Args& a, bool last, const char* fn) {
   return at == std::string_view::npos ? -1 : static_cast<int64_t>(lo + at);
 }
 
-Value m_find(Thread&, Value self, Args& a) { return Value::integer(find_impl(self, a, false, "find")); }
-Value m_rfind(Thread&, Value self, Args& a) { return Value::integer(find_impl(self, a, true, "rfind")); }
+Value m_find(Thread&, Value self, Args& a) {
+  return Value::integer(find_impl(self, a, false, "find"));
+}
+Value m_rfind(Thread&, Value self, Args& a) {
+  return Value::integer(find_impl(self, a, true, "rfind"));
+}
 Value m_index(Thread&, Value self, Args& a) {
   int64_t r = find_impl(self, a, false, "index");
   if (r < 0) fail(err::substring_not_found("index"));
@@ -68,7 +76,9 @@ Value m_count(Thread&, Value self, Args& a) {
   std::string_view part = s.substr(lo, hi - lo);
   if (sub.empty()) return Value::integer(static_cast<int64_t>(part.size()) + 1);
   int64_t n = 0;
-  for (size_t at = part.find(sub); at != std::string_view::npos; at = part.find(sub, at + sub.size())) n++;
+  for (size_t at = part.find(sub); at != std::string_view::npos;
+       at = part.find(sub, at + sub.size()))
+    n++;
   return Value::integer(n);
 }
 
@@ -92,27 +102,37 @@ Value affix(Value self, Args& a, bool prefix, const char* fn) {
   return Value::boolean(test(a.v[0]));
 }
 
-Value m_startswith(Thread&, Value self, Args& a) { return affix(self, a, true, "startswith"); }
-Value m_endswith(Thread&, Value self, Args& a) { return affix(self, a, false, "endswith"); }
+Value m_startswith(Thread&, Value self, Args& a) {
+  return affix(self, a, true, "startswith");
+}
+Value m_endswith(Thread&, Value self, Args& a) {
+  return affix(self, a, false, "endswith");
+}
 
-bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_space(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Unicode classes of one code point.
 bool cp_space(uint32_t c) {
   if (c < 0x80) return is_space(static_cast<unsigned char>(c)) || (c >= 0x1c && c <= 0x1f);
-  return c == 0x85 || c == 0xa0 || utf8proc_category(c) == UTF8PROC_CATEGORY_ZS ||
-         c == 0x2028 || c == 0x2029;
+  return c == 0x85 || c == 0xa0 || utf8proc_category(c) == UTF8PROC_CATEGORY_ZS || c == 0x2028 ||
+         c == 0x2029;
 }
 bool cp_upper(uint32_t c) {
   auto k = utf8proc_category(c);
   return k == UTF8PROC_CATEGORY_LU || k == UTF8PROC_CATEGORY_LT;
 }
-bool cp_lower(uint32_t c) { return utf8proc_category(c) == UTF8PROC_CATEGORY_LL; }
+bool cp_lower(uint32_t c) {
+  return utf8proc_category(c) == UTF8PROC_CATEGORY_LL;
+}
 bool cp_alpha(uint32_t c) {
   auto k = utf8proc_category(c);
   return k >= UTF8PROC_CATEGORY_LU && k <= UTF8PROC_CATEGORY_LO;
 }
-bool cp_digit(uint32_t c) { return utf8proc_category(c) == UTF8PROC_CATEGORY_ND; }
+bool cp_digit(uint32_t c) {
+  return utf8proc_category(c) == UTF8PROC_CATEGORY_ND;
+}
 bool cp_alnum(uint32_t c) {
   auto k = utf8proc_category(c);
   return cp_alpha(c) || (k >= UTF8PROC_CATEGORY_ND && k <= UTF8PROC_CATEGORY_NO);
@@ -125,8 +145,10 @@ void each_cp(std::string_view s, F&& f) {
   uint32_t cp;
   for (size_t i = 0, n; i < s.size(); i += n) {
     n = decode_utf8(s, i, &cp);
-    if constexpr (std::is_invocable_v<F, uint32_t, std::string_view>) f(cp, s.substr(i, n));
-    else f(cp);
+    if constexpr (std::is_invocable_v<F, uint32_t, std::string_view>)
+      f(cp, s.substr(i, n));
+    else
+      f(cp);
   }
 }
 
@@ -146,8 +168,12 @@ Value cased_check(Value self, bool want_upper) {
   });
   return Value::boolean(ok && cased);
 }
-Value m_islower(Thread&, Value self, Args&) { return cased_check(self, false); }
-Value m_isupper(Thread&, Value self, Args&) { return cased_check(self, true); }
+Value m_islower(Thread&, Value self, Args&) {
+  return cased_check(self, false);
+}
+Value m_isupper(Thread&, Value self, Args&) {
+  return cased_check(self, true);
+}
 
 Value m_istitle(Thread&, Value self, Args&) {
   bool cased = false, prev_cased = false, ok = true;
@@ -173,14 +199,20 @@ Value map_cps(Thread& t, Value self, utf8proc_int32_t (*first)(utf8proc_int32_t)
   bool at_start = true;
   each_cp(S(self), [&](uint32_t c, std::string_view raw) {
     uint32_t m = static_cast<uint32_t>((at_start ? first : rest)(static_cast<utf8proc_int32_t>(c)));
-    if (m == c) out += raw;
-    else append_utf8(out, m);
+    if (m == c)
+      out += raw;
+    else
+      append_utf8(out, m);
     at_start = words ? !cp_alpha(c) : false;
   });
   return t.heap.str(std::move(out));
 }
-Value m_lower(Thread& t, Value self, Args&) { return map_cps(t, self, utf8proc_tolower, utf8proc_tolower, false); }
-Value m_upper(Thread& t, Value self, Args&) { return map_cps(t, self, utf8proc_toupper, utf8proc_toupper, false); }
+Value m_lower(Thread& t, Value self, Args&) {
+  return map_cps(t, self, utf8proc_tolower, utf8proc_tolower, false);
+}
+Value m_upper(Thread& t, Value self, Args&) {
+  return map_cps(t, self, utf8proc_toupper, utf8proc_toupper, false);
+}
 Value m_capitalize(Thread& t, Value self, Args&) {
   return map_cps(t, self, utf8proc_toupper, utf8proc_tolower, false);
 }
@@ -191,7 +223,8 @@ Value m_title(Thread& t, Value self, Args&) {
 Value strip_impl(Thread& t, Value self, Args& a, bool left, bool right) {
   std::string_view s = S(self);
   bool custom = a.has(0) && !a.v[0].is_none();
-  if (custom && a.v[0].tag != Tag::String) fail(err::want_type("strip", "chars", "string", type_name(a.v[0])));
+  if (custom && a.v[0].tag != Tag::String)
+    fail(err::want_type("strip", "chars", "string", type_name(a.v[0])));
   std::string_view cut = custom ? sv(a.v[0]) : std::string_view();
   // Cut sets are matched by code point; whitespace by ASCII class.
   auto strip_at_front = [&](size_t i, size_t* n) {
@@ -213,9 +246,15 @@ Value strip_impl(Thread& t, Value self, Args& a, bool left, bool right) {
   }
   return t.heap.str(std::string(s.substr(lo, hi - lo)));
 }
-Value m_strip(Thread& t, Value self, Args& a) { return strip_impl(t, self, a, true, true); }
-Value m_lstrip(Thread& t, Value self, Args& a) { return strip_impl(t, self, a, true, false); }
-Value m_rstrip(Thread& t, Value self, Args& a) { return strip_impl(t, self, a, false, true); }
+Value m_strip(Thread& t, Value self, Args& a) {
+  return strip_impl(t, self, a, true, true);
+}
+Value m_lstrip(Thread& t, Value self, Args& a) {
+  return strip_impl(t, self, a, true, false);
+}
+Value m_rstrip(Thread& t, Value self, Args& a) {
+  return strip_impl(t, self, a, false, true);
+}
 
 Value m_join(Thread& t, Value self, Args& a) {
   std::string out;
@@ -233,7 +272,8 @@ Value m_join(Thread& t, Value self, Args& a) {
 
 Value partition_impl(Thread& t, Value self, Args& a, bool last) {
   std::string_view s = S(self);
-  if (a.v[0].tag != Tag::String) fail(err::want_type("partition", "sep", "string", type_name(a.v[0])));
+  if (a.v[0].tag != Tag::String)
+    fail(err::want_type("partition", "sep", "string", type_name(a.v[0])));
   std::string_view sep = sv(a.v[0]);
   if (sep.empty()) fail(err::empty_separator("partition"));
   size_t at = last ? s.rfind(sep) : s.find(sep);
@@ -242,11 +282,15 @@ Value partition_impl(Thread& t, Value self, Args& a, bool last) {
     if (last) return h.tuple({h.str(std::string()), h.str(std::string()), self});
     return h.tuple({self, h.str(std::string()), h.str(std::string())});
   }
-  return h.tuple({h.str(std::string(s.substr(0, at))), a.v[0],
-                  h.str(std::string(s.substr(at + sep.size())))});
+  return h.tuple(
+      {h.str(std::string(s.substr(0, at))), a.v[0], h.str(std::string(s.substr(at + sep.size())))});
 }
-Value m_partition(Thread& t, Value self, Args& a) { return partition_impl(t, self, a, false); }
-Value m_rpartition(Thread& t, Value self, Args& a) { return partition_impl(t, self, a, true); }
+Value m_partition(Thread& t, Value self, Args& a) {
+  return partition_impl(t, self, a, false);
+}
+Value m_rpartition(Thread& t, Value self, Args& a) {
+  return partition_impl(t, self, a, true);
+}
 
 Value m_removeprefix(Thread& t, Value self, Args& a) {
   std::string_view s = S(self), p = arg_str(*find_method(self, "removeprefix"), 0, a.v[0]);
@@ -370,8 +414,12 @@ Value split_impl(Thread& t, Value self, Args& a, bool right) {
   for (auto p : parts) out.push_back(t.heap.str(std::string(p)));
   return t.heap.list(std::move(out));
 }
-Value m_split(Thread& t, Value self, Args& a) { return split_impl(t, self, a, false); }
-Value m_rsplit(Thread& t, Value self, Args& a) { return split_impl(t, self, a, true); }
+Value m_split(Thread& t, Value self, Args& a) {
+  return split_impl(t, self, a, false);
+}
+Value m_rsplit(Thread& t, Value self, Args& a) {
+  return split_impl(t, self, a, true);
+}
 
 Value m_splitlines(Thread& t, Value self, Args& a) {
   std::string_view s = S(self);
@@ -393,7 +441,9 @@ Value m_elems(Thread& t, Value self, Args&) {
   return Value::object(Tag::Elems, t.heap.make<ElemsObj>(self));
 }
 
-Value m_format(Thread& t, Value self, Args& a) { return str_format(t.heap, S(self), a.rest, a.kwrest); }
+Value m_format(Thread& t, Value self, Args& a) {
+  return str_format(t.heap, S(self), a.rest, a.kwrest);
+}
 
 const BuiltinSpec kStringMethods[] = {
     {"capitalize", "", m_capitalize},
@@ -433,7 +483,8 @@ const BuiltinSpec kStringMethods[] = {
 }  // namespace
 
 const MethodTable& string_methods() {
-  static const MethodTable& t = *new MethodTable(kStringMethods, sizeof kStringMethods / sizeof kStringMethods[0]);
+  static const MethodTable& t =
+      *new MethodTable(kStringMethods, sizeof kStringMethods / sizeof kStringMethods[0]);
   return t;
 }
 

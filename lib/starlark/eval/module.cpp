@@ -54,8 +54,10 @@ bool dict_put(Value d, Value k, Value v) {
     DictObj* dict = as_dict(d);
     uint64_t hk = hash(k);
     int64_t at = dict->find(k, hk);
-    if (at >= 0) dict->entries[at].value = v;
-    else dict->insert_new(k, v, hk);
+    if (at >= 0)
+      dict->entries[at].value = v;
+    else
+      dict->insert_new(k, v, hk);
     return true;
   } catch (const EvalError&) {
     return false;
@@ -137,7 +139,8 @@ bool Evaluation::run(Value* result, std::string* error) {
   ModuleEnv menv;
   menv.module = module_.get();
   menv.globals.assign(module_->globals.size(), unbound());
-  for (size_t i = 0; i < vars_.size() && i < menv.globals.size(); i++) menv.globals[i] = vars_[i].second;
+  for (size_t i = 0; i < vars_.size() && i < menv.globals.size(); i++)
+    menv.globals[i] = vars_[i].second;
   for (std::string_view name : module_->predeclared) {
     std::optional<Value> v = globals_.lookup(name);
     menv.predeclared.push_back(v ? *v : Value::none());

@@ -90,7 +90,8 @@ std::vector<Chunk> read_chunks(const std::filesystem::path& path) {
     size_t m = line.find("### ");
     if (m != std::string::npos) {
       std::string want = line.substr(m + 4);
-      if (want.size() >= 2 && want.front() == '"' && want.back() == '"') want = want.substr(1, want.size() - 2);
+      if (want.size() >= 2 && want.front() == '"' && want.back() == '"')
+        want = want.substr(1, want.size() - 2);
       cur.want_error = want;
       line = line.substr(0, m);
     }
@@ -114,7 +115,8 @@ std::string run_source(const std::string& source, Value* result = nullptr) {
 // The "error: ..." line of a rendered error (the message without excerpt).
 std::string error_line(const std::string& rendered) {
   size_t at = rendered.rfind("error: ");
-  while (at != std::string::npos && at > 0 && rendered[at - 1] != '\n') at = rendered.rfind("error: ", at - 1);
+  while (at != std::string::npos && at > 0 && rendered[at - 1] != '\n')
+    at = rendered.rfind("error: ", at - 1);
   if (at == std::string::npos) return rendered;
   size_t end = rendered.find('\n', at);
   return rendered.substr(at, end == std::string::npos ? std::string::npos : end - at);
@@ -262,7 +264,9 @@ TEST(Robustness, DeeplyNestedValuesFailInsteadOfOverflowing) {
   std::string src = "x = []\nfor i in range(100000):\n  x = [x]\n";
   EXPECT_NE(eval_repr(src + "str(x)").find("nested too deeply"), std::string::npos);
   EXPECT_NE(eval_repr(src + "x == x").find("maximum recursion"), std::string::npos);
-  EXPECT_NE(eval_repr("t = ()\nfor i in range(100000):\n  t = (t,)\n{t: 1}").find("nested too deeply"), std::string::npos);
+  EXPECT_NE(
+      eval_repr("t = ()\nfor i in range(100000):\n  t = (t,)\n{t: 1}").find("nested too deeply"),
+      std::string::npos);
 }
 
 }  // namespace

@@ -13,37 +13,61 @@ namespace starlark {
 
 const char* type_name(Value v) {
   switch (v.tag) {
-    case Tag::None: return "NoneType";
-    case Tag::Bool: return "bool";
+    case Tag::None:
+      return "NoneType";
+    case Tag::Bool:
+      return "bool";
     case Tag::Int:
-    case Tag::BigInt: return "int";
-    case Tag::Float: return "float";
-    case Tag::String: return "string";
-    case Tag::List: return "list";
-    case Tag::Tuple: return "tuple";
-    case Tag::Dict: return "dict";
-    case Tag::Range: return "range";
-    case Tag::Function: return "function";
+    case Tag::BigInt:
+      return "int";
+    case Tag::Float:
+      return "float";
+    case Tag::String:
+      return "string";
+    case Tag::List:
+      return "list";
+    case Tag::Tuple:
+      return "tuple";
+    case Tag::Dict:
+      return "dict";
+    case Tag::Range:
+      return "range";
+    case Tag::Function:
+      return "function";
     case Tag::Builtin:
-    case Tag::Method: return "builtin_function_or_method";
-    case Tag::Elems: return "string.elems";
-    default: return "internal";
+    case Tag::Method:
+      return "builtin_function_or_method";
+    case Tag::Elems:
+      return "string.elems";
+    default:
+      return "internal";
   }
 }
 
 bool truth(Value v) {
   switch (v.tag) {
-    case Tag::None: return false;
-    case Tag::Bool: return v.b;
-    case Tag::Int: return v.i != 0;
-    case Tag::BigInt: return true;
-    case Tag::Float: return v.f != 0.0;
-    case Tag::String: return !sv(v).empty();
-    case Tag::List: return !as_list(v)->items.empty();
-    case Tag::Tuple: return !as_tuple(v)->items.empty();
-    case Tag::Dict: return as_dict(v)->size() != 0;
-    case Tag::Range: return as_range(v)->size() != 0;
-    default: return true;
+    case Tag::None:
+      return false;
+    case Tag::Bool:
+      return v.b;
+    case Tag::Int:
+      return v.i != 0;
+    case Tag::BigInt:
+      return true;
+    case Tag::Float:
+      return v.f != 0.0;
+    case Tag::String:
+      return !sv(v).empty();
+    case Tag::List:
+      return !as_list(v)->items.empty();
+    case Tag::Tuple:
+      return !as_tuple(v)->items.empty();
+    case Tag::Dict:
+      return as_dict(v)->size() != 0;
+    case Tag::Range:
+      return as_range(v)->size() != 0;
+    default:
+      return true;
   }
 }
 
@@ -53,12 +77,23 @@ static void quote_into(std::string& out, std::string_view s) {
   for (size_t i = 0; i < s.size(); i++) {
     unsigned char c = s[i];
     switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      default:
+        break;
     }
     if (c < 0x20 || c == 0x7f) {
       out += "\\x";
@@ -104,12 +139,22 @@ void repr_seq(std::string& out, const std::vector<Value>& items, ReprState& st, 
 
 void repr_rec(std::string& out, Value v, ReprState& st) {
   switch (v.tag) {
-    case Tag::None: out += "None"; return;
-    case Tag::Bool: out += v.b ? "True" : "False"; return;
+    case Tag::None:
+      out += "None";
+      return;
+    case Tag::Bool:
+      out += v.b ? "True" : "False";
+      return;
     case Tag::Int:
-    case Tag::BigInt: out += int_to_string(v); return;
-    case Tag::Float: out += format_float(v.f); return;
-    case Tag::String: quote_into(out, sv(v)); return;
+    case Tag::BigInt:
+      out += int_to_string(v);
+      return;
+    case Tag::Float:
+      out += format_float(v.f);
+      return;
+    case Tag::String:
+      quote_into(out, sv(v));
+      return;
     case Tag::Range: {
       RangeObj* r = as_range(v);
       out += "range(" + std::to_string(r->start) + ", " + std::to_string(r->stop);
@@ -121,17 +166,20 @@ void repr_rec(std::string& out, Value v, ReprState& st) {
       quote_into(out, sv(static_cast<ElemsObj*>(v.o)->str));
       out += ".elems()";
       return;
-    case Tag::Function: out += "<function " + std::string(as_function(v)->name()) + ">"; return;
+    case Tag::Function:
+      out += "<function " + std::string(as_function(v)->name()) + ">";
+      return;
     case Tag::Builtin:
       out += "<built-in function " + std::string(as_builtin(v)->name) + ">";
       return;
     case Tag::Method: {
       MethodObj* m = as_method(v);
-      out += "<built-in method " + std::string(m->fn->name) + " of " + type_name(m->self) +
-             " value>";
+      out +=
+          "<built-in method " + std::string(m->fn->name) + " of " + type_name(m->self) + " value>";
       return;
     }
-    default: break;
+    default:
+      break;
   }
   // Containers: guard against cycles and depth.
   bool is_list = v.tag == Tag::List, is_dict = v.tag == Tag::Dict;
@@ -212,12 +260,18 @@ bool equal_rec(Value a, Value b, int depth) {
   }
   if (a.tag != b.tag) return false;
   switch (a.tag) {
-    case Tag::None: return true;
-    case Tag::Bool: return a.b == b.b;
-    case Tag::String: return a.o == b.o || sv(a) == sv(b);
-    case Tag::List: return seq_equal(as_list(a)->items, as_list(b)->items, depth);
-    case Tag::Tuple: return seq_equal(as_tuple(a)->items, as_tuple(b)->items, depth);
-    case Tag::Dict: return dict_equal(as_dict(a), as_dict(b), depth);
+    case Tag::None:
+      return true;
+    case Tag::Bool:
+      return a.b == b.b;
+    case Tag::String:
+      return a.o == b.o || sv(a) == sv(b);
+    case Tag::List:
+      return seq_equal(as_list(a)->items, as_list(b)->items, depth);
+    case Tag::Tuple:
+      return seq_equal(as_tuple(a)->items, as_tuple(b)->items, depth);
+    case Tag::Dict:
+      return dict_equal(as_dict(a), as_dict(b), depth);
     case Tag::Range: {
       RangeObj *x = as_range(a), *y = as_range(b);
       int64_t n = x->size();
@@ -230,7 +284,8 @@ bool equal_rec(Value a, Value b, int depth) {
       MethodObj *x = as_method(a), *y = as_method(b);
       return x->fn == y->fn && x->self.tag == y->self.tag && equal_rec(x->self, y->self, depth + 1);
     }
-    default: return a.o == b.o;
+    default:
+      return a.o == b.o;
   }
 }
 
@@ -261,23 +316,31 @@ int compare_rec(Value a, Value b, std::string_view op, int depth) {
   }
   if (a.tag == b.tag) {
     switch (a.tag) {
-      case Tag::Bool: return int(a.b) - int(b.b);
+      case Tag::Bool:
+        return int(a.b) - int(b.b);
       case Tag::String: {
         int c = sv(a).compare(sv(b));
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
       }
-      case Tag::List: return seq_compare(as_list(a)->items, as_list(b)->items, op, depth);
-      case Tag::Tuple: return seq_compare(as_tuple(a)->items, as_tuple(b)->items, op, depth);
-      default: break;
+      case Tag::List:
+        return seq_compare(as_list(a)->items, as_list(b)->items, op, depth);
+      case Tag::Tuple:
+        return seq_compare(as_tuple(a)->items, as_tuple(b)->items, op, depth);
+      default:
+        break;
     }
   }
   fail(err::unordered(op, type_name(a), type_name(b)));
 }
 }  // namespace
 
-bool equal(Value a, Value b) { return equal_rec(a, b, 0); }
+bool equal(Value a, Value b) {
+  return equal_rec(a, b, 0);
+}
 
-int compare(Value a, Value b, std::string_view op) { return compare_rec(a, b, op, 0); }
+int compare(Value a, Value b, std::string_view op) {
+  return compare_rec(a, b, op, 0);
+}
 
 // ---- hashing ----
 
@@ -305,8 +368,10 @@ constexpr int64_t kExactFloat = int64_t(1) << 53;
 static uint64_t hash_rec(Value v, int depth) {
   if (depth > kMaxDepth) fail(err::kNestingDepth);
   switch (v.tag) {
-    case Tag::None: return 0x9e3779b97f4a7c15ull;
-    case Tag::Bool: return mix(v.b ? 1 : 0);
+    case Tag::None:
+      return 0x9e3779b97f4a7c15ull;
+    case Tag::Bool:
+      return mix(v.b ? 1 : 0);
     // Numbers that floats cannot hold exactly hash by their decimal digits,
     // so an int and an equal float always agree.
     case Tag::Int:
@@ -316,12 +381,14 @@ static uint64_t hash_rec(Value v, int depth) {
       if (std::isnan(v.f)) return 0x7ff8ull;
       if (v.f == std::trunc(v.f) && std::fabs(v.f) <= static_cast<double>(kExactFloat))
         return mix(static_cast<uint64_t>(static_cast<int64_t>(v.f)));
-      if (std::isfinite(v.f) && v.f == std::trunc(v.f)) return hash_bytes(big_from_double(v.f).str());
+      if (std::isfinite(v.f) && v.f == std::trunc(v.f))
+        return hash_bytes(big_from_double(v.f).str());
       uint64_t bits;
       std::memcpy(&bits, &v.f, sizeof bits);
       return mix(bits);
     }
-    case Tag::BigInt: return hash_bytes(int_to_string(v));
+    case Tag::BigInt:
+      return hash_bytes(int_to_string(v));
     case Tag::String: {
       StringObj* s = as_str(v);
       if (!s->hash_) s->hash_ = hash_bytes(s->s);
@@ -333,16 +400,20 @@ static uint64_t hash_rec(Value v, int depth) {
       return h;
     }
     case Tag::Function:
-    case Tag::Builtin: return mix(reinterpret_cast<uintptr_t>(v.o));
+    case Tag::Builtin:
+      return mix(reinterpret_cast<uintptr_t>(v.o));
     case Tag::Method: {
       MethodObj* m = as_method(v);
       return mix(reinterpret_cast<uintptr_t>(m->fn)) ^ hash_rec(m->self, depth + 1);
     }
-    default: fail(err::unhashable(type_name(v)));
+    default:
+      fail(err::unhashable(type_name(v)));
   }
 }
 
-uint64_t hash(Value v) { return hash_rec(v, 0); }
+uint64_t hash(Value v) {
+  return hash_rec(v, 0);
+}
 
 Value byte_string(char c) {
   // 256 static strings: indexing a string needs no allocation.

@@ -47,14 +47,14 @@ Value int_neg(Heap& h, Value a);
 Value int_invert(Heap& h, Value a);
 int int_cmp(Value a, Value b);
 BigInt to_big(Value a);
-BigInt big_from_double(double f);  // exact value of a finite integral float
-double int_to_double(Value a);             // fails when too large for a finite float
-double int_to_double_sat(Value a);         // infinity when too large
-int float_int_cmp(double f, Value i);      // exact comparison, NaN greater
+BigInt big_from_double(double f);      // exact value of a finite integral float
+double int_to_double(Value a);         // fails when too large for a finite float
+double int_to_double_sat(Value a);     // infinity when too large
+int float_int_cmp(double f, Value i);  // exact comparison, NaN greater
 std::string int_to_string(Value a, int base = 10);
 // Exact integer value of a finite float.
 Value int_from_double(Heap& h, double f);
-bool as_int64(Value v, int64_t* out);      // false when not an int or too big
+bool as_int64(Value v, int64_t* out);  // false when not an int or too big
 
 // Float formatting as str() prints: shortest round-trip digits in %g layout,
 // with ".0" added to integral values.

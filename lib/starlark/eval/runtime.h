@@ -69,14 +69,22 @@ struct FunctionObj final : Object {
   ModuleEnv* module;
   std::vector<Value> defaults;  // one per parameter; Unbound when required
   std::vector<CellObj*> free;   // captured cells, by Free binding index
-  bool simple = false;  // plain positional parameters only, no annotations
+  bool simple = false;          // plain positional parameters only, no annotations
   std::string_view name() const { return fn->name; }
 };
 
-inline FunctionObj* as_function(Value v) { return static_cast<FunctionObj*>(v.o); }
-inline Builtin* as_builtin(Value v) { return static_cast<Builtin*>(v.o); }
-inline MethodObj* as_method(Value v) { return static_cast<MethodObj*>(v.o); }
-inline CellObj* as_cell(Value v) { return static_cast<CellObj*>(v.o); }
+inline FunctionObj* as_function(Value v) {
+  return static_cast<FunctionObj*>(v.o);
+}
+inline Builtin* as_builtin(Value v) {
+  return static_cast<Builtin*>(v.o);
+}
+inline MethodObj* as_method(Value v) {
+  return static_cast<MethodObj*>(v.o);
+}
+inline CellObj* as_cell(Value v) {
+  return static_cast<CellObj*>(v.o);
+}
 inline Value unbound() {
   Value v;
   v.tag = Tag::Unbound;

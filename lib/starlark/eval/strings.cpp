@@ -87,9 +87,7 @@ static int digit_value(char c) {
 }
 
 Value parse_int(Heap& h, std::string_view text, int base, bool explicit_base) {
-  auto invalid = [&]() -> Value {
-    fail(err::invalid_int_literal(base, repr(h.str(text))));
-  };
+  auto invalid = [&]() -> Value { fail(err::invalid_int_literal(base, repr(h.str(text)))); };
   std::string_view s = text;
   bool neg = false;
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
@@ -119,7 +117,8 @@ Value parse_int(Heap& h, std::string_view text, int base, bool explicit_base) {
   for (char c : s) {
     int d = digit_value(c);
     if (d >= base) return invalid();
-    if (is_small && (__builtin_mul_overflow(small, base, &small) || __builtin_add_overflow(small, d, &small))) {
+    if (is_small &&
+        (__builtin_mul_overflow(small, base, &small) || __builtin_add_overflow(small, d, &small))) {
       is_small = false;
     }
     r = r * base + d;
@@ -148,8 +147,10 @@ double parse_float(std::string_view text) {
   bool ok = !s.empty();
   bool digits = false;
   for (char c : s) {
-    if (c >= '0' && c <= '9') digits = true;
-    else if (c != '.' && c != 'e' && c != 'E' && c != '+' && c != '-') ok = false;
+    if (c >= '0' && c <= '9')
+      digits = true;
+    else if (c != '.' && c != 'e' && c != 'E' && c != '+' && c != '-')
+      ok = false;
   }
   if (!ok || !digits) fail(err::invalid_float_literal(text));
   std::string buf(s);

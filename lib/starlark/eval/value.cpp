@@ -14,7 +14,9 @@ Heap::~Heap() {
   }
 }
 
-Value Heap::str(std::string s) { return Value::object(Tag::String, make<StringObj>(std::move(s))); }
+Value Heap::str(std::string s) {
+  return Value::object(Tag::String, make<StringObj>(std::move(s)));
+}
 
 Value Heap::borrowed_str(std::string_view s) {
   return Value::object(Tag::String, make<StringObj>(s, 0));
@@ -32,7 +34,9 @@ Value Heap::tuple(std::vector<Value> items) {
   return Value::object(Tag::Tuple, t);
 }
 
-Value Heap::dict() { return Value::object(Tag::Dict, make<DictObj>()); }
+Value Heap::dict() {
+  return Value::object(Tag::Dict, make<DictObj>());
+}
 
 Value Heap::big(BigInt v) {
   // Bounded so that printing and arithmetic stay fast enough to be cancelled.
@@ -139,6 +143,5 @@ void DictObj::clear() {
   index.clear();
   live_count = 0;
 }
-
 
 }  // namespace starlark

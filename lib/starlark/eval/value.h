@@ -49,10 +49,31 @@ struct Value {
   };
   Value() : i(0) {}
   static Value none() { return Value(); }
-  static Value boolean(bool v) { Value x; x.tag = Tag::Bool; x.i = 0; x.b = v; return x; }
-  static Value integer(int64_t v) { Value x; x.tag = Tag::Int; x.i = v; return x; }
-  static Value real(double v) { Value x; x.tag = Tag::Float; x.f = v; return x; }
-  static Value object(Tag t, Object* p) { Value x; x.tag = t; x.o = p; return x; }
+  static Value boolean(bool v) {
+    Value x;
+    x.tag = Tag::Bool;
+    x.i = 0;
+    x.b = v;
+    return x;
+  }
+  static Value integer(int64_t v) {
+    Value x;
+    x.tag = Tag::Int;
+    x.i = v;
+    return x;
+  }
+  static Value real(double v) {
+    Value x;
+    x.tag = Tag::Float;
+    x.f = v;
+    return x;
+  }
+  static Value object(Tag t, Object* p) {
+    Value x;
+    x.tag = t;
+    x.o = p;
+    return x;
+  }
 
   bool is_none() const { return tag == Tag::None; }
   bool is_int() const { return tag == Tag::Int || tag == Tag::BigInt; }
@@ -163,12 +184,26 @@ class Heap {
 };
 
 // Typed views; the caller has checked the tag.
-inline StringObj* as_str(Value v) { return static_cast<StringObj*>(v.o); }
-inline std::string_view sv(Value v) { return static_cast<StringObj*>(v.o)->s; }
-inline ListObj* as_list(Value v) { return static_cast<ListObj*>(v.o); }
-inline TupleObj* as_tuple(Value v) { return static_cast<TupleObj*>(v.o); }
-inline DictObj* as_dict(Value v) { return static_cast<DictObj*>(v.o); }
-inline RangeObj* as_range(Value v) { return static_cast<RangeObj*>(v.o); }
-inline const BigInt& as_big(Value v) { return static_cast<BigIntObj*>(v.o)->v; }
+inline StringObj* as_str(Value v) {
+  return static_cast<StringObj*>(v.o);
+}
+inline std::string_view sv(Value v) {
+  return static_cast<StringObj*>(v.o)->s;
+}
+inline ListObj* as_list(Value v) {
+  return static_cast<ListObj*>(v.o);
+}
+inline TupleObj* as_tuple(Value v) {
+  return static_cast<TupleObj*>(v.o);
+}
+inline DictObj* as_dict(Value v) {
+  return static_cast<DictObj*>(v.o);
+}
+inline RangeObj* as_range(Value v) {
+  return static_cast<RangeObj*>(v.o);
+}
+inline const BigInt& as_big(Value v) {
+  return static_cast<BigIntObj*>(v.o)->v;
+}
 
 }  // namespace starlark

@@ -65,7 +65,8 @@ sl::Value custom_round(sl::Thread&, sl::Args& a) {
 const sl::Globals& custom_environment() {
   static const sl::Globals env = [] {
     sl::Globals g;
-    g.add_native("sum", "xs, /", " Sum of a list of numbers. Returns 0 for empty list.", custom_sum);
+    g.add_native("sum", "xs, /", " Sum of a list of numbers. Returns 0 for empty list.",
+                 custom_sum);
     g.add_native("abs", "x, /", " Absolute value of a number.", custom_abs);
     g.add_native("float", "x, /", " Convert to float.", custom_float);
     g.add_native("round", "x, /", " Round a number to the nearest integer.", custom_round);

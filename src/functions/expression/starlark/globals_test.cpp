@@ -11,7 +11,8 @@ namespace {
 std::string eval(const std::string& src) {
   ::starlark::Evaluation ev(*STARLARK_GLOBALS);
   std::string error;
-  if (!ev.parse(src, "expression", ::starlark::syntax::Dialect::kit(), &error)) return "parse " + error;
+  if (!ev.parse(src, "expression", ::starlark::syntax::Dialect::kit(), &error))
+    return "parse " + error;
   ::starlark::Value v;
   if (!ev.run(&v, &error)) {
     size_t at = error.find("error: ");
@@ -84,10 +85,12 @@ TEST(CustomBuiltins, AbsentNamesAreUndefined) {
 TEST(CustomBuiltins, EnvironmentIsBuiltOnceWithItsDocumentation) {
   EXPECT_EQ(&STARLARK_GLOBALS.get(), &STARLARK_GLOBALS.get());
   EXPECT_TRUE(STARLARK_GLOBALS->frozen());
-  EXPECT_EQ(STARLARK_GLOBALS->doc(), " Register custom functions that extend Starlark's standard library.");
+  EXPECT_EQ(STARLARK_GLOBALS->doc(),
+            " Register custom functions that extend Starlark's standard library.");
   auto sum = STARLARK_GLOBALS->lookup("sum");
   ASSERT_TRUE(sum.has_value());
-  EXPECT_EQ(::starlark::as_builtin(*sum)->doc, " Sum of a list of numbers. Returns 0 for empty list.");
+  EXPECT_EQ(::starlark::as_builtin(*sum)->doc,
+            " Sum of a list of numbers. Returns 0 for empty list.");
   EXPECT_FALSE(STARLARK_GLOBALS->lookup("input").has_value());
 }
 
