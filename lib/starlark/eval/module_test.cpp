@@ -190,6 +190,46 @@ TEST(Embedding, ModuleVariablesAreVisibleAndPrivateToOneEvaluation) {
   }
 }
 
+TEST(Embedding, ValuesBuiltInCppAreSeenByTheModuleAndReadBack) {
+  Globals g = Globals::standard();
+  g.freeze();
+  Evaluation ev(g);
+  Heap& h = ev.heap();
+  Value input = h.dict();
+  ASSERT_TRUE(dict_put(input, h.str("big"), h.big(BigInt(1) << 70)));
+  ASSERT_TRUE(dict_put(input, h.str("pair"), h.tuple({Value::boolean(true), Value::real(0.5)})));
+  ASSERT_TRUE(dict_put(input, h.str("xs"), h.list({Value::integer(1), Value::none()})));
+  EXPECT_FALSE(dict_put(input, h.list(), Value::none()));
+  ev.define("input", input);
+  std::string error;
+  ASSERT_TRUE(
+      ev.parse("[type(input['big']), input['big'] // 2, input['pair'], input['xs'], {'k': 1}]",
+               "expression", syntax::Dialect::kit(), &error));
+  Value v;
+  ASSERT_TRUE(ev.run(&v, &error)) << error;
+  ASSERT_EQ(v.tag, Tag::List);
+  const auto& items = as_list(v)->items;
+  EXPECT_EQ(sv(items[0]), "int");
+  int64_t small;
+  EXPECT_FALSE(as_int64(items[1], &small));
+  EXPECT_EQ(to_big(items[1]), BigInt(1) << 69);
+  EXPECT_EQ(items[2].tag, Tag::Tuple);
+  EXPECT_EQ(repr(items[3]), "[1, None]");
+  std::vector<std::string> keys;
+  dict_for_each(items[4],
+                [&](Value k, Value val) { keys.push_back(std::string(sv(k)) + "=" + repr(val)); });
+  EXPECT_EQ(keys, std::vector<std::string>{"k=1"});
+}
+
+TEST(Embedding, ErrorsWithoutPositionAreTheMessageAlone) {
+  Globals g = Globals::standard();
+  Evaluation ev(g);
+  Value v;
+  std::string error;
+  EXPECT_FALSE(ev.run(&v, &error));
+  EXPECT_EQ(error, "no module parsed");
+}
+
 TEST(Embedding, NativeFunctionsReplaceBuiltins) {
   Globals g = Globals::standard();
   g.add_native("len", "x, /", " Doc.", [](Thread&, Args&) { return Value::integer(42); });
