@@ -10,12 +10,13 @@ std::string_view display(Remote r) {
 
 std::string RemotePath::key() const {
   std::string out(display(remote()));
-  out += '/';
-  if (const auto* mock = std::get_if<MockPath>(&value)) return out + mock->name;
   std::visit(
       [&](const auto& path) {
-        if constexpr (!std::is_same_v<std::decay_t<decltype(path)>, MockPath>) {
-          out.append(path.owner)
+        if constexpr (std::is_same_v<std::decay_t<decltype(path)>, MockPath>) {
+          out.append("/").append(path.name);
+        } else {
+          out.append("/")
+              .append(path.owner)
               .append("/")
               .append(path.repository)
               .append("/")

@@ -3,11 +3,7 @@ module's round-trip functions."""
 import pytest
 
 import _conversion_testing as t
-
-
-class Err(str):
-    """An expected ValueError text."""
-
+from values_helpers import Err, check
 
 class Index:
     def __index__(self):
@@ -36,12 +32,7 @@ CASES = [
 
 @pytest.mark.parametrize("value, expected", CASES)
 def test_response_error(value, expected):
-    if isinstance(expected, Err):
-        with pytest.raises(ValueError) as info:
-            t.response_error(value)
-        assert info.value.args == (str(expected),)
-    else:
-        assert t.response_error(value) == expected
+    check(t.response_error, value, expected)
 
 
 def test_compact_json():

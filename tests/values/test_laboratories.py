@@ -3,11 +3,7 @@ only read inside agent definitions) and written back."""
 import pytest
 
 import _conversion_testing as t
-
-
-class Err(str):
-    """An expected ValueError text."""
-
+from values_helpers import Err, check
 
 NO_MATCH = Err("data did not match any variant of untagged enum LaboratoryImage")
 
@@ -29,12 +25,7 @@ CASES = [
 
 @pytest.mark.parametrize("value, expected", CASES)
 def test_laboratory_image(value, expected):
-    if isinstance(expected, Err):
-        with pytest.raises(ValueError) as info:
-            t.laboratory_image(value)
-        assert info.value.args == (str(expected),)
-    else:
-        assert t.laboratory_image(value) == expected
+    check(t.laboratory_image, value, expected)
 
 
 def test_compact_json_in_key_order():
@@ -49,9 +40,4 @@ def test_compact_json_in_key_order():
     ({"registry": "r", "name": "n"}, Err("data did not match any variant of untagged enum RegistryFirst")),
 ])
 def test_rule_across_fields_holds_on_every_reading_road(value, expected):
-    if isinstance(expected, Err):
-        with pytest.raises(ValueError) as info:
-            t.registry_first(value)
-        assert info.value.args == (str(expected),)
-    else:
-        assert t.registry_first(value) == expected
+    check(t.registry_first, value, expected)

@@ -5,20 +5,7 @@ import types
 import pytest
 
 import _conversion_testing as t
-
-
-class Err(str):
-    """An expected ValueError text."""
-
-
-def check(fn, value, expected):
-    if isinstance(expected, Err):
-        with pytest.raises(ValueError) as info:
-            fn(value)
-        assert info.value.args == (str(expected),)
-    else:
-        assert fn(value) == expected
-
+from values_helpers import Err, check
 
 GITHUB = {"remote": "github", "owner": "team", "repository": "agents", "commit": "5f3e2a1"}
 
