@@ -1,6 +1,9 @@
 // Expression evaluation, assignment and statement execution.
 #include "starlark/eval/interp.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -651,7 +654,7 @@ Value exec_module(Thread& t, ModuleEnv& env) {
   }
   Locals L{slots.data(), nullptr, &env, "<module>", Value()};
   char base;
-  if (!t.stack_base) t.stack_base = &base;
+  if (!t.stack_base) t.start_stack(&base);
   Eval ev(t);
   struct Pop {
     Thread& t;
@@ -672,6 +675,29 @@ Value exec_module(Thread& t, ModuleEnv& env) {
     }
   }
   return last;
+}
+
+// ---- native stack ----
+
+void Thread::start_stack(const char* base) {
+  stack_base = base;
+  stack_budget = kMaxNativeStack;
+#if defined(__linux__)
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &low, &size) == 0 && low) {
+      size_t left = static_cast<size_t>(base - static_cast<const char*>(low));
+      // Keep a quarter in reserve for the deepest expression and for natives.
+      stack_budget = std::min(stack_budget, left / 4 * 3);
+    }
+    pthread_attr_destroy(&attr);
+  }
+#elif defined(__APPLE__)
+  size_t size = pthread_get_stacksize_np(pthread_self());
+  if (size) stack_budget = std::min(stack_budget, size / 2);
+#endif
 }
 
 // ---- user function calls ----

@@ -5,6 +5,7 @@
 // when it fails with an error whose message contains that text. The runner
 // adds assert_eq, assert_ne, assert_true, assert_fails and freeze.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <filesystem>
 #include <fstream>
@@ -278,6 +279,29 @@ TEST(Robustness, TallExpressionsInEveryFrameStayWithinTheNativeStack) {
   for (int i = 0; i < 150; i++) body = "(1 + " + body + ")";
   std::string src = "def f(n):\n  return 0 if n == 0 else " + body + "\nf(48)\n";
   std::string err = run_source(src);
+  EXPECT_TRUE(err.empty() || err.find("call stack") != std::string::npos) << err;
+}
+
+TEST(Robustness, ASmallThreadStackBoundsRecursionToo) {
+  std::string body = "f(n - 1)";
+  for (int i = 0; i < 100; i++) body = "(1 + " + body + ")";
+  static std::string src;
+  src = "def f(n):\n  return 0 if n == 0 else " + body + "\nf(48)\n";
+  static std::string err;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t th;
+  ASSERT_EQ(pthread_create(
+                &th, &attr,
+                [](void*) -> void* {
+                  err = run_source(src);
+                  return nullptr;
+                },
+                nullptr),
+            0);
+  pthread_join(th, nullptr);
+  pthread_attr_destroy(&attr);
   EXPECT_TRUE(err.empty() || err.find("call stack") != std::string::npos) << err;
 }
 

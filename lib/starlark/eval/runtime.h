@@ -114,12 +114,16 @@ struct Thread {
   // Native stack in use is bounded too: a tall expression in every frame
   // must not exhaust the C++ stack before the frame limit is reached.
   const char* stack_base = nullptr;
+  size_t stack_budget = 0;  // bytes of native stack the evaluation may use
   static constexpr size_t kMaxNativeStack = 2u << 20;
 
   explicit Thread(Heap& h) : heap(h) {}
+  // Records the current position as the base and sizes the budget from the
+  // thread's remaining stack (threads may have far less than the main one).
+  void start_stack(const char* base);
   void check_stack() {
     char here;
-    if (stack_base && static_cast<size_t>(stack_base - &here) > kMaxNativeStack)
+    if (stack_base && static_cast<size_t>(stack_base - &here) > stack_budget)
       fail(err::kStackOverflow);
   }
   void tick() {
