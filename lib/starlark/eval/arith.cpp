@@ -54,20 +54,20 @@ static Value repeat(Heap& h, Value seq, Value n) {
   if (!as_int64(n, &k)) fail(err::repeat_too_large());
   if (k < 0) k = 0;
   if (length(seq) == 0) k = 0;
-  auto check = [&](size_t unit) {
-    if (unit && static_cast<uint64_t>(k) > (size_t(1) << 28) / unit)
-      fail(err::excessive_repeat(k, unit));
+  // At most 256 MB of result: 2^28 bytes of text or 2^24 elements.
+  auto check = [&](size_t unit, size_t cap) {
+    if (unit && static_cast<uint64_t>(k) > cap / unit) fail(err::excessive_repeat(k, unit));
   };
   if (seq.tag == Tag::String) {
     std::string_view s = sv(seq);
-    check(s.size());
+    check(s.size(), size_t(1) << 28);
     std::string out;
     out.reserve(s.size() * k);
     for (int64_t i = 0; i < k; i++) out += s;
     return h.str(std::move(out));
   }
   const auto& items = seq.tag == Tag::List ? as_list(seq)->items : as_tuple(seq)->items;
-  check(items.size());
+  check(items.size(), size_t(1) << 24);
   std::vector<Value> out;
   out.reserve(items.size() * k);
   for (int64_t i = 0; i < k; i++) out.insert(out.end(), items.begin(), items.end());
