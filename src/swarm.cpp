@@ -1,0 +1,159 @@
+#include "swarm.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "content_id.h"
+#include "decimal/arithmetic.h"
+
+namespace kestrune::swarm {
+namespace {
+
+using agent::agent::AgentWithFallbacks;
+using agent::agent::AgentWithFallbacksWithCount;
+using kdecimal::Decimal;
+
+// One row of the merge table: the first member's agent with a full ID, and the
+// sums of everyone who shares it.
+struct Merged {
+  std::string full_id;
+  AgentWithFallbacks agent;
+  Decimal weight_sum;
+  uint64_t count = 0;
+  bool invert = false;
+};
+
+std::optional<std::string> check_weights(const std::optional<weights::Weights>& given, size_t members,
+                                         std::vector<std::pair<Decimal, bool>>& out) {
+  if (!given) {
+    out.assign(members, {Decimal::from_u64(1), false});
+  } else {
+    out = given->to_weights_and_invert();
+    if (out.size() != members) {
+      return "weights length (" + std::to_string(out.size()) + ") does not match agents length (" +
+             std::to_string(members) + ")";
+    }
+  }
+  const Decimal zero, one = Decimal::from_u64(1);
+  bool positive = false;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const Decimal& w = out[i].first;
+    if (w < zero || w > one) {
+      return "weight at index " + std::to_string(i) + " must be between 0 and 1, got " + w.to_string();
+    }
+    positive = positive || w > zero;
+  }
+  if (!positive) return std::string("weights must have at least one positive value");
+  return std::nullopt;
+}
+
+std::optional<std::string> resolve_member(agent::agent::InlineAgentBaseWithFallbacksOrRemote member,
+                                          const RemoteAgents* remote_agents, AgentWithFallbacks& out) {
+  if (auto* path = std::get_if<remote::RemotePath>(&member.value)) {
+    std::string key = path->key();
+    if (!remote_agents) return "remote agent reference '" + key + "' but no agents hashmap provided";
+    auto found = remote_agents->find(key);
+    if (found == remote_agents->end()) return "remote agent '" + key + "' not found in agents hashmap";
+    agent::agent::RemoteAgentBaseWithFallbacks definition = found->second.first;
+    return std::move(definition).convert(out.value.emplace<agent::agent::RemoteAgentWithFallbacks>());
+  }
+  auto& definition = std::get<agent::agent::InlineAgentBaseWithFallbacks>(member.value);
+  return std::move(definition).convert(out.value.emplace<agent::agent::InlineAgentWithFallbacks>());
+}
+
+// Swarm members may not fall back to themselves or to the same agent twice.
+std::optional<std::string> check_fallbacks(const agent::agent::InlineAgentWithFallbacks& agent) {
+  if (!agent.fallbacks) return std::nullopt;
+  const auto& fallbacks = *agent.fallbacks;
+  for (const auto& f : fallbacks) {
+    if (f.id() == agent.agent.id()) return "Agent cannot have identical primary and fallback IDs: " + f.id();
+  }
+  for (size_t i = 0; i < fallbacks.size(); ++i) {
+    for (size_t j = i + 1; j < fallbacks.size(); ++j) {
+      if (fallbacks[i].id() == fallbacks[j].id()) {
+        return "Agent cannot have duplicate fallback IDs: " + fallbacks[i].id();
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Each full ID's bytes, then its count as 8 little-endian bytes.
+std::string swarm_id(const std::vector<Merged>& merged) {
+  std::string bytes;
+  for (const Merged& m : merged) {
+    bytes += m.full_id;
+    for (int i = 0; i < 8; ++i) bytes += static_cast<char>((m.count >> (8 * i)) & 0xFF);
+  }
+  return content_id(bytes);
+}
+
+void write_result(std::vector<Merged> merged, InlineSwarm& out) {
+  out.id = swarm_id(merged);
+  std::vector<weights::WeightsEntry> entries;
+  entries.reserve(merged.size());
+  out.agents.reserve(merged.size());
+  for (Merged& m : merged) {
+    // Counts of merged entries are at least 1; the quotient of sums within the
+    // bounds always exists.
+    Decimal mean = kdecimal::checked_div(m.weight_sum, Decimal::from_u64(m.count)).value_or(Decimal());
+    entries.push_back({mean, m.invert ? std::optional<bool>(true) : std::nullopt});
+    out.agents.push_back({m.count, std::move(m.agent)});
+  }
+  out.weights.value.emplace<1>(std::move(entries));
+}
+
+}  // namespace
+
+std::optional<std::string> InlineSwarmBase::convert(const RemoteAgents* remote_agents, InlineSwarm& out) && {
+  std::vector<std::pair<Decimal, bool>> pairs;
+  if (auto error = check_weights(weights, agents.size(), pairs)) return error;
+  std::vector<Merged> merged;
+  std::unordered_map<std::string, size_t> rows;  // full ID -> position in `merged`
+  uint64_t total = 0;
+  bool total_overflow = false;
+  for (size_t i = 0; i < agents.size(); ++i) {
+    uint64_t count = agents[i].count;
+    if (count == 0) continue;
+    AgentWithFallbacks agent;
+    if (auto error = resolve_member(std::move(agents[i].agent), remote_agents, agent)) return error;
+    if (auto error = check_fallbacks(agent.inline_agent())) return error;
+    std::string full_id = agent.inline_agent().full_id();
+    auto [weight, invert] = pairs[i];
+    // Sums beyond the bounds only arise when the total check fails below.
+    Decimal product = kdecimal::checked_mul(weight, Decimal::from_u64(count)).value_or(Decimal());
+    auto [found, added] = rows.try_emplace(full_id, merged.size());
+    if (added) {
+      merged.push_back({std::move(full_id), std::move(agent), product, count, invert});
+    } else {
+      Merged* row = &merged[found->second];
+      if (row->invert != invert) return "conflicting invert flags for merged agent with full_id: " + full_id;
+      row->weight_sum = kdecimal::checked_add(row->weight_sum, product).value_or(row->weight_sum);
+      row->count = count > UINT64_MAX - row->count ? UINT64_MAX : row->count + count;
+    }
+    total_overflow = total_overflow || count > UINT64_MAX - total;
+    total += count;
+  }
+  if (total_overflow || total < 1 || total > 128) {
+    return std::string("`swarm.agents` must contain between 1 and 128 total LLMs");
+  }
+  std::sort(merged.begin(), merged.end(), [](const Merged& a, const Merged& b) { return a.full_id < b.full_id; });
+  write_result(std::move(merged), out);
+  return std::nullopt;
+}
+
+std::optional<std::string> SwarmBase::convert(const RemoteAgents* remote_agents, Swarm& out) && {
+  if (auto* remote = std::get_if<RemoteSwarmBase>(&value)) {
+    RemoteSwarm resolved;
+    if (auto error = std::move(remote->swarm).convert(remote_agents, resolved.swarm)) return error;
+    resolved.description = std::move(remote->description);
+    out.value = std::move(resolved);
+    return std::nullopt;
+  }
+  InlineSwarm resolved;
+  if (auto error = std::move(std::get<InlineSwarmBase>(value)).convert(remote_agents, resolved)) return error;
+  out.value = std::move(resolved);
+  return std::nullopt;
+}
+
+}  // namespace kestrune::swarm
