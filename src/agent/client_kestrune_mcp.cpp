@@ -22,12 +22,13 @@ bool same_identity(const Entry& a, const Entry& b) {
 // Prepared lists are sorted by owner, name and version first, so the first pair
 // with the same identity in list order is a pair of neighbours.
 template <class Entry>
-std::optional<std::string> duplicate_identity(const std::vector<Entry>& entries, std::string_view what) {
+std::optional<std::string> duplicate_identity(const std::vector<Entry>& entries,
+                                              std::string_view what) {
   for (size_t i = 1; i < entries.size(); ++i) {
     if (!same_identity(entries[i - 1], entries[i])) continue;
     const Entry& e = entries[i];
-    return "`client_kestrune_mcp." + std::string(what) + "` contains duplicate entry: \"" + e.owner + "/" +
-           e.name + "@" + e.version + "\"";
+    return "`client_kestrune_mcp." + std::string(what) + "` contains duplicate entry: \"" +
+           e.owner + "/" + e.name + "@" + e.version + "\"";
   }
   return std::nullopt;
 }
@@ -38,7 +39,8 @@ void prepare_arguments(std::optional<Arguments>& arguments) {
   for (auto& [key, value] : entries) {
     if (value && value->empty()) value.reset();
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   if (entries.empty()) arguments.reset();
 }
 

@@ -18,7 +18,8 @@ namespace kestrune::agent {
 // empty list is left out when written. Stored as absent when empty.
 struct NonNullListCodec {
   template <class T>
-  static bool read(const serde::Value& v, std::optional<std::vector<T>>& out, serde::ReadState& st) {
+  static bool read(const serde::Value& v, std::optional<std::vector<T>>& out,
+                   serde::ReadState& st) {
     if (v.is_null()) return st.fail(serde::errors::invalid_type(serde::found::kUnit, "a sequence"));
     std::vector<T> items;
     if (!serde::read_value(v, items, st)) return false;
@@ -40,8 +41,9 @@ struct ClientKestruneMcpPluginMcpServer {
   std::optional<Arguments> arguments;
   static constexpr std::string_view kName = "ClientKestruneMcpPluginMcpServer";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&ClientKestruneMcpPluginMcpServer::name>("name"),
-                      serde::field<&ClientKestruneMcpPluginMcpServer::arguments>("arguments", serde::kDefault));
+    return std::tuple(
+        serde::field<&ClientKestruneMcpPluginMcpServer::name>("name"),
+        serde::field<&ClientKestruneMcpPluginMcpServer::arguments>("arguments", serde::kDefault));
   }
   bool operator==(const ClientKestruneMcpPluginMcpServer&) const = default;
   // By name, then arguments: absent first, entry by entry (key, then value), shorter first.
@@ -57,11 +59,12 @@ struct ClientKestruneMcpPluginEntry {
   std::optional<std::vector<ClientKestruneMcpPluginMcpServer>> mcp_servers;
   static constexpr std::string_view kName = "ClientKestruneMcpPluginEntry";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&ClientKestruneMcpPluginEntry::owner>("owner"),
-                      serde::field<&ClientKestruneMcpPluginEntry::name>("name"),
-                      serde::field<&ClientKestruneMcpPluginEntry::version>("version"),
-                      serde::field<&ClientKestruneMcpPluginEntry::executable>("executable", serde::kDefault),
-                      serde::field<&ClientKestruneMcpPluginEntry::mcp_servers>("mcp_servers", serde::kDefault));
+    return std::tuple(
+        serde::field<&ClientKestruneMcpPluginEntry::owner>("owner"),
+        serde::field<&ClientKestruneMcpPluginEntry::name>("name"),
+        serde::field<&ClientKestruneMcpPluginEntry::version>("version"),
+        serde::field<&ClientKestruneMcpPluginEntry::executable>("executable", serde::kDefault),
+        serde::field<&ClientKestruneMcpPluginEntry::mcp_servers>("mcp_servers", serde::kDefault));
   }
   bool operator==(const ClientKestruneMcpPluginEntry&) const = default;
   // By owner, name, version, executable (false first), then servers (absent first).
@@ -91,9 +94,10 @@ struct ClientKestruneMcp {
   std::optional<std::vector<ClientKestruneMcpEntry>> tools;
   static constexpr std::string_view kName = "ClientKestruneMcp";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&ClientKestruneMcp::kestrune>("kestrune", serde::kDefault),
-                      serde::field<&ClientKestruneMcp::plugins, NonNullListCodec>("plugins", serde::kDefault),
-                      serde::field<&ClientKestruneMcp::tools, NonNullListCodec>("tools", serde::kDefault));
+    return std::tuple(
+        serde::field<&ClientKestruneMcp::kestrune>("kestrune", serde::kDefault),
+        serde::field<&ClientKestruneMcp::plugins, NonNullListCodec>("plugins", serde::kDefault),
+        serde::field<&ClientKestruneMcp::tools, NonNullListCodec>("tools", serde::kDefault));
   }
   bool operator==(const ClientKestruneMcp&) const = default;
 };

@@ -31,12 +31,15 @@ TEST(ClientKestruneMcp, Reading) {
       {"[]", "absent"},
       {R"({"kestrune":null,"plugins":[],"tools":[]})", "absent"},
       {R"({"kestrune":false})", R"({"kestrune":false})"},
-      {R"([true,[["o","n","1"]]])", R"({"kestrune":true,"plugins":[{"owner":"o","name":"n","version":"1","executable":true}]})"},
+      {R"([true,[["o","n","1"]]])",
+       R"({"kestrune":true,"plugins":[{"owner":"o","name":"n","version":"1","executable":true}]})"},
       {R"({"plugins":null})", "invalid type: unit value, expected a sequence"},
       {R"({"kestrune":1})", "invalid type: integer `1`, expected a boolean"},
       {"[null,[],[],1]", "invalid length 4, expected 3 elements in sequence"},
-      {R"({"plugins":[["o","n"]]})", "invalid length 2, expected struct ClientKestruneMcpPluginEntry with 5 elements"},
-      {R"({"plugins":[["o","n","1",true,null,null]]})", "invalid length 6, expected 5 elements in sequence"},
+      {R"({"plugins":[["o","n"]]})",
+       "invalid length 2, expected struct ClientKestruneMcpPluginEntry with 5 elements"},
+      {R"({"plugins":[["o","n","1",true,null,null]]})",
+       "invalid length 6, expected 5 elements in sequence"},
       {R"({"plugins":[{"owner":"o","name":"n","version":"1","executable":null}]})",
        "invalid type: unit value, expected a boolean"},
       {R"({"plugins":[{"owner":"o","name":"n","version":"1","mcp_servers":[[]]}]})",
@@ -47,7 +50,8 @@ TEST(ClientKestruneMcp, Reading) {
        "invalid type: integer `1`, expected a string"},
       {R"({"tools":[{"name":"n"}]})", "missing field `owner`"},
       {R"({"tools":[{"owner":"o","name":"n"}]})", "missing field `version`"},
-      {R"({"tools":[["o","n"]]})", "invalid length 2, expected struct ClientKestruneMcpEntry with 3 elements"},
+      {R"({"tools":[["o","n"]]})",
+       "invalid length 2, expected struct ClientKestruneMcpEntry with 3 elements"},
       {R"({"tools":[["o","n","1","x"]]})", "invalid length 4, expected 3 elements in sequence"},
       {R"({"tools":["o"]})", "invalid type: string \"o\", expected struct ClientKestruneMcpEntry"},
   };
@@ -72,7 +76,8 @@ TEST(ClientKestruneMcp, CanonicalForm) {
        R"({"name":"s","arguments":{"a":null}},{"name":"s","arguments":{"a":"1"}},)"
        R"({"name":"s","arguments":{"a":"1","b":"1"}},{"name":"s","arguments":{"a":"2"}}]}]})"
        R"( | `mcp_servers` contains duplicate name: "s")"},
-      // Plugins: by identity, executable false first, servers absent first; an empty server list stays.
+      // Plugins: by identity, executable false first, servers absent first; an empty server list
+      // stays.
       {R"({"plugins":[["o","n","1",true,[]],["o","n","1",true],["o","n","1",false],["a","z","9"]]})",
        R"({"plugins":[{"owner":"a","name":"z","version":"9","executable":true},)"
        R"({"owner":"o","name":"n","version":"1","executable":false},)"
@@ -93,11 +98,13 @@ TEST(ClientKestruneMcp, EntryRulesComeFirst) {
   } cases[] = {
       {R"({"tools":[["","n","1"]]})", "`owner` cannot be empty"},
       {R"({"tools":[["o","","1"]]})", "`name` cannot be empty"},
-      {R"({"tools":[["o","n",""]],"plugins":[["o","n","1",true,[{"name":""}]]]})", "`name` cannot be empty"},
+      {R"({"tools":[["o","n",""]],"plugins":[["o","n","1",true,[{"name":""}]]]})",
+       "`name` cannot be empty"},
       {R"({"plugins":[["o","n","1",true,[{"name":"s","arguments":{"":"v"}}]]]})",
        "`arguments` key cannot be empty"},
       {R"({"plugins":[["o","n","1",true,[{"name":""}]],["o","n","1"]]})", "`name` cannot be empty"},
-      {R"({"plugins":[["o","n","1"],["o","n","1"]],"tools":[["","n","1"]]})", "`owner` cannot be empty"},
+      {R"({"plugins":[["o","n","1"],["o","n","1"]],"tools":[["","n","1"]]})",
+       "`owner` cannot be empty"},
   };
   for (const auto& c : cases) {
     std::string got = resolve(c.json);

@@ -11,7 +11,8 @@ using kestrune::laboratories::LaboratoryImage;
 using kestrune::laboratories::RegistryLaboratoryImage;
 
 // A tag pins before a digest; then the pin's text.
-std::weak_ordering compare_registry(const RegistryLaboratoryImage& a, const RegistryLaboratoryImage& b) {
+std::weak_ordering compare_registry(const RegistryLaboratoryImage& a,
+                                    const RegistryLaboratoryImage& b) {
   if (auto c = std::tie(a.registry, a.name) <=> std::tie(b.registry, b.name); c != 0) return c;
   bool a_digest = !a.tag.has_value();
   bool b_digest = !b.tag.has_value();
@@ -26,7 +27,8 @@ std::weak_ordering compare_image(const LaboratoryImage& a, const LaboratoryImage
   if (const auto* ia = std::get_if<InlineLaboratoryImage>(&a.value)) {
     return ia->containerfile <=> std::get<InlineLaboratoryImage>(b.value).containerfile;
   }
-  return compare_registry(std::get<RegistryLaboratoryImage>(a.value), std::get<RegistryLaboratoryImage>(b.value));
+  return compare_registry(std::get<RegistryLaboratoryImage>(a.value),
+                          std::get<RegistryLaboratoryImage>(b.value));
 }
 
 }  // namespace

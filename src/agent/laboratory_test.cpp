@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::string_view kImage = R"({"containerfile":"FROM x"})";
 
-std::string lab(std::string_view rest) { return "{\"image\":" + std::string(kImage) + std::string(rest); }
+std::string lab(std::string_view rest) {
+  return "{\"image\":" + std::string(kImage) + std::string(rest);
+}
 
 // The list as read and prepared (then " | " and the first failing rule), or the reading error.
 std::string resolve(std::string_view json) {
@@ -37,11 +39,13 @@ TEST(Laboratory, Reading) {
       {"[" + lab(R"(,"env":{"A":"1"}}])"), "invalid type: map, expected a sequence"},
       {"[" + lab(R"(,"env":[["A"]]}])"), "invalid length 1, expected an array of length 2"},
       {"[" + lab(R"(,"env":[[]]}])"), "invalid length 0, expected an array of length 2"},
-      {"[" + lab(R"(,"env":[["A","1","x"]]}])"), "invalid length 3, expected 2 elements in sequence"},
+      {"[" + lab(R"(,"env":[["A","1","x"]]}])"),
+       "invalid length 3, expected 2 elements in sequence"},
       {"[" + lab(R"(,"env":[{"A":"1"}]}])"), "invalid type: map, expected an array of length 2"},
       {"[" + lab(R"(,"env":[["A",1]]}])"), "invalid type: integer `1`, expected a string"},
       {R"([{"cwd":"/"}])", "missing field `image`"},
-      {R"([{"image":{"registry":"r"}}])", "data did not match any variant of untagged enum LaboratoryImage"},
+      {R"([{"image":{"registry":"r"}}])",
+       "data did not match any variant of untagged enum LaboratoryImage"},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve(c.json), c.expected) << c.json;
 }
@@ -55,10 +59,14 @@ TEST(Laboratory, CanonicalFormAndRules) {
        "[" + lab(R"(,"env":[["A","1"],["A","1"],["A","2"],["B","1"]]}])")},
       {"[" + lab(R"(,"env":[]}])"), "[" + lab("}]")},
       // Registry images after inline ones; by registry, name, then a tag before a digest.
-      {R"([{"image":{"registry":"r.io","name":"n","digest":"sha256:)" + std::string(64, 'a') + R"("}},)"
-       R"({"image":{"registry":"r.io","name":"n","tag":"z"}},)" + lab(R"(,"cwd":"/w"},)") + lab("}]"),
-       "[" + lab("},") + lab(R"(,"cwd":"/w"},)") + R"({"image":{"registry":"r.io","name":"n","tag":"z"}},)" +
-           R"({"image":{"registry":"r.io","name":"n","digest":"sha256:)" + std::string(64, 'a') + R"("}}])"},
+      {R"([{"image":{"registry":"r.io","name":"n","digest":"sha256:)" + std::string(64, 'a') +
+           R"("}},)"
+           R"({"image":{"registry":"r.io","name":"n","tag":"z"}},)" +
+           lab(R"(,"cwd":"/w"},)") + lab("}]"),
+       "[" + lab("},") + lab(R"(,"cwd":"/w"},)") +
+           R"({"image":{"registry":"r.io","name":"n","tag":"z"}},)" +
+           R"({"image":{"registry":"r.io","name":"n","digest":"sha256:)" + std::string(64, 'a') +
+           R"("}}])"},
       // env absent before present; pair by pair; a prefix first.
       {"[" + lab(R"(,"env":[["A","2"]]},)") + lab(R"(,"env":[["A","1"],["B","1"]]},)") +
            lab(R"(,"env":[["A","1"]]},)") + lab("}]"),

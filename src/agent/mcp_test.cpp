@@ -24,7 +24,8 @@ TEST(McpServer, Reading) {
     std::string json, expected;
   } cases[] = {
       {R"([{"url":"u"}])", R"([{"url":"u","authorization":false}])"},
-      {R"([["u",true],["u"]])", R"([{"url":"u","authorization":false},{"url":"u","authorization":true}])"},
+      {R"([["u",true],["u"]])",
+       R"([{"url":"u","authorization":false},{"url":"u","authorization":true}])"},
       {R"([{"url":"u","other":[1]}])", R"([{"url":"u","authorization":false}])"},
       {"[[]]", "invalid length 0, expected struct McpServer with 2 elements"},
       {R"([["u",true,1]])", "invalid length 3, expected 2 elements in sequence"},
@@ -52,7 +53,8 @@ TEST(McpServer, SortedByUrlThenAuthorization) {
 TEST(McpServer, DuplicatesNameTheFirstOne) {
   auto out = mcp_servers::prepare({{"z", false}, {"y", true}, {"z", false}, {"y", true}});
   ASSERT_TRUE(out);
-  EXPECT_EQ(mcp_servers::validate(*out).value_or(""), "`mcp_servers` contains duplicate entry: \"y\"");
+  EXPECT_EQ(mcp_servers::validate(*out).value_or(""),
+            "`mcp_servers` contains duplicate entry: \"y\"");
   EXPECT_EQ(mcp_servers::validate({{"", false}}), std::nullopt);
 }
 

@@ -20,7 +20,8 @@ void prepare_content(std::optional<RichContent>& content) {
   if (is_empty(*content)) content.reset();
 }
 
-std::optional<std::string> validate_content(std::string_view key, const std::optional<RichContent>& content) {
+std::optional<std::string> validate_content(std::string_view key,
+                                            const std::optional<RichContent>& content) {
   if (!content) return std::nullopt;
   if (auto e = content->validate_text_or_image_only()) return "`" + std::string(key) + "`: " + *e;
   return std::nullopt;
@@ -42,6 +43,8 @@ std::optional<std::string> AgentBase::validate() const {
   return validate_attachments(*this);
 }
 
-std::string AgentBase::id() const { return content_id(serde::to_json(*this)); }
+std::string AgentBase::id() const {
+  return content_id(serde::to_json(*this));
+}
 
 }  // namespace kestrune::agent::claude_agent_sdk::agent

@@ -20,7 +20,9 @@ namespace kestrune::agent::claude_agent_sdk {
 namespace upstream {
 struct Upstream {
   std::variant<serde::Unit> value;
-  static constexpr auto union_info() { return serde::external<1>("Upstream", {"claude_agent_sdk"}); }
+  static constexpr auto union_info() {
+    return serde::external<1>("Upstream", {"claude_agent_sdk"});
+  }
   bool operator==(const Upstream&) const = default;
 };
 }  // namespace upstream
@@ -51,7 +53,8 @@ using completions::message::RichContent;
 // Canonical content: empty before or after `RichContent::prepare` gives nothing.
 void prepare_content(std::optional<RichContent>& content);
 // "`<key>`: " and the first part that is neither text nor image.
-std::optional<std::string> validate_content(std::string_view key, const std::optional<RichContent>& content);
+std::optional<std::string> validate_content(std::string_view key,
+                                            const std::optional<RichContent>& content);
 
 // The three attachments every kind carries, prepared and checked in this order.
 template <class A>
@@ -92,12 +95,13 @@ struct AgentBase {
   static constexpr auto fields() {
     using serde::field;
     using A = AgentBase;
-    return std::tuple(field<&A::upstream>("upstream"), field<&A::model>("model"),
-                      field<&A::output_mode>("output_mode"), field<&A::thinking>("thinking"),
-                      field<&A::effort>("effort"), field<&A::system_prompt>("system_prompt"),
-                      field<&A::prefix_content>("prefix_content"), field<&A::suffix_content>("suffix_content"),
-                      field<&A::mcp_servers>("mcp_servers"), field<&A::laboratories>("laboratories"),
-                      field<&A::client_kestrune_mcp>("client_kestrune_mcp"));
+    return std::tuple(
+        field<&A::upstream>("upstream"), field<&A::model>("model"),
+        field<&A::output_mode>("output_mode"), field<&A::thinking>("thinking"),
+        field<&A::effort>("effort"), field<&A::system_prompt>("system_prompt"),
+        field<&A::prefix_content>("prefix_content"), field<&A::suffix_content>("suffix_content"),
+        field<&A::mcp_servers>("mcp_servers"), field<&A::laboratories>("laboratories"),
+        field<&A::client_kestrune_mcp>("client_kestrune_mcp"));
   }
   bool operator==(const AgentBase&) const = default;
 
@@ -111,7 +115,8 @@ struct Agent {
   AgentBase base;
   static constexpr std::string_view kName = "Agent";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&Agent::id>("id"), serde::field<&Agent::base>("base", serde::kFlatten));
+    return std::tuple(serde::field<&Agent::id>("id"),
+                      serde::field<&Agent::base>("base", serde::kFlatten));
   }
   bool operator==(const Agent&) const = default;
 
@@ -131,9 +136,10 @@ struct Continuation {
   std::string session_id;
   static constexpr std::string_view kName = "Continuation";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&Continuation::upstream>("upstream"),
-                      serde::field<&Continuation::agent_instance_hierarchy>("agent_instance_hierarchy"),
-                      serde::field<&Continuation::session_id>("session_id"));
+    return std::tuple(
+        serde::field<&Continuation::upstream>("upstream"),
+        serde::field<&Continuation::agent_instance_hierarchy>("agent_instance_hierarchy"),
+        serde::field<&Continuation::session_id>("session_id"));
   }
   bool operator==(const Continuation&) const = default;
 };

@@ -42,18 +42,25 @@ std::string validated(std::string_view json) {
 using Claude = claude_agent_sdk::agent::AgentBase;
 using Codex = codex_sdk::agent::AgentBase;
 
-constexpr std::string_view kClaude = R"({"upstream":"claude_agent_sdk","model":"m","output_mode":"instruction")";
-constexpr std::string_view kCodex = R"({"upstream":"codex_sdk","model":"m","output_mode":"instruction")";
+constexpr std::string_view kClaude =
+    R"({"upstream":"claude_agent_sdk","model":"m","output_mode":"instruction")";
+constexpr std::string_view kCodex =
+    R"({"upstream":"codex_sdk","model":"m","output_mode":"instruction")";
 
-std::string claude(std::string_view rest) { return std::string(kClaude) + std::string(rest); }
-std::string codex(std::string_view rest) { return std::string(kCodex) + std::string(rest); }
+std::string claude(std::string_view rest) {
+  return std::string(kClaude) + std::string(rest);
+}
+std::string codex(std::string_view rest) {
+  return std::string(kCodex) + std::string(rest);
+}
 
 TEST(ClaudeAgentSdk, ReadAndPrepare) {
   struct Case {
     std::string json, expected;
   } cases[] = {
       {claude("}"), claude("}")},
-      {claude(R"(,"thinking":true,"effort":"medium","system_prompt":"","web_search_enabled":true,"id":"x"})"),
+      {claude(
+           R"(,"thinking":true,"effort":"medium","system_prompt":"","web_search_enabled":true,"id":"x"})"),
        claude("}")},
       {claude(R"(,"thinking":false,"effort":"max","system_prompt":" "})"),
        claude(R"(,"thinking":false,"effort":"max","system_prompt":" "})")},
@@ -62,7 +69,8 @@ TEST(ClaudeAgentSdk, ReadAndPrepare) {
       {claude(R"(,"prefix_content":[{"type":"text","text":""}]})"), claude("}")},
       {claude(R"(,"prefix_content":[{"type":"text","text":"a"},{"type":"text","text":"b"}]})"),
        claude(R"(,"prefix_content":"ab"})")},
-      {claude(R"(,"suffix_content":[{"type":"image_url","image_url":{"url":"u","detail":"auto"}}]})"),
+      {claude(
+           R"(,"suffix_content":[{"type":"image_url","image_url":{"url":"u","detail":"auto"}}]})"),
        claude(R"(,"suffix_content":[{"type":"image_url","image_url":{"url":"u"}}]})")},
       {claude(R"(,"mcp_servers":[],"laboratories":[],"client_kestrune_mcp":{}})"), claude("}")},
       {R"({"upstream":"claude_agent_sdk","model":"m"})", "missing field `output_mode`"},
@@ -73,7 +81,8 @@ TEST(ClaudeAgentSdk, ReadAndPrepare) {
       {claude(R"(,"thinking":1})"), "invalid type: integer `1`, expected a boolean"},
       {R"({"upstream":"codex_sdk","model":"m","output_mode":"instruction"})",
        "unknown variant `codex_sdk`, expected `claude_agent_sdk`"},
-      {R"(["claude_agent_sdk","m","instruction",null,null,null,null,null,null,null,null])", claude("}")},
+      {R"(["claude_agent_sdk","m","instruction",null,null,null,null,null,null,null,null])",
+       claude("}")},
       {R"(["claude_agent_sdk","m","instruction",null,null,null,null,null,null,null])",
        "invalid length 10, expected struct AgentBase with 11 elements"},
   };
@@ -84,11 +93,15 @@ TEST(CodexSdk, ReadAndPrepare) {
   struct Case {
     std::string json, expected;
   } cases[] = {
-      {codex(R"(,"effort":"medium","web_search_enabled":false,"thinking":true,"system_prompt":"s"})"), codex("}")},
+      {codex(
+           R"(,"effort":"medium","web_search_enabled":false,"thinking":true,"system_prompt":"s"})"),
+       codex("}")},
       {R"({"web_search_enabled":true,"effort":"minimal","output_mode":"instruction","model":"m","upstream":"codex_sdk"})",
        codex(R"(,"effort":"minimal","web_search_enabled":true})")},
-      {codex(R"(,"effort":"xhigh"})"), "unknown variant `xhigh`, expected one of `minimal`, `low`, `medium`, `high`"},
-      {codex(R"(,"effort":{"max":null}})"), "unknown variant `max`, expected one of `minimal`, `low`, `medium`, `high`"},
+      {codex(R"(,"effort":"xhigh"})"),
+       "unknown variant `xhigh`, expected one of `minimal`, `low`, `medium`, `high`"},
+      {codex(R"(,"effort":{"max":null}})"),
+       "unknown variant `max`, expected one of `minimal`, `low`, `medium`, `high`"},
       {R"({"upstream":"codex_sdk","model":"m","output_mode":"json_schema"})",
        "unknown variant `json_schema`, expected `instruction`"},
       {R"(["codex_sdk","m","instruction",null,null,null,null,null,null,null,null])",
@@ -100,29 +113,36 @@ TEST(CodexSdk, ReadAndPrepare) {
 }
 
 TEST(ClaudeAgentSdk, FirstFailingRuleInBothKinds) {
-  constexpr std::string_view audio = R"([{"type":"input_audio","input_audio":{"data":"d","format":"wav"}}])";
+  constexpr std::string_view audio =
+      R"([{"type":"input_audio","input_audio":{"data":"d","format":"wav"}}])";
   struct Case {
     std::string rest, expected;
   } cases[] = {
       {"}", ""},
       {std::string(R"(,"prefix_content":[{"type":"text","text":"a"},)") +
            R"({"type":"input_audio","input_audio":{"data":"d","format":"wav"}}]})",
-       "`prefix_content`: part[1] has unsupported media type `input_audio`; only text and image parts are allowed"},
+       "`prefix_content`: part[1] has unsupported media type `input_audio`; only text and image "
+       "parts are allowed"},
       {R"(,"prefix_content":[{"type":"input_audio","input_audio":{"data":"","format":""}}]})", ""},
-      {R"(,"suffix_content":)" + std::string(audio) + R"(,"prefix_content":[{"type":"file","file":{"file_id":"f"}}]})",
-       "`prefix_content`: part[0] has unsupported media type `file`; only text and image parts are allowed"},
+      {R"(,"suffix_content":)" + std::string(audio) +
+           R"(,"prefix_content":[{"type":"file","file":{"file_id":"f"}}]})",
+       "`prefix_content`: part[0] has unsupported media type `file`; only text and image parts are "
+       "allowed"},
       {R"(,"suffix_content":)" + std::string(audio) + R"(,"mcp_servers":[["u"],["u"]]})",
-       "`suffix_content`: part[0] has unsupported media type `input_audio`; only text and image parts are allowed"},
+       "`suffix_content`: part[0] has unsupported media type `input_audio`; only text and image "
+       "parts are allowed"},
       {R"(,"mcp_servers":[["u"],["u"]],"laboratories":[[{"containerfile":""}]]})",
        "`mcp_servers` contains duplicate entry: \"u\""},
-      {R"(,"laboratories":[[{"containerfile":" "}]]})", "`laboratories` image: containerfile must not be empty"},
+      {R"(,"laboratories":[[{"containerfile":" "}]]})",
+       "`laboratories` image: containerfile must not be empty"},
       {R"(,"client_kestrune_mcp":{"plugins":[["o","n",""]]}})", "`version` cannot be empty"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(validated<Claude>(claude(c.rest)), c.expected) << c.rest;
     EXPECT_EQ(validated<Codex>(codex(c.rest)), c.expected) << c.rest;
   }
-  EXPECT_EQ(validated<Claude>(R"({"upstream":"claude_agent_sdk","model":"","output_mode":"instruction"})"),
+  EXPECT_EQ(validated<Claude>(
+                R"({"upstream":"claude_agent_sdk","model":"","output_mode":"instruction"})"),
             "`model` string cannot be empty");
   EXPECT_EQ(validated<Codex>(R"({"upstream":"codex_sdk","model":"","output_mode":"instruction"})"),
             "`model` string cannot be empty");
@@ -132,9 +152,11 @@ TEST(ClaudeAgentSdk, PinnedIds) {
   struct Case {
     std::string id_claude, id_codex, json_claude, json_codex;
   } cases[] = {
-      {"0NQj8utmoEt51grUaHlxFp", "1g4UOUq3aqnu9cGodPC9tT", claude(R"(,"thinking":true,"effort":"medium","system_prompt":""})"),
+      {"0NQj8utmoEt51grUaHlxFp", "1g4UOUq3aqnu9cGodPC9tT",
+       claude(R"(,"thinking":true,"effort":"medium","system_prompt":""})"),
        codex(R"(,"effort":"medium","web_search_enabled":false})")},
-      {"1zaSl1mm2fjkslELDAGGjx", "4brmp7w6jwWX5t0w3ev0NL", claude(R"(,"thinking":false,"prefix_content":"p"})"),
+      {"1zaSl1mm2fjkslELDAGGjx", "4brmp7w6jwWX5t0w3ev0NL",
+       claude(R"(,"thinking":false,"prefix_content":"p"})"),
        codex(R"(,"web_search_enabled":true,"prefix_content":"p"})")},
   };
   for (const auto& c : cases) {
@@ -168,7 +190,8 @@ TEST(ClaudeAgentSdk, ContinuationsReadAndWriteCanonically) {
           R"({"upstream":"claude_agent_sdk","agent_instance_hierarchy":"h","thread_id":"t"})"))));
   auto t = read<codex_sdk::continuation::Continuation>(R"(["codex_sdk","h","t"])");
   ASSERT_TRUE(std::holds_alternative<codex_sdk::continuation::Continuation>(t));
-  EXPECT_EQ(serde::to_json(std::get<0>(t)), R"({"upstream":"codex_sdk","agent_instance_hierarchy":"h","thread_id":"t"})");
+  EXPECT_EQ(serde::to_json(std::get<0>(t)),
+            R"({"upstream":"codex_sdk","agent_instance_hierarchy":"h","thread_id":"t"})");
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ std::optional<std::string> AgentBase::validate() const {
   return validate_attachments(*this);
 }
 
-std::string AgentBase::id() const { return content_id(serde::to_json(*this)); }
+std::string AgentBase::id() const {
+  return content_id(serde::to_json(*this));
+}
 
 }  // namespace kestrune::agent::codex_sdk::agent

@@ -31,7 +31,9 @@ struct OutputMode {
 namespace effort {
 struct Effort {
   std::variant<serde::Unit, serde::Unit, serde::Unit, serde::Unit> value;
-  static constexpr auto union_info() { return serde::external<4>("Effort", {"minimal", "low", "medium", "high"}); }
+  static constexpr auto union_info() {
+    return serde::external<4>("Effort", {"minimal", "low", "medium", "high"});
+  }
   bool operator==(const Effort&) const = default;
   bool is_medium() const { return value.index() == 2; }
 };
@@ -59,12 +61,13 @@ struct AgentBase {
   static constexpr auto fields() {
     using serde::field;
     using A = AgentBase;
-    return std::tuple(field<&A::upstream>("upstream"), field<&A::model>("model"),
-                      field<&A::output_mode>("output_mode"), field<&A::effort>("effort"),
-                      field<&A::web_search_enabled>("web_search_enabled"),
-                      field<&A::prefix_content>("prefix_content"), field<&A::suffix_content>("suffix_content"),
-                      field<&A::mcp_servers>("mcp_servers"), field<&A::laboratories>("laboratories"),
-                      field<&A::client_kestrune_mcp>("client_kestrune_mcp"));
+    return std::tuple(
+        field<&A::upstream>("upstream"), field<&A::model>("model"),
+        field<&A::output_mode>("output_mode"), field<&A::effort>("effort"),
+        field<&A::web_search_enabled>("web_search_enabled"),
+        field<&A::prefix_content>("prefix_content"), field<&A::suffix_content>("suffix_content"),
+        field<&A::mcp_servers>("mcp_servers"), field<&A::laboratories>("laboratories"),
+        field<&A::client_kestrune_mcp>("client_kestrune_mcp"));
   }
   bool operator==(const AgentBase&) const = default;
 
@@ -78,7 +81,8 @@ struct Agent {
   AgentBase base;
   static constexpr std::string_view kName = "Agent";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&Agent::id>("id"), serde::field<&Agent::base>("base", serde::kFlatten));
+    return std::tuple(serde::field<&Agent::id>("id"),
+                      serde::field<&Agent::base>("base", serde::kFlatten));
   }
   bool operator==(const Agent&) const = default;
 
@@ -98,9 +102,10 @@ struct Continuation {
   std::string thread_id;
   static constexpr std::string_view kName = "Continuation";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&Continuation::upstream>("upstream"),
-                      serde::field<&Continuation::agent_instance_hierarchy>("agent_instance_hierarchy"),
-                      serde::field<&Continuation::thread_id>("thread_id"));
+    return std::tuple(
+        serde::field<&Continuation::upstream>("upstream"),
+        serde::field<&Continuation::agent_instance_hierarchy>("agent_instance_hierarchy"),
+        serde::field<&Continuation::thread_id>("thread_id"));
   }
   bool operator==(const Continuation&) const = default;
 };

@@ -25,11 +25,14 @@ void AgentBase::prepare() {
 std::optional<std::string> AgentBase::validate() const {
   if (top_logprobs && *top_logprobs > 20) return "`top_logprobs` must be at most 20";
   if (auto e = validate_attachments(*this)) return e;
-  if (error_probability && *error_probability > 100) return "`error_probability` must be at most 100";
+  if (error_probability && *error_probability > 100)
+    return "`error_probability` must be at most 100";
   if (error_probability && error != true) return "`error_probability` requires `error` to be true";
   return std::nullopt;
 }
 
-std::string AgentBase::id() const { return content_id(serde::to_json(*this)); }
+std::string AgentBase::id() const {
+  return content_id(serde::to_json(*this));
+}
 
 }  // namespace kestrune::agent::mock::agent

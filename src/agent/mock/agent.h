@@ -44,7 +44,8 @@ struct CallToolCall {
   std::string arguments;  // kept as text, never parsed
   static constexpr std::string_view kName = "CallToolCall";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&CallToolCall::name>("name"), serde::field<&CallToolCall::arguments>("arguments"));
+    return std::tuple(serde::field<&CallToolCall::name>("name"),
+                      serde::field<&CallToolCall::arguments>("arguments"));
   }
   bool operator==(const CallToolCall&) const = default;
 };
@@ -54,8 +55,9 @@ struct Call {
   std::string content;
   static constexpr std::string_view kName = "Call";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&Call::tool_calls, NonNullListCodec>("tool_calls", serde::kDefault),
-                      serde::field<&Call::content>("content"));
+    return std::tuple(
+        serde::field<&Call::tool_calls, NonNullListCodec>("tool_calls", serde::kDefault),
+        serde::field<&Call::content>("content"));
   }
   bool operator==(const Call&) const = default;
 };
@@ -81,11 +83,13 @@ struct AgentBase {
   static constexpr auto fields() {
     using serde::field;
     using A = AgentBase;
-    return std::tuple(field<&A::upstream>("upstream"), field<&A::output_mode>("output_mode"),
-                      field<&A::top_logprobs>("top_logprobs"), field<&A::error>("error", serde::kDefault),
-                      field<&A::error_probability>("error_probability", serde::kDefault),
-                      field<&A::mcp_servers>("mcp_servers"), field<&A::laboratories>("laboratories"),
-                      field<&A::client_kestrune_mcp>("client_kestrune_mcp"), field<&A::calls>("calls", serde::kDefault));
+    return std::tuple(
+        field<&A::upstream>("upstream"), field<&A::output_mode>("output_mode"),
+        field<&A::top_logprobs>("top_logprobs"), field<&A::error>("error", serde::kDefault),
+        field<&A::error_probability>("error_probability", serde::kDefault),
+        field<&A::mcp_servers>("mcp_servers"), field<&A::laboratories>("laboratories"),
+        field<&A::client_kestrune_mcp>("client_kestrune_mcp"),
+        field<&A::calls>("calls", serde::kDefault));
   }
   bool operator==(const AgentBase&) const = default;
 
@@ -99,7 +103,8 @@ struct Agent {
   AgentBase base;
   static constexpr std::string_view kName = "Agent";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&Agent::id>("id"), serde::field<&Agent::base>("base", serde::kFlatten));
+    return std::tuple(serde::field<&Agent::id>("id"),
+                      serde::field<&Agent::base>("base", serde::kFlatten));
   }
   bool operator==(const Agent&) const = default;
 
@@ -119,9 +124,10 @@ struct Continuation {
   std::vector<completions::message::Message> messages;
   static constexpr std::string_view kName = "Continuation";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&Continuation::upstream>("upstream"),
-                      serde::field<&Continuation::agent_instance_hierarchy>("agent_instance_hierarchy"),
-                      serde::field<&Continuation::messages>("messages"));
+    return std::tuple(
+        serde::field<&Continuation::upstream>("upstream"),
+        serde::field<&Continuation::agent_instance_hierarchy>("agent_instance_hierarchy"),
+        serde::field<&Continuation::messages>("messages"));
   }
   bool operator==(const Continuation&) const = default;
 };

@@ -33,15 +33,18 @@ void prepare_logit_bias(std::optional<serde::IndexMap<int64_t>>& bias) {
     return;
   }
   std::erase_if(entries, [](const auto& e) { return e.second == 0; });
-  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-std::optional<std::string> validate_f64(std::string_view key, const std::optional<double>& x, double min,
-                                        double max, std::string_view min_text, std::string_view max_text) {
+std::optional<std::string> validate_f64(std::string_view key, const std::optional<double>& x,
+                                        double min, double max, std::string_view min_text,
+                                        std::string_view max_text) {
   if (!x) return std::nullopt;
   if (!std::isfinite(*x)) return "`" + std::string(key) + "` must be a finite number";
   if (*x < min || *x > max) {
-    return "`" + std::string(key) + "` must be between " + std::string(min_text) + " and " + std::string(max_text);
+    return "`" + std::string(key) + "` must be between " + std::string(min_text) + " and " +
+           std::string(max_text);
   }
   return std::nullopt;
 }
@@ -140,6 +143,8 @@ std::optional<std::string> AgentBase::validate() const {
   return validate_tail(*this);
 }
 
-std::string AgentBase::id() const { return content_id(serde::to_json(*this)); }
+std::string AgentBase::id() const {
+  return content_id(serde::to_json(*this));
+}
 
 }  // namespace kestrune::agent::openrouter::agent

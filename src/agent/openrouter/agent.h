@@ -60,7 +60,9 @@ struct OutputMode {
 namespace verbosity {
 struct Verbosity {
   std::variant<serde::Unit, serde::Unit, serde::Unit, serde::Unit> value;
-  static constexpr auto union_info() { return serde::external<4>("Verbosity", {"low", "medium", "high", "max"}); }
+  static constexpr auto union_info() {
+    return serde::external<4>("Verbosity", {"low", "medium", "high", "max"});
+  }
   bool operator==(const Verbosity&) const = default;
   bool is_medium() const { return value.index() == 1; }
 };
@@ -69,7 +71,9 @@ struct Verbosity {
 namespace context_compression {
 struct ContextCompression {
   std::variant<serde::Unit> value;
-  static constexpr auto union_info() { return serde::external<1>("ContextCompression", {"middle-out"}); }
+  static constexpr auto union_info() {
+    return serde::external<1>("ContextCompression", {"middle-out"});
+  }
   bool operator==(const ContextCompression&) const = default;
 };
 }  // namespace context_compression
@@ -115,15 +119,19 @@ struct AgentBase {
     using A = AgentBase;
     return std::tuple(
         field<&A::upstream>("upstream"), field<&A::model>("model"),
-        field<&A::output_mode>("output_mode", serde::kDefault), field<&A::synthetic_reasoning>("synthetic_reasoning"),
+        field<&A::output_mode>("output_mode", serde::kDefault),
+        field<&A::synthetic_reasoning>("synthetic_reasoning"),
         field<&A::top_logprobs>("top_logprobs"), field<&A::system_prompt>("system_prompt"),
-        field<&A::prefix_messages>("prefix_messages"), field<&A::suffix_messages>("suffix_messages"),
-        field<&A::mcp_servers>("mcp_servers"), field<&A::laboratories>("laboratories"),
-        field<&A::client_kestrune_mcp>("client_kestrune_mcp"), field<&A::frequency_penalty>("frequency_penalty"),
-        field<&A::logit_bias>("logit_bias"), field<&A::max_completion_tokens>("max_completion_tokens"),
+        field<&A::prefix_messages>("prefix_messages"),
+        field<&A::suffix_messages>("suffix_messages"), field<&A::mcp_servers>("mcp_servers"),
+        field<&A::laboratories>("laboratories"),
+        field<&A::client_kestrune_mcp>("client_kestrune_mcp"),
+        field<&A::frequency_penalty>("frequency_penalty"), field<&A::logit_bias>("logit_bias"),
+        field<&A::max_completion_tokens>("max_completion_tokens"),
         field<&A::presence_penalty>("presence_penalty"), field<&A::stop>("stop"),
-        field<&A::temperature>("temperature"), field<&A::top_p>("top_p"), field<&A::max_tokens>("max_tokens"),
-        field<&A::min_p>("min_p"), field<&A::provider>("provider"), field<&A::reasoning>("reasoning"),
+        field<&A::temperature>("temperature"), field<&A::top_p>("top_p"),
+        field<&A::max_tokens>("max_tokens"), field<&A::min_p>("min_p"),
+        field<&A::provider>("provider"), field<&A::reasoning>("reasoning"),
         field<&A::repetition_penalty>("repetition_penalty"), field<&A::top_a>("top_a"),
         field<&A::top_k>("top_k"), field<&A::verbosity>("verbosity"),
         field<&A::context_compression>("context_compression"));
@@ -140,7 +148,8 @@ struct Agent {
   AgentBase base;
   static constexpr std::string_view kName = "Agent";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&Agent::id>("id"), serde::field<&Agent::base>("base", serde::kFlatten));
+    return std::tuple(serde::field<&Agent::id>("id"),
+                      serde::field<&Agent::base>("base", serde::kFlatten));
   }
   bool operator==(const Agent&) const = default;
 

@@ -10,7 +10,8 @@
 namespace kestrune::agent::openrouter::agent {
 namespace {
 
-constexpr std::string_view kHead = R"({"upstream":"openrouter","model":"m","output_mode":"instruction")";
+constexpr std::string_view kHead =
+    R"({"upstream":"openrouter","model":"m","output_mode":"instruction")";
 
 // Reads a definition; the error text when it does not read.
 std::variant<AgentBase, std::string> read(std::string_view json) {
@@ -29,7 +30,9 @@ AgentBase must_read(std::string_view json) {
 }
 
 // `{"upstream":"openrouter","model":"m"` followed by `rest`.
-std::string def(std::string_view rest) { return R"({"upstream":"openrouter","model":"m")" + std::string(rest); }
+std::string def(std::string_view rest) {
+  return R"({"upstream":"openrouter","model":"m")" + std::string(rest);
+}
 
 std::string prepared(std::string_view json) {
   AgentBase a = must_read(json);
@@ -42,20 +45,25 @@ TEST(OpenRouterRead, ShapesAndTexts) {
     std::string json, expected;  // compact JSON as read, or the error text
   } cases[] = {
       {def("}"), std::string(kHead) + "}"},
-      {def(R"(,"temperature":null,"provider":null,"description":"d","fallbacks":[]})"), std::string(kHead) + "}"},
+      {def(R"(,"temperature":null,"provider":null,"description":"d","fallbacks":[]})"),
+       std::string(kHead) + "}"},
       {def(R"(,"temperature":1})"), std::string(kHead) + R"(,"temperature":1.0})"},
-      {def(R"(,"stop":["a"],"provider":{}})"), std::string(kHead) + R"(,"stop":["a"],"provider":{}})"},
-      {def(R"(,"logit_bias":{"50256":-100,"13":5}})"), std::string(kHead) + R"(,"logit_bias":{"50256":-100,"13":5}})"},
+      {def(R"(,"stop":["a"],"provider":{}})"),
+       std::string(kHead) + R"(,"stop":["a"],"provider":{}})"},
+      {def(R"(,"logit_bias":{"50256":-100,"13":5}})"),
+       std::string(kHead) + R"(,"logit_bias":{"50256":-100,"13":5}})"},
       {def(R"(,"output_mode":{"tool_call":null}})"),
        R"({"upstream":"openrouter","model":"m","output_mode":"tool_call"})"},
       {def(R"(,"output_mode":null})"), "invalid type: unit value, expected string or map"},
       {def(R"(,"output_mode":1})"), "invalid type: integer `1`, expected string or map"},
-      {R"({"upstream":"OpenRouter","model":"m"})", "unknown variant `OpenRouter`, expected `openrouter`"},
+      {R"({"upstream":"OpenRouter","model":"m"})",
+       "unknown variant `OpenRouter`, expected `openrouter`"},
       {R"({"model":"m"})", "missing field `upstream`"},
       {R"({"upstream":"openrouter"})", "missing field `model`"},
       {def(R"(,"context_compression":"middle_out"})"),
        "unknown variant `middle_out`, expected `middle-out`"},
-      {def(R"(,"verbosity":"loud"})"), "unknown variant `loud`, expected one of `low`, `medium`, `high`, `max`"},
+      {def(R"(,"verbosity":"loud"})"),
+       "unknown variant `loud`, expected one of `low`, `medium`, `high`, `max`"},
       {def(R"(,"system_prompt":{"role":"user","content":"x"}})"),
        "unknown variant `user`, expected `system` or `developer`"},
       {def(R"(,"system_prompt":{"content":"x"}})"), "missing field `role`"},
@@ -64,7 +72,8 @@ TEST(OpenRouterRead, ShapesAndTexts) {
       {def(R"(,"top_logprobs":-1})"), "invalid value: integer `-1`, expected u64"},
       {def(R"(,"top_logprobs":2.0})"), "invalid type: floating point `2.0`, expected u64"},
       {def(R"(,"synthetic_reasoning":1})"), "invalid type: integer `1`, expected a boolean"},
-      {def(R"(,"reasoning":[null,1,null]})"), "invalid length 3, expected struct Reasoning with 4 elements"},
+      {def(R"(,"reasoning":[null,1,null]})"),
+       "invalid length 3, expected struct Reasoning with 4 elements"},
       {def(R"(,"provider":"x"})"), "invalid type: string \"x\", expected struct Provider"},
       {R"(["openrouter","m"])", "invalid length 3, expected struct AgentBase with 27 elements"},
       {R"("m")", "invalid type: string \"m\", expected struct AgentBase"},
@@ -94,7 +103,8 @@ TEST(OpenRouterRead, PositionalForm) {
   EXPECT_EQ(serde::to_json(must_read(R"(["openrouter","m","json_schema")" + nulls + "]")),
             R"({"upstream":"openrouter","model":"m","output_mode":"json_schema"})");
   auto short_list = read(R"(["openrouter","m","json_schema")" + nulls.substr(5) + "]");
-  EXPECT_EQ(std::get<std::string>(short_list), "invalid length 26, expected struct AgentBase with 27 elements");
+  EXPECT_EQ(std::get<std::string>(short_list),
+            "invalid length 26, expected struct AgentBase with 27 elements");
 }
 
 TEST(OpenRouterPrepare, CanonicalForm) {
@@ -127,7 +137,8 @@ TEST(OpenRouterPrepare, CanonicalForm) {
       {def(R"(,"reasoning":{}})"), "}"},
       {def(R"(,"reasoning":{"max_tokens":0}})"), "}"},
       {def(R"(,"reasoning":{"summary_verbosity":"auto"}})"), "}"},
-      {def(R"(,"reasoning":{"effort":"none"}})"), R"(,"reasoning":{"enabled":true,"effort":"none"}})"},
+      {def(R"(,"reasoning":{"effort":"none"}})"),
+       R"(,"reasoning":{"enabled":true,"effort":"none"}})"},
       {def(R"(,"reasoning":{"enabled":false}})"), R"(,"reasoning":{"enabled":false}})"},
       {def(R"(,"reasoning":{"max_tokens":5,"summary_verbosity":"concise"}})"),
        R"(,"reasoning":{"enabled":true,"max_tokens":5,"summary_verbosity":"concise"}})"},
@@ -136,7 +147,8 @@ TEST(OpenRouterPrepare, CanonicalForm) {
       {def(R"(,"prefix_messages":[{"role":"user","content":"a"},{"role":"user","content":"b"}]})"),
        R"(,"prefix_messages":[{"role":"user","content":"ab"}]})"},
   };
-  for (const auto& c : cases) EXPECT_EQ(prepared(c.json), std::string(kHead) + c.expected_rest) << c.json;
+  for (const auto& c : cases)
+    EXPECT_EQ(prepared(c.json), std::string(kHead) + c.expected_rest) << c.json;
 }
 
 TEST(OpenRouterPrepare, EmptiedLogitBiasDisappearsOnTheSecondPass) {
@@ -160,7 +172,8 @@ TEST(OpenRouterValidate, FirstFailingRule) {
       {def(R"(,"mcp_servers":[{"url":"u"},["u",false]],"frequency_penalty":3})"),
        "`mcp_servers` contains duplicate entry: \"u\""},
       {def(R"(,"mcp_servers":[{"url":"u"},["u",true]]})"), ""},
-      {def(R"(,"client_kestrune_mcp":{"tools":[["","n","1"]]},"frequency_penalty":3})"), "`owner` cannot be empty"},
+      {def(R"(,"client_kestrune_mcp":{"tools":[["","n","1"]]},"frequency_penalty":3})"),
+       "`owner` cannot be empty"},
       {def(R"(,"frequency_penalty":-2.5})"), "`frequency_penalty` must be between -2 and 2"},
       {def(R"(,"logit_bias":{"":1}})"), "`logit_bias` keys cannot be empty"},
       {def(R"(,"logit_bias":{"1a":1,"":1}})"), "`logit_bias` keys cannot be empty"},
@@ -168,7 +181,8 @@ TEST(OpenRouterValidate, FirstFailingRule) {
       {def(R"(,"logit_bias":{"007":1}})"), "`logit_bias` keys cannot have leading zeros"},
       {def(R"(,"logit_bias":{"0":100,"1a":0}})"), ""},
       {def(R"(,"logit_bias":{"1":101}})"), "`logit_bias` values must be between -100 and 100"},
-      {def(R"(,"max_completion_tokens":2147483648})"), "`max_completion_tokens` must be between 0 and 2147483647"},
+      {def(R"(,"max_completion_tokens":2147483648})"),
+       "`max_completion_tokens` must be between 0 and 2147483647"},
       {def(R"(,"presence_penalty":2.1})"), "`presence_penalty` must be between -2 and 2"},
       {def(R"(,"stop":[""]})"), "`stop` string cannot be empty"},
       {def(R"(,"stop":["","a"]})"), "`stop` strings cannot be empty"},
@@ -185,11 +199,13 @@ TEST(OpenRouterValidate, FirstFailingRule) {
        "`reasoning.enabled` cannot be false if `reasoning.max_tokens` is set"},
       {def(R"(,"reasoning":{"enabled":false,"summary_verbosity":"detailed"}})"),
        "`reasoning.enabled` cannot be false if `reasoning.summary_verbosity` is set"},
-      {def(R"(,"reasoning":{"max_tokens":2147483648}})"), "`reasoning.max_tokens` must be at most 2147483647"},
+      {def(R"(,"reasoning":{"max_tokens":2147483648}})"),
+       "`reasoning.max_tokens` must be at most 2147483647"},
       {def(R"(,"repetition_penalty":3})"), "`repetition_penalty` must be between 0 and 2"},
       {def(R"(,"top_a":2})"), "`top_a` must be between 0 and 1"},
       {def(R"(,"top_k":2147483648})"), "`top_k` must be between 0 and 2147483647"},
-      {def(R"(,"system_prompt":{"role":"system","content":""}})"), "system_prompt.content must not be empty"},
+      {def(R"(,"system_prompt":{"role":"system","content":""}})"),
+       "system_prompt.content must not be empty"},
   };
   for (const auto& c : cases) {
     AgentBase a = must_read(c.json);
@@ -230,7 +246,8 @@ TEST(OpenRouterAgent, ReadsIdAndFlattenedKeys) {
   Agent a;
   serde::ReadState st;
   ASSERT_TRUE(serde::read_value(*v, a, st)) << st.error;
-  EXPECT_EQ(serde::to_json(a), R"({"id":"x","upstream":"openrouter","model":"m","output_mode":"instruction"})");
+  EXPECT_EQ(serde::to_json(a),
+            R"({"id":"x","upstream":"openrouter","model":"m","output_mode":"instruction"})");
   v = serde::parse_json(R"({"upstream":"openrouter","model":"m"})");
   EXPECT_FALSE(serde::read_value(*v, a, st));
   EXPECT_EQ(st.error, "missing field `id`");

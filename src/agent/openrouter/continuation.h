@@ -17,9 +17,10 @@ struct Continuation {
   std::vector<completions::message::Message> messages;
   static constexpr std::string_view kName = "Continuation";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&Continuation::upstream>("upstream"),
-                      serde::field<&Continuation::agent_instance_hierarchy>("agent_instance_hierarchy"),
-                      serde::field<&Continuation::messages>("messages"));
+    return std::tuple(
+        serde::field<&Continuation::upstream>("upstream"),
+        serde::field<&Continuation::agent_instance_hierarchy>("agent_instance_hierarchy"),
+        serde::field<&Continuation::messages>("messages"));
   }
   bool operator==(const Continuation&) const = default;
 };

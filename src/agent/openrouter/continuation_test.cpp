@@ -36,7 +36,8 @@ TEST(OpenRouterContinuation, ReadsOnlyItsOwnUpstream) {
       {R"({"upstream":"openrouter","agent_instance_hierarchy":"","messages":[{"role":"system"}]})",
        "unread: unknown variant `system`, expected one of `user`, `assistant`, `tool`"},
       {R"(["openrouter","",[],1])", "unread: invalid length 4, expected 3 elements in sequence"},
-      {R"({"upstream":"openrouter","messages":[]})", "unread: missing field `agent_instance_hierarchy`"},
+      {R"({"upstream":"openrouter","messages":[]})",
+       "unread: missing field `agent_instance_hierarchy`"},
   };
   for (const auto& c : cases) EXPECT_EQ(reread(c.json), c.expected) << c.json;
 }

@@ -39,7 +39,8 @@ void keep_first_occurrences(std::optional<std::vector<std::string>>& list) {
   *list = std::move(kept);
 }
 
-std::optional<std::string> no_empty(const std::optional<std::vector<std::string>>& list, std::string_view key) {
+std::optional<std::string> no_empty(const std::optional<std::vector<std::string>>& list,
+                                    std::string_view key) {
   if (!list) return std::nullopt;
   for (const auto& s : *list) {
     if (s.empty()) return "`provider." + std::string(key) + "` strings cannot be empty";
@@ -56,7 +57,8 @@ std::optional<Provider> Provider::prepare(Provider p) {
   sort_unique(p.only);
   sort_unique(p.ignore);
   sort_unique(p.quantizations);
-  if (!p.allow_fallbacks && !p.require_parameters && !p.order && !p.only && !p.ignore && !p.quantizations) {
+  if (!p.allow_fallbacks && !p.require_parameters && !p.order && !p.only && !p.ignore &&
+      !p.quantizations) {
     return std::nullopt;
   }
   return p;

@@ -16,12 +16,12 @@ namespace kestrune::agent::openrouter::provider {
 
 // Declaration order is the sort order ("int4" lowest, "unknown" highest).
 struct ProviderQuantization {
-  std::variant<serde::Unit, serde::Unit, serde::Unit, serde::Unit, serde::Unit, serde::Unit, serde::Unit,
-               serde::Unit, serde::Unit>
+  std::variant<serde::Unit, serde::Unit, serde::Unit, serde::Unit, serde::Unit, serde::Unit,
+               serde::Unit, serde::Unit, serde::Unit>
       value;
   static constexpr auto union_info() {
-    return serde::external<9>("ProviderQuantization",
-                              {"int4", "int8", "fp4", "fp6", "fp8", "fp16", "bf16", "fp32", "unknown"});
+    return serde::external<9>("ProviderQuantization", {"int4", "int8", "fp4", "fp6", "fp8", "fp16",
+                                                       "bf16", "fp32", "unknown"});
   }
   bool operator==(const ProviderQuantization&) const = default;
   bool operator<(const ProviderQuantization& o) const { return value.index() < o.value.index(); }
@@ -38,7 +38,8 @@ struct Provider {
   static constexpr auto fields() {
     return std::tuple(serde::field<&Provider::allow_fallbacks>("allow_fallbacks"),
                       serde::field<&Provider::require_parameters>("require_parameters"),
-                      serde::field<&Provider::order>("order"), serde::field<&Provider::only>("only"),
+                      serde::field<&Provider::order>("order"),
+                      serde::field<&Provider::only>("only"),
                       serde::field<&Provider::ignore>("ignore"),
                       serde::field<&Provider::quantizations>("quantizations"));
   }

@@ -22,7 +22,8 @@ std::optional<std::string> Reasoning::validate() const {
   }
   if (!disabled) return std::nullopt;
   if (effort) return "`reasoning.enabled` cannot be false if `reasoning.effort` is set";
-  if (summary_verbosity) return "`reasoning.enabled` cannot be false if `reasoning.summary_verbosity` is set";
+  if (summary_verbosity)
+    return "`reasoning.enabled` cannot be false if `reasoning.summary_verbosity` is set";
   return std::nullopt;
 }
 

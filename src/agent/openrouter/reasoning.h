@@ -16,7 +16,8 @@ namespace kestrune::agent::openrouter::reasoning {
 struct ReasoningEffort {
   std::variant<serde::Unit, serde::Unit, serde::Unit, serde::Unit, serde::Unit, serde::Unit> value;
   static constexpr auto union_info() {
-    return serde::external<6>("ReasoningEffort", {"none", "minimal", "low", "medium", "high", "xhigh"});
+    return serde::external<6>("ReasoningEffort",
+                              {"none", "minimal", "low", "medium", "high", "xhigh"});
   }
   bool operator==(const ReasoningEffort&) const = default;
 };
@@ -37,7 +38,8 @@ struct Reasoning {
   std::optional<ReasoningSummaryVerbosity> summary_verbosity;
   static constexpr std::string_view kName = "Reasoning";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&Reasoning::enabled>("enabled"), serde::field<&Reasoning::max_tokens>("max_tokens"),
+    return std::tuple(serde::field<&Reasoning::enabled>("enabled"),
+                      serde::field<&Reasoning::max_tokens>("max_tokens"),
                       serde::field<&Reasoning::effort>("effort"),
                       serde::field<&Reasoning::summary_verbosity>("summary_verbosity"));
   }

@@ -13,7 +13,9 @@ namespace kestrune::agent::openrouter::system_prompt {
 
 struct SystemPromptRole {
   std::variant<serde::Unit, serde::Unit> value;
-  static constexpr auto union_info() { return serde::external<2>("SystemPromptRole", {"system", "developer"}); }
+  static constexpr auto union_info() {
+    return serde::external<2>("SystemPromptRole", {"system", "developer"});
+  }
   bool operator==(const SystemPromptRole&) const = default;
 };
 
@@ -22,7 +24,8 @@ struct SystemPrompt {
   std::string content;
   static constexpr std::string_view kName = "SystemPrompt";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&SystemPrompt::role>("role"), serde::field<&SystemPrompt::content>("content"));
+    return std::tuple(serde::field<&SystemPrompt::role>("role"),
+                      serde::field<&SystemPrompt::content>("content"));
   }
   bool operator==(const SystemPrompt&) const = default;
 

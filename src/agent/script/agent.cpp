@@ -10,13 +10,17 @@ namespace kestrune::agent::script::agent {
 using claude_agent_sdk::agent::prepare_attachments;
 using claude_agent_sdk::agent::validate_attachments;
 
-void AgentBase::prepare() { prepare_attachments(*this); }
+void AgentBase::prepare() {
+  prepare_attachments(*this);
+}
 
 std::optional<std::string> AgentBase::validate() const {
   if (python().empty()) return "`python` must not be empty";
   return validate_attachments(*this);
 }
 
-std::string AgentBase::id() const { return content_id(serde::to_json(*this)); }
+std::string AgentBase::id() const {
+  return content_id(serde::to_json(*this));
+}
 
 }  // namespace kestrune::agent::script::agent

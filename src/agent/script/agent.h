@@ -68,8 +68,10 @@ struct AgentBase {
     using serde::field;
     using A = AgentBase;
     return std::tuple(field<&A::upstream>("upstream"), field<&A::output_mode>("output_mode"),
-                      field<&A::script>("script", serde::kFlatten), field<&A::mcp_servers>("mcp_servers"),
-                      field<&A::laboratories>("laboratories"), field<&A::client_kestrune_mcp>("client_kestrune_mcp"));
+                      field<&A::script>("script", serde::kFlatten),
+                      field<&A::mcp_servers>("mcp_servers"),
+                      field<&A::laboratories>("laboratories"),
+                      field<&A::client_kestrune_mcp>("client_kestrune_mcp"));
   }
   bool operator==(const AgentBase&) const = default;
 
@@ -84,7 +86,8 @@ struct Agent {
   AgentBase base;
   static constexpr std::string_view kName = "Agent";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&Agent::id>("id"), serde::field<&Agent::base>("base", serde::kFlatten));
+    return std::tuple(serde::field<&Agent::id>("id"),
+                      serde::field<&Agent::base>("base", serde::kFlatten));
   }
   bool operator==(const Agent&) const = default;
 
@@ -104,9 +107,10 @@ struct Continuation {
   std::vector<completions::message::Message> messages;
   static constexpr std::string_view kName = "Continuation";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&Continuation::upstream>("upstream"),
-                      serde::field<&Continuation::agent_instance_hierarchy>("agent_instance_hierarchy"),
-                      serde::field<&Continuation::messages>("messages"));
+    return std::tuple(
+        serde::field<&Continuation::upstream>("upstream"),
+        serde::field<&Continuation::agent_instance_hierarchy>("agent_instance_hierarchy"),
+        serde::field<&Continuation::messages>("messages"));
   }
   bool operator==(const Continuation&) const = default;
 };
