@@ -679,25 +679,40 @@ Value exec_module(Thread& t, ModuleEnv& env) {
 
 // ---- native stack ----
 
+namespace {
+// Lowest address of the calling thread's stack, or null when unknown. Asking
+// the system is slow (it reads the process maps for the main thread), so
+// each thread asks once.
+const char* stack_low_end() {
+  thread_local const char* low = [] {
+    const char* result = nullptr;
+#if defined(__linux__)
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void* addr = nullptr;
+      size_t size = 0;
+      if (pthread_attr_getstack(&attr, &addr, &size) == 0) result = static_cast<const char*>(addr);
+      pthread_attr_destroy(&attr);
+    }
+#elif defined(__APPLE__)
+    pthread_t self = pthread_self();
+    result =
+        static_cast<const char*>(pthread_get_stackaddr_np(self)) - pthread_get_stacksize_np(self);
+#endif
+    return result;
+  }();
+  return low;
+}
+}  // namespace
+
 void Thread::start_stack(const char* base) {
   stack_base = base;
   stack_budget = kMaxNativeStack;
-#if defined(__linux__)
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-    void* low = nullptr;
-    size_t size = 0;
-    if (pthread_attr_getstack(&attr, &low, &size) == 0 && low) {
-      size_t left = static_cast<size_t>(base - static_cast<const char*>(low));
-      // Keep a quarter in reserve for the deepest expression and for natives.
-      stack_budget = std::min(stack_budget, left / 4 * 3);
-    }
-    pthread_attr_destroy(&attr);
+  if (const char* low = stack_low_end(); low && low < base) {
+    // Keep a quarter in reserve for the deepest expression and for natives.
+    size_t left = static_cast<size_t>(base - low);
+    stack_budget = std::min(stack_budget, left / 4 * 3);
   }
-#elif defined(__APPLE__)
-  size_t size = pthread_get_stacksize_np(pthread_self());
-  if (size) stack_budget = std::min(stack_budget, size / 2);
-#endif
 }
 
 // ---- user function calls ----
