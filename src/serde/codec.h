@@ -147,14 +147,19 @@ bool check_record(const T& out, ReadState& st) {
 }
 
 template <class T>
-bool finish_record(T& out, const bool* seen, ReadState& st) {
+bool missing_fields(const bool* seen, ReadState& st) {
   bool ok = true;
   for_each_field<T>([&](const auto& f, auto i) {
     using Type = typename std::decay_t<decltype(f)>::Type;
     if (!ok || seen[i.value] || (f.flags & (kDefault | kFlatten)) || IsOptional<Type>::value) return;
     ok = st.fail(errors::missing_field(f.name));
   });
-  return ok && check_record(out, st);
+  return ok;
+}
+
+template <class T>
+bool finish_record(T& out, const bool* seen, ReadState& st) {
+  return missing_fields<T>(seen, st) && check_record(out, st);
 }
 
 template <class T, class Entries>
@@ -190,6 +195,8 @@ bool read_record_entries(const Entries& entries, T& out, ReadState& st, bool tex
     if (!ok) return false;
   }
   if constexpr (has_flatten<T>()) {
+    // The record's own missing fields are named before a flattened member fails.
+    if (!missing_fields<T>(seen, st)) return false;
     bool ok = true;
     for_each_field<T>([&](const auto& f, auto) {
       if (ok && (f.flags & kFlatten)) {
