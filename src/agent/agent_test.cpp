@@ -115,6 +115,9 @@ TEST(AgentWithFallbacks, ReadingTexts) {
   const Value mock = Value::str("mock"), mode = Value::str("instruction");
   EXPECT_EQ(read_error<RemoteAgentBaseWithFallbacks>(entries({{"upstream", mock}, {"output_mode", mode}})),
             "missing field `description`");
+  // The record's own missing key is named even when its agent keys fit no kind.
+  EXPECT_EQ(read_error<RemoteAgentBaseWithFallbacks>(entries({{"upstream", Value::str("x")}})),
+            "missing field `description`");
   EXPECT_EQ(read_error<RemoteAgentBaseWithFallbacks>(
                 entries({{"description", Value::str("d")}, {"upstream", Value::str("x")}})),
             "data did not match any variant of untagged enum InlineAgentBase");

@@ -170,6 +170,7 @@ def assert_error(swarm, text, remote_agents=None):
 
 REMOTE_AGENT_CASES = [
     ({"mock/helper": ({**C}, MOCK_PATH)}, "missing field `description`"),
+    ({"mock/helper": ({"upstream": "nobody"}, MOCK_PATH)}, "missing field `description`"),
     ({"mock/helper": ({"description": "d", "upstream": "nobody"}, MOCK_PATH)},
      "data did not match any variant of untagged enum InlineAgentBase"),
     ({"mock/helper": ({"description": "d", **C}, {"remote": "mock"})}, "missing field `name`"),
