@@ -71,6 +71,8 @@ Value call_builtin(Thread& t, const Builtin* b, Value self, const Value* pos, si
     std::string_view name = named[k].name;
     size_t i = 0;
     while (i < np && sig.names[i] != name) i++;
+    // A positional-only name given by keyword belongs to **kwargs, if any.
+    if (i < sig.positional_only && sig.has_kwargs) i = np;
     if (i == np) {
       if (!sig.has_kwargs) fail(err::unexpected_kwarg(fn_name(b, self), name));
       for (auto& [kk, vv] : a.kwrest)
