@@ -95,6 +95,7 @@ class Evaluation {
   const Globals& globals_;
   Heap heap_;
   std::unique_ptr<syntax::Module> module_;
+  std::unique_ptr<ModuleEnv> env_;  // outlives run(): functions it returns refer to it
   syntax::Dialect dialect_;
   std::vector<std::pair<std::string, Value>> vars_;
   std::function<bool()> cancelled_;

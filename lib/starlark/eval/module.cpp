@@ -136,7 +136,8 @@ bool Evaluation::run(Value* result, std::string* error) {
     *error = syntax::render_diagnostic(*err, *module_);
     return false;
   }
-  ModuleEnv menv;
+  env_ = std::make_unique<ModuleEnv>();
+  ModuleEnv& menv = *env_;
   menv.module = module_.get();
   menv.globals.assign(module_->globals.size(), unbound());
   for (size_t i = 0; i < vars_.size() && i < menv.globals.size(); i++)
