@@ -158,6 +158,9 @@ bool Evaluation::run(Value* result, std::string* error) {
     *error = err::kOutOfMemory;
   } catch (const std::length_error&) {
     *error = err::kOutOfMemory;
+  } catch (const std::exception& e) {
+    // A native function's own failure: report it rather than unwind further.
+    *error = e.what();
   }
   return false;
 }
