@@ -80,7 +80,13 @@ void Evaluation::define(std::string name, Value v) {
 
 bool Evaluation::parse(std::string_view source, std::string_view file_name,
                        const syntax::Dialect& dialect, std::string* error) {
-  syntax::ParseResult r = syntax::parse_module(source, file_name, dialect);
+  syntax::ParseResult r;
+  try {
+    r = syntax::parse_module(source, file_name, dialect);
+  } catch (const std::bad_alloc&) {
+    *error = err::kOutOfMemory;
+    return false;
+  }
   if (!r.module) {
     *error = syntax::render_diagnostic(r.error.message, file_name, source, r.error.span);
     return false;
