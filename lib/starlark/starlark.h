@@ -92,6 +92,8 @@ class Evaluation {
   bool run(Value* result, std::string* error);
 
  private:
+  bool run_module(Value* result, std::string* error);
+
   const Globals& globals_;
   Heap heap_;
   std::unique_ptr<syntax::Module> module_;

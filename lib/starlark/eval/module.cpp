@@ -129,6 +129,17 @@ std::string render_eval_error(const EvalError& e, const syntax::Module& m) {
 }  // namespace
 
 bool Evaluation::run(Value* result, std::string* error) {
+  try {
+    return run_module(result, error);
+  } catch (const std::bad_alloc&) {
+    *error = err::kOutOfMemory;
+  } catch (const std::length_error&) {
+    *error = err::kOutOfMemory;
+  }
+  return false;
+}
+
+bool Evaluation::run_module(Value* result, std::string* error) {
   if (!module_ || ran_) {
     *error = ran_ ? "module already evaluated" : "no module parsed";
     return false;
