@@ -1,0 +1,107 @@
+"""validate_agent and validate_swarm against orjson.dumps of the same dicts: a
+realistic OpenRouter agent (system prompt, prefix messages with a tool call and
+its result, provider routing, reasoning, sampling parameters, an MCP server),
+and a swarm of 50 members of several kinds, some with fallbacks.
+
+    python3 bench/agents/run.py [--so path/to/_native.abi3.so]
+
+Both sides are timed in the same run, alternating, and the best of several
+repeats is kept; the ratio is our time over orjson.dumps' (the target for
+validate_agent is at most 2.0, although it also validates, prepares, hashes and
+writes a new dict).
+"""
+import argparse
+import importlib.util
+import timeit
+
+import orjson
+
+LOREM = ("You are a careful analyst. Answer with the figures you were given, cite the tool results you used, "
+         "and say plainly when the data does not support a conclusion. ")
+
+
+def load_native(so_path):
+    if so_path is None:
+        from kestrune_sdk import _native
+        return _native
+    spec = importlib.util.spec_from_file_location("kestrune_sdk._native", so_path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def openrouter_agent(i=0):
+    return {
+        "upstream": "openrouter",
+        "model": f"anthropic/claude-sonnet-4.{i % 10}",
+        "output_mode": "tool_call",
+        "top_logprobs": 5,
+        "system_prompt": {"role": "system", "content": LOREM * 2},
+        "prefix_messages": [
+            {"role": "user", "content": [
+                {"type": "text", "text": "Here is last quarter's chart. " + LOREM},
+                {"type": "image_url", "image_url": {"url": "https://example.com/q3.png", "detail": "high"}},
+            ]},
+            {"role": "assistant", "content": "Let me fetch the regional figures.", "tool_calls": [
+                {"type": "function", "id": "call_1", "function": {
+                    "name": "lookup_sales", "arguments": '{"region":"north-east","quarter":3}'}},
+            ]},
+            {"role": "tool", "content": '{"revenue":1234567.89,"cost":654321.0}', "tool_call_id": "call_1"},
+        ],
+        "suffix_messages": [{"role": "user", "content": "Keep the answer under 200 words."}],
+        "mcp_servers": [{"url": "https://mcp.example.com/sales", "authorization": True}],
+        "frequency_penalty": 0.25,
+        "max_completion_tokens": 4096,
+        "temperature": 0.7,
+        "top_p": 0.95,
+        "provider": {"allow_fallbacks": False, "require_parameters": True, "order": ["anthropic", "amazon-bedrock"],
+                     "ignore": ["deepinfra"], "quantizations": ["fp8", "fp16"]},
+        "reasoning": {"enabled": True, "max_tokens": 2048},
+        "verbosity": "low",
+    }
+
+
+def swarm(n):
+    agents = []
+    for i in range(n):
+        if i % 3 == 0:
+            member = openrouter_agent(i)
+        elif i % 3 == 1:
+            member = {"upstream": "claude_agent_sdk", "model": f"claude-sonnet-{i}", "output_mode": "instruction"}
+        else:
+            member = {"upstream": "mock", "output_mode": "instruction", "top_logprobs": i % 20,
+                      "fallbacks": [{"upstream": "codex_sdk", "model": f"gpt-5-{i}", "output_mode": "instruction"}]}
+        agents.append({"count": 1 + i % 2, **member})
+    return {"description": "Regional sales voters", "agents": agents,
+            "weights": [{"weight": (i % 10 + 1) / 10, "invert": i % 7 == 0} for i in range(n)]}
+
+
+def best_ns(fn, arg, number, repeat=7):
+    return min(timeit.repeat(lambda: fn(arg), number=number, repeat=repeat)) / number * 1e9
+
+
+def compare(name, ours_fn, value, number):
+    ours_fn(value)  # fails loudly if the value does not validate
+    ours = theirs = float("inf")
+    for _ in range(3):  # alternate so both see the same machine state
+        ours = min(ours, best_ns(ours_fn, value, number))
+        theirs = min(theirs, best_ns(orjson.dumps, value, number))
+    ratio = ours / theirs
+    print(f"{name:>16} {ours:>10.0f} {theirs:>12.0f} {ratio:>6.2f}")
+    return ratio
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--so", help="path of a built _native.abi3.so (default: the installed kestrune_sdk)")
+    args = parser.parse_args()
+    native = load_native(args.so)
+    print(f"{'function':>16} {'ours ns':>10} {'orjson ns':>12} {'ratio':>6}")
+    agent_ratio = compare("validate_agent", native.validate_agent, openrouter_agent(), 5000)
+    compare("validate_swarm", native.validate_swarm, swarm(50), 200)
+    print(f"validate_agent ratio {agent_ratio:.2f} ({'within' if agent_ratio <= 2.0 else 'above'} the 2.0 target)")
+    return 0
+
+
+if __name__ == "__main__":
+    raise SystemExit(main())
