@@ -33,7 +33,7 @@ def load_native(so_path):
 def openrouter_agent(i=0):
     return {
         "upstream": "openrouter",
-        "model": f"anthropic/claude-sonnet-4.{i % 10}",
+        "model": f"anthropic/claude-sonnet-4.{i}",
         "output_mode": "tool_call",
         "top_logprobs": 5,
         "system_prompt": {"role": "system", "content": LOREM * 2},
