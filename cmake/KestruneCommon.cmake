@@ -22,6 +22,12 @@ if(KESTRUNE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(KESTRUNE_FUZZ)
+  # Instrument the libraries too, so the fuzzers see the code they exercise.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(KESTRUNE_TESTS)
   enable_testing()
   find_package(GTest REQUIRED)

@@ -246,7 +246,8 @@ int variant_index(const Value& tag, const UnionInfo<N>& info, ReadState& st) {
     for (size_t i = 0; i < N; ++i) {
       if (info.variants[i] == tag.as_str()) return static_cast<int>(i);
     }
-    st.fail(errors::unknown_variant(tag.as_str(), info.variants));
+    st.fail(errors::unknown_variant(
+        tag.kind() == Value::Kind::kBytes ? lossy_utf8(tag.as_str()) : tag.as_str(), info.variants));
     return -1;
   }
   if (positional_identifier(tag)) {

@@ -54,6 +54,9 @@ std::string decimal_conversion();
 std::string extra_elements(size_t total, size_t expected);
 }  // namespace errors
 
+// Bytes as text, each invalid UTF-8 sequence shown as U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
 // Shortest round-trip digits of a finite double in plain notation, ".0" after an
 // integral value ("1.5", "100000000000000000000.0", "0.0000001"); "NaN", "inf", "-inf".
 std::string display_float(double f);

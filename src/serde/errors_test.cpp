@@ -43,6 +43,7 @@ TEST(Errors, Catalogue) {
       {found::of(Value::map()), "map"},
       {found::of(Value::null()), "unit value"},
       {found::of(Value::bytes("x")), "byte array"},
+      {lossy_utf8("a\xff" "b\xc3\xa9"), "a\xef\xbf\xbd" "b\xc3\xa9"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
