@@ -413,6 +413,34 @@ struct Leaf<uint64_t> {
   }
 };
 
+template <>
+struct Leaf<bool> {
+  static Strict read(PyObject* obj, bool& out, int) {
+    if (!PyBool_Check(obj)) return Strict::kBail;
+    out = obj == Py_True;
+    return Strict::kOk;
+  }
+};
+
+// The tree holds an int as a 64-bit integer and converts it; wider ints bail.
+template <>
+struct Leaf<double> {
+  static Strict read(PyObject* obj, double& out, int) {
+    if (PyFloat_CheckExact(obj)) {
+      out = PyFloat_AsDouble(obj);
+      return Strict::kOk;
+    }
+    if (!PyLong_CheckExact(obj)) return Strict::kBail;
+    long long v = PyLong_AsLongLong(obj);
+    if (v == -1 && PyErr_Occurred()) {
+      PyErr_Clear();
+      return Strict::kBail;
+    }
+    out = static_cast<double>(v);
+    return Strict::kOk;
+  }
+};
+
 template <class T>
 struct Leaf<std::optional<T>> {
   static Strict read(PyObject* obj, std::optional<T>& out, int depth) {
