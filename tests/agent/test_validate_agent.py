@@ -87,6 +87,11 @@ CASES = [
     (5, Err(UNION)),
     (None, Err(UNION)),
     ([], Err(UNION)),
+    ({**OPENROUTER, "temperature": True}, Err(UNION)),
+    ({**OPENROUTER, "synthetic_reasoning": 1}, Err(UNION)),
+    ({**OPENROUTER, "temperature": "0.5"}, Err(UNION)),
+    ({**OPENROUTER, "temperature": 2**70},
+     Err("invalid type: integer `1180591620717411303424` as u128, expected any value")),
     ({**OPENROUTER, "model": ""}, Err("`model` string cannot be empty")),
     ({**OPENROUTER, "model": "", "description": "d"}, Err("`model` string cannot be empty")),
 ]
@@ -131,6 +136,24 @@ def test_mappings_and_dataclasses_read_like_dicts():
         {"description": "d", **MOCK})
     assert _native.validate_agent(MockDefinition("mock", "instruction", "d")) == _native.validate_agent(
         {"description": "d", **MOCK})
+
+
+RICH = {
+    **OPENROUTER, "temperature": 0.5, "top_p": 0.5, "synthetic_reasoning": False, "max_tokens": 100,
+    "prefix_messages": [{"role": "user", "content": [{"type": "text", "text": "a"}, {"type": "text", "text": "b"}]},
+                        {"role": "assistant", "content": "x", "tool_calls": [
+                            {"type": "function", "id": "c", "function": {"name": "f", "arguments": "{}"}}]}],
+    "mcp_servers": [{"url": "https://b.example"}, {"url": "https://a.example", "authorization": True}],
+    "provider": {"order": ["x", "y", "x"], "allow_fallbacks": True},
+}
+
+
+def test_plain_dicts_and_other_mappings_resolve_alike():
+    # A plain dict may take a direct road; any other mapping is buffered first.
+    resolved = _native.validate_agent(RICH)
+    assert _native.validate_agent(Definition(RICH)) == resolved
+    assert resolved["temperature"] == 0.5 and resolved["prefix_messages"][0]["content"] == "ab"
+    assert [s["url"] for s in resolved["mcp_servers"]] == ["https://a.example", "https://b.example"]
 
 
 def test_key_order_of_the_input_does_not_change_the_result():
