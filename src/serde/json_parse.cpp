@@ -11,7 +11,7 @@ namespace {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : s_(text) {}
+  Parser(std::string_view text, bool keep_repeated_keys) : s_(text), keep_repeated_keys_(keep_repeated_keys) {}
 
   bool document(Value& out) {
     skip_ws();
@@ -85,7 +85,11 @@ class Parser {
       skip_ws();
       Value item;
       if (!value(item, depth + 1)) return false;
-      out.insert(std::move(key), std::move(item));
+      if (keep_repeated_keys_) {
+        out.as_map().emplace_back(Value::str(std::move(key)), std::move(item));
+      } else {
+        out.insert(std::move(key), std::move(item));
+      }
       skip_ws();
     } while (eat(','));
     return eat('}');
@@ -226,13 +230,14 @@ class Parser {
 
   std::string_view s_;
   size_t pos_ = 0;
+  bool keep_repeated_keys_;
 };
 
 }  // namespace
 
-std::optional<Value> parse_json(std::string_view text) {
+std::optional<Value> parse_json(std::string_view text, bool keep_repeated_keys) {
   Value out;
-  if (!Parser(text).document(out)) return std::nullopt;
+  if (!Parser(text, keep_repeated_keys).document(out)) return std::nullopt;
   return out;
 }
 

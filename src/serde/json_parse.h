@@ -10,7 +10,9 @@
 
 namespace kestrune::serde {
 
-// The value, or nothing when the text is not one JSON value.
-std::optional<Value> parse_json(std::string_view text);
+// The value, or nothing when the text is not one JSON value. With
+// `keep_repeated_keys` every entry stays in order, for readers that refuse a
+// field given twice.
+std::optional<Value> parse_json(std::string_view text, bool keep_repeated_keys = false);
 
 }  // namespace kestrune::serde

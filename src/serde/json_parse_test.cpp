@@ -32,5 +32,14 @@ TEST(ParseJson, RejectsWhatIsNotOneValue) {
   EXPECT_FALSE(parse_json(std::string(100000, '[')));
 }
 
+TEST(ParseJson, RepeatedKeysTakeTheLastValueOrAreAllKept) {
+  const char* text = R"({"a":1,"b":2,"a":3})";
+  EXPECT_EQ(to_json(*parse_json(text)), R"({"a":3,"b":2})");
+  const Value kept = *parse_json(text, true);
+  ASSERT_EQ(kept.as_map().size(), 3u);
+  EXPECT_EQ(kept.as_map()[2].first.as_str(), "a");
+  EXPECT_EQ(kept.as_map()[2].second.as_u64(), 3u);
+}
+
 }  // namespace
 }  // namespace kestrune::serde
