@@ -37,7 +37,7 @@ std::string Continuation::to_string() const {
 std::optional<Continuation> Continuation::try_from_string(std::string_view token) {
   std::optional<std::string> bytes = base64::decode(token);
   if (!bytes) return std::nullopt;
-  std::optional<serde::Value> parsed = serde::parse_json(*bytes);
+  std::optional<serde::Value> parsed = serde::parse_json(*bytes, /*keep_repeated_keys=*/true);
   if (!parsed || !within_depth(*parsed, kMaxTokenDepth)) return std::nullopt;
   Continuation out;
   serde::ReadState st;

@@ -47,6 +47,8 @@ TEST(Continuation, EachRecordAcceptsOnlyItsOwnUpstream) {
       {R"({"upstream":{"mock":1},"agent_instance_hierarchy":"","messages":[]})", 99},
       {R"({"upstream":"mock","agent_instance_hierarchy":1,"messages":[]})", 99},
       {R"({"upstream":"mock","agent_instance_hierarchy":"","messages":[{"role":"nobody"}]})", 99},
+      {R"({"upstream":"codex_sdk","agent_instance_hierarchy":"","thread_id":"t","thread_id":"t"})", 99},
+      {R"({"upstream":"codex_sdk","agent_instance_hierarchy":"","thread_id":"t","extra":1,"extra":2})", 2},
       {R"(["codex_sdk","h"])", 99},
       {R"(["codex_sdk","h","t","x"])", 99},
       {R"("mock")", 99},
