@@ -1,6 +1,7 @@
 // Per-member weights of a swarm (and of a function profile): a plain list of
 // numbers, or a list of entries that may mark a weight as inverted. Values are
 // not checked here; range and length rules belong to whoever holds the list.
+// Random values come from the declarations (serde/arbitrary.h).
 #pragma once
 
 #include <optional>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "decimal_readers.h"
-#include "random/builder.h"
 #include "serde/record.h"
 
 namespace kestrune::weights {
@@ -33,10 +33,5 @@ struct Weights {
   // One (weight, invert) pair per element, in order; an absent invert is false.
   std::vector<std::pair<kdecimal::Decimal, bool>> to_weights_and_invert() const;
 };
-
-// Random values for generated test data; both throw krandom::NotEnoughDataError
-// when begun inside a value of the same type on an exhausted builder.
-WeightsEntry arbitrary_weights_entry(krandom::Builder& b);
-Weights arbitrary_weights(krandom::Builder& b);
 
 }  // namespace kestrune::weights

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "serde/arbitrary.h"
 #include "serde/json_parse.h"
 
 namespace kestrune::weights {
@@ -72,22 +73,23 @@ TEST(Weights, WritesInvertOnlyWhenPresent) {
 }
 
 TEST(Weights, RandomFormFollowsTheHighBitOfTheFirstDraw) {
+  // Drawn from the declarations: a 32-bit choice, then flag-led lists.
   // High bit clear, then one decimal, then the end of the list.
   const uint8_t plain[] = {0, 0, 0, 0x7F, 1, 0, 0, 0x80, 0x3F, 0};
   krandom::Builder b1(plain);
-  Weights w1 = arbitrary_weights(b1);
+  Weights w1 = serde::arbitrary<Weights>(b1);
   ASSERT_EQ(w1.value.index(), 0u);
   EXPECT_EQ(std::get<0>(w1.value).size(), 1u);
   // High bit set, then one entry with invert present and true.
   const uint8_t entries[] = {0, 0, 0, 0x80, 1, 0, 0, 0, 0, 1, 1, 0};
   krandom::Builder b2(entries);
-  Weights w2 = arbitrary_weights(b2);
+  Weights w2 = serde::arbitrary<Weights>(b2);
   ASSERT_EQ(w2.value.index(), 1u);
   ASSERT_EQ(std::get<1>(w2.value).size(), 1u);
   EXPECT_EQ(std::get<1>(w2.value)[0].invert, std::optional<bool>(true));
   // An exhausted builder still gives an empty plain list.
   krandom::Builder empty({});
-  EXPECT_EQ(arbitrary_weights(empty), Weights{});
+  EXPECT_EQ(serde::arbitrary<Weights>(empty), Weights{});
 }
 
 }  // namespace
