@@ -1,7 +1,6 @@
 #include "swarm.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "content_id.h"
 #include "decimal/arithmetic.h"

@@ -9,6 +9,8 @@
 // its prepared definition, never of `id` or `description`.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>

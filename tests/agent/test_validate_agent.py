@@ -57,6 +57,22 @@ def test_description_leads_and_leaves_the_id_alone(definition):
     assert remote == {"description": "Answers briefly.", **inline}
 
 
+# Pinned; the test above derives each one independently from the prepared keys.
+PINNED = [
+    (OPENROUTER, "6pVU9SWtg1BCToQO0WejO8"),
+    (CLAUDE, "2wthKTJvPbH8LSwTGS3jUe"),
+    (CODEX, "2vOfSw1qE8vUZNn5o4dERP"),
+    (MOCK, "425mMcWqssOpPRrsDrjB0B"),
+    (SCRIPT, "06a7U3ptVKWQZO1tpWS0AV"),
+    ({**MOCK, "description": "any", "id": "ignored"}, "425mMcWqssOpPRrsDrjB0B"),
+]
+
+
+@pytest.mark.parametrize("definition,agent_id", PINNED)
+def test_pinned_ids(definition, agent_id):
+    assert _native.validate_agent(definition)["id"] == agent_id
+
+
 IGNORED = [
     ("id", "abc"), ("id", 5), ("id", None), ("id", [1, 2]), ("id", {"a": 1}),
     ("fallbacks", [MOCK]), ("fallbacks", "not a list"), ("fallbacks", None),

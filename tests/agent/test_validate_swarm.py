@@ -60,6 +60,14 @@ def test_members_merge_sort_and_hash_by_full_id():
     assert out["weights"] == [{"weight": 1.0}, {"weight": 1.0}]
 
 
+def test_pinned_swarm_ids():
+    # Each also follows from swarm_id() over the agents' IDs, as the test above checks.
+    assert validate({"agents": [A, {**B, "count": 2}]})["id"] == "47L4hu68DRI6Y7OduD8AuH"
+    assert validate({"agents": [{**A, "fallbacks": [B, C]}]})["id"] == "1CyG2l1Lu26YmXDZN05YPE"
+    assert validate({"description": "x", "agents": [MOCK_PATH, C]}, REMOTE_AGENTS)["id"] == "6vu2vZNAVAYsflSmKiO0Jg"
+    assert swarm_id([(agent_id(A), 1), (agent_id(B), 2)]) == "47L4hu68DRI6Y7OduD8AuH"
+
+
 def test_the_swarm_id_ignores_order_splitting_weights_and_descriptions():
     once = validate({"agents": [{**A, "count": 3}, B]})
     split = validate({"agents": [B, A, {**A, "count": 2}], "weights": [0.1, 0.2, 0.3]})
