@@ -74,7 +74,8 @@ PyObject* validate_swarm(PyObject* const* slots) {
     return raise_value_error(st.error);
   }
   swarm::Swarm resolved;
-  if (auto error = std::move(definition).convert(remote_agents ? &*remote_agents : nullptr, resolved)) {
+  if (auto error =
+          std::move(definition).convert(remote_agents ? &*remote_agents : nullptr, resolved)) {
     return raise_value_error(*error);
   }
   return py_write(resolved);

@@ -22,7 +22,8 @@ struct Merged {
   bool invert = false;
 };
 
-std::optional<std::string> check_weights(const std::optional<weights::Weights>& given, size_t members,
+std::optional<std::string> check_weights(const std::optional<weights::Weights>& given,
+                                         size_t members,
                                          std::vector<std::pair<Decimal, bool>>& out) {
   if (!given) {
     out.assign(members, {Decimal::from_u64(1), false});
@@ -38,7 +39,8 @@ std::optional<std::string> check_weights(const std::optional<weights::Weights>& 
   for (size_t i = 0; i < out.size(); ++i) {
     const Decimal& w = out[i].first;
     if (w < zero || w > one) {
-      return "weight at index " + std::to_string(i) + " must be between 0 and 1, got " + w.to_string();
+      return "weight at index " + std::to_string(i) + " must be between 0 and 1, got " +
+             w.to_string();
     }
     positive = positive || w > zero;
   }
@@ -47,14 +49,18 @@ std::optional<std::string> check_weights(const std::optional<weights::Weights>& 
 }
 
 std::optional<std::string> resolve_member(agent::agent::InlineAgentBaseWithFallbacksOrRemote member,
-                                          const RemoteAgents* remote_agents, AgentWithFallbacks& out) {
+                                          const RemoteAgents* remote_agents,
+                                          AgentWithFallbacks& out) {
   if (auto* path = std::get_if<remote::RemotePath>(&member.value)) {
     std::string key = path->key();
-    if (!remote_agents) return "remote agent reference '" + key + "' but no agents hashmap provided";
+    if (!remote_agents)
+      return "remote agent reference '" + key + "' but no agents hashmap provided";
     auto found = remote_agents->find(key);
-    if (found == remote_agents->end()) return "remote agent '" + key + "' not found in agents hashmap";
+    if (found == remote_agents->end())
+      return "remote agent '" + key + "' not found in agents hashmap";
     agent::agent::RemoteAgentBaseWithFallbacks definition = found->second.first;
-    return std::move(definition).convert(out.value.emplace<agent::agent::RemoteAgentWithFallbacks>());
+    return std::move(definition)
+        .convert(out.value.emplace<agent::agent::RemoteAgentWithFallbacks>());
   }
   auto& definition = std::get<agent::agent::InlineAgentBaseWithFallbacks>(member.value);
   return std::move(definition).convert(out.value.emplace<agent::agent::InlineAgentWithFallbacks>());
@@ -65,7 +71,8 @@ std::optional<std::string> check_fallbacks(const agent::agent::InlineAgentWithFa
   if (!agent.fallbacks) return std::nullopt;
   const auto& fallbacks = *agent.fallbacks;
   for (const auto& f : fallbacks) {
-    if (f.id() == agent.agent.id()) return "Agent cannot have identical primary and fallback IDs: " + f.id();
+    if (f.id() == agent.agent.id())
+      return "Agent cannot have identical primary and fallback IDs: " + f.id();
   }
   for (size_t i = 0; i < fallbacks.size(); ++i) {
     for (size_t j = i + 1; j < fallbacks.size(); ++j) {
@@ -95,7 +102,8 @@ void write_result(std::vector<Merged> merged, InlineSwarm& out) {
   for (Merged& m : merged) {
     // Counts of merged entries are at least 1; the quotient of sums within the
     // bounds always exists.
-    Decimal mean = kdecimal::checked_div(m.weight_sum, Decimal::from_u64(m.count)).value_or(Decimal());
+    Decimal mean =
+        kdecimal::checked_div(m.weight_sum, Decimal::from_u64(m.count)).value_or(Decimal());
     entries.push_back({mean, m.invert ? std::optional<bool>(true) : std::nullopt});
     out.agents.push_back({m.count, std::move(m.agent)});
   }
@@ -104,7 +112,8 @@ void write_result(std::vector<Merged> merged, InlineSwarm& out) {
 
 }  // namespace
 
-std::optional<std::string> InlineSwarmBase::convert(const RemoteAgents* remote_agents, InlineSwarm& out) && {
+std::optional<std::string> InlineSwarmBase::convert(const RemoteAgents* remote_agents,
+                                                    InlineSwarm& out) && {
   std::vector<std::pair<Decimal, bool>> pairs;
   if (auto error = check_weights(weights, agents.size(), pairs)) return error;
   std::vector<Merged> merged;
@@ -126,7 +135,8 @@ std::optional<std::string> InlineSwarmBase::convert(const RemoteAgents* remote_a
       merged.push_back({std::move(full_id), std::move(agent), product, count, invert});
     } else {
       Merged* row = &merged[found->second];
-      if (row->invert != invert) return "conflicting invert flags for merged agent with full_id: " + full_id;
+      if (row->invert != invert)
+        return "conflicting invert flags for merged agent with full_id: " + full_id;
       row->weight_sum = kdecimal::checked_add(row->weight_sum, product).value_or(row->weight_sum);
       row->count = count > UINT64_MAX - row->count ? UINT64_MAX : row->count + count;
     }
@@ -136,7 +146,8 @@ std::optional<std::string> InlineSwarmBase::convert(const RemoteAgents* remote_a
   if (total_overflow || total < 1 || total > 128) {
     return std::string("`swarm.agents` must contain between 1 and 128 total LLMs");
   }
-  std::sort(merged.begin(), merged.end(), [](const Merged& a, const Merged& b) { return a.full_id < b.full_id; });
+  std::sort(merged.begin(), merged.end(),
+            [](const Merged& a, const Merged& b) { return a.full_id < b.full_id; });
   write_result(std::move(merged), out);
   return std::nullopt;
 }
@@ -150,7 +161,8 @@ std::optional<std::string> SwarmBase::convert(const RemoteAgents* remote_agents,
     return std::nullopt;
   }
   InlineSwarm resolved;
-  if (auto error = std::move(std::get<InlineSwarmBase>(value)).convert(remote_agents, resolved)) return error;
+  if (auto error = std::move(std::get<InlineSwarmBase>(value)).convert(remote_agents, resolved))
+    return error;
   out.value = std::move(resolved);
   return std::nullopt;
 }

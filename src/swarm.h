@@ -24,15 +24,17 @@ namespace kestrune::swarm {
 
 // Remote definitions by RemotePath::key; the path itself plays no further part.
 using RemoteAgents =
-    std::unordered_map<std::string, std::pair<agent::agent::RemoteAgentBaseWithFallbacks, remote::RemotePath>>;
+    std::unordered_map<std::string,
+                       std::pair<agent::agent::RemoteAgentBaseWithFallbacks, remote::RemotePath>>;
 
 struct InlineSwarm {
   std::string id;
   std::vector<agent::agent::AgentWithFallbacksWithCount> agents;  // ascending by full ID
-  weights::Weights weights;  // the entry form, one per agent
+  weights::Weights weights;                                       // the entry form, one per agent
   static constexpr std::string_view kName = "InlineSwarm";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&InlineSwarm::id>("id"), serde::field<&InlineSwarm::agents>("agents"),
+    return std::tuple(serde::field<&InlineSwarm::id>("id"),
+                      serde::field<&InlineSwarm::agents>("agents"),
                       serde::field<&InlineSwarm::weights>("weights"));
   }
   bool operator==(const InlineSwarm&) const = default;
@@ -82,7 +84,9 @@ struct RemoteSwarmBase {
 
 struct SwarmBase {
   std::variant<RemoteSwarmBase, InlineSwarmBase> value;
-  static constexpr auto union_info() { return serde::untagged<2>("SwarmBase", {"Remote", "Inline"}); }
+  static constexpr auto union_info() {
+    return serde::untagged<2>("SwarmBase", {"Remote", "Inline"});
+  }
   bool operator==(const SwarmBase&) const = default;
 
   std::optional<std::string> convert(const RemoteAgents* remote_agents, Swarm& out) &&;

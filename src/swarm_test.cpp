@@ -54,20 +54,27 @@ TEST(Swarm, RulesInOrderOfPrecedence) {
   const std::string both = members({std::string(kA), std::string(kB)});
   const std::pair<std::string, std::string> cases[] = {
       {R"({"agents":[]})", "weights must have at least one positive value"},
-      {R"({"agents":)" + both + R"(,"weights":[1]})", "weights length (1) does not match agents length (2)"},
-      {R"({"agents":)" + both + R"(,"weights":[0,1.5]})", "weight at index 1 must be between 0 and 1, got 1.5"},
-      {R"({"agents":)" + both + R"(,"weights":[0,0]})", "weights must have at least one positive value"},
-      {R"({"agents":[{"remote":"mock","name":"x"}]})", "remote agent reference 'mock/x' but no agents hashmap provided"},
+      {R"({"agents":)" + both + R"(,"weights":[1]})",
+       "weights length (1) does not match agents length (2)"},
+      {R"({"agents":)" + both + R"(,"weights":[0,1.5]})",
+       "weight at index 1 must be between 0 and 1, got 1.5"},
+      {R"({"agents":)" + both + R"(,"weights":[0,0]})",
+       "weights must have at least one positive value"},
+      {R"({"agents":[{"remote":"mock","name":"x"}]})",
+       "remote agent reference 'mock/x' but no agents hashmap provided"},
       {R"({"agents":[)" + with(kA, std::string(R"("fallbacks":[)") + std::string(kA) + "]") + "]}",
        "Agent cannot have identical primary and fallback IDs: " + a},
-      {R"({"agents":[)" + with(kA, std::string(R"("fallbacks":[)") + std::string(kB) + "," + std::string(kB) + "]") +
+      {R"({"agents":[)" +
+           with(kA,
+                std::string(R"("fallbacks":[)") + std::string(kB) + "," + std::string(kB) + "]") +
            "]}",
        "Agent cannot have duplicate fallback IDs: " + b},
       {R"({"agents":)" + both + R"(,"weights":[{"weight":1,"invert":true},{"weight":1}]})", ""},
       {R"({"agents":)" + members({std::string(kA), std::string(kA)}) +
            R"(,"weights":[{"weight":1,"invert":true},{"weight":1}]})",
        "conflicting invert flags for merged agent with full_id: " + a},
-      {R"({"agents":)" + members({with(kA, R"("count":18446744073709551615)"), with(kA, R"("count":2)")}) + "}",
+      {R"({"agents":)" +
+           members({with(kA, R"("count":18446744073709551615)"), with(kA, R"("count":2)")}) + "}",
        "`swarm.agents` must contain between 1 and 128 total LLMs"},
       {R"({"agents":)" + members({with(kA, R"("count":0)")}) + "}",
        "`swarm.agents` must contain between 1 and 128 total LLMs"},
@@ -86,13 +93,16 @@ TEST(Swarm, RemoteMembersResolveThroughTheMap) {
   RemoteAgents remote_agents;
   auto& entry = remote_agents["mock/x"];
   serde::ReadState st;
-  ASSERT_TRUE(serde::read_value(*serde::parse_json(with(kB, R"("description":"d")")), entry.first, st)) << st.error;
+  ASSERT_TRUE(
+      serde::read_value(*serde::parse_json(with(kB, R"("description":"d")")), entry.first, st))
+      << st.error;
   EXPECT_EQ(resolve(R"({"agents":[{"remote":"mock","name":"y"}]})", &remote_agents),
             "remote agent 'mock/y' not found in agents hashmap");
-  const std::string out = resolve(R"({"description":"s","agents":[{"remote":"mock","name":"x","count":2}]})",
-                                  &remote_agents);
+  const std::string out = resolve(
+      R"({"description":"s","agents":[{"remote":"mock","name":"x","count":2}]})", &remote_agents);
   EXPECT_EQ(out.rfind(R"({"description":"s","id":")", 0), 0u) << out;
-  EXPECT_NE(out.find(R"({"count":2,"description":"d","id":")" + agent_id(kB)), std::string::npos) << out;
+  EXPECT_NE(out.find(R"({"count":2,"description":"d","id":")" + agent_id(kB)), std::string::npos)
+      << out;
 }
 
 }  // namespace

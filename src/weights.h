@@ -19,7 +19,8 @@ struct WeightsEntry {
   std::optional<bool> invert;  // written only when present, false included
   static constexpr std::string_view kName = "WeightsEntry";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&WeightsEntry::weight>("weight"), serde::field<&WeightsEntry::invert>("invert"));
+    return std::tuple(serde::field<&WeightsEntry::weight>("weight"),
+                      serde::field<&WeightsEntry::invert>("invert"));
   }
   bool operator==(const WeightsEntry&) const = default;
 };
@@ -27,7 +28,9 @@ struct WeightsEntry {
 // The plain form first: an empty list reads as plain.
 struct Weights {
   std::variant<std::vector<kdecimal::Decimal>, std::vector<WeightsEntry>> value;
-  static constexpr auto union_info() { return serde::untagged<2>("Weights", {"Weights", "Entries"}); }
+  static constexpr auto union_info() {
+    return serde::untagged<2>("Weights", {"Weights", "Entries"});
+  }
   bool operator==(const Weights&) const = default;
 
   // One (weight, invert) pair per element, in order; an absent invert is false.

@@ -42,8 +42,10 @@ TEST(Weights, ReadsEitherFormIntoPairs) {
       {R"([1, {"weight": 0.5}])", "error: data did not match any variant of untagged enum Weights"},
       {R"(["0.5"])", "error: data did not match any variant of untagged enum Weights"},
       {R"([{"invert": true}])", "error: data did not match any variant of untagged enum Weights"},
-      {R"([{"weight": 0.5, "invert": 1}])", "error: data did not match any variant of untagged enum Weights"},
-      {R"([{"weight": 0.5, "weight": 0.5}])", "0.5/0"},  // JSON text keeps the last of repeated keys
+      {R"([{"weight": 0.5, "invert": 1}])",
+       "error: data did not match any variant of untagged enum Weights"},
+      {R"([{"weight": 0.5, "weight": 0.5}])",
+       "0.5/0"},  // JSON text keeps the last of repeated keys
       {"null", "error: data did not match any variant of untagged enum Weights"},
   };
   for (const Case& c : cases) {
@@ -66,8 +68,10 @@ TEST(Weights, RepeatedEntryKeyFailsTheEntryForm) {
 
 TEST(Weights, WritesInvertOnlyWhenPresent) {
   Weights w;
-  w.value.emplace<1>(std::vector<WeightsEntry>{{dec("0.5"), true}, {dec("1"), std::nullopt}, {dec("0.25"), false}});
-  EXPECT_EQ(serde::to_json(w), R"([{"weight":0.5,"invert":true},{"weight":1.0},{"weight":0.25,"invert":false}])");
+  w.value.emplace<1>(std::vector<WeightsEntry>{
+      {dec("0.5"), true}, {dec("1"), std::nullopt}, {dec("0.25"), false}});
+  EXPECT_EQ(serde::to_json(w),
+            R"([{"weight":0.5,"invert":true},{"weight":1.0},{"weight":0.25,"invert":false}])");
   w.value.emplace<0>(std::vector<Decimal>{dec("0.5"), dec("2")});
   EXPECT_EQ(serde::to_json(w), "[0.5,2.0]");
 }

@@ -24,9 +24,8 @@ const std::string& InlineAgent::id() const {
 
 std::optional<std::string> InlineAgentBase::convert(InlineAgent& out) && {
   std::optional<std::string> error;
-  serde::visit_alternative<decltype(value)>(value.index(), [&](auto i) {
-    error = resolve<i.value>(std::get<i.value>(value), out);
-  });
+  serde::visit_alternative<decltype(value)>(
+      value.index(), [&](auto i) { error = resolve<i.value>(std::get<i.value>(value), out); });
   return error;
 }
 

@@ -28,12 +28,12 @@ namespace kestrune::agent::agent {
 
 // Keep the two variant lists in the same kind order: resolution maps a
 // definition's variant to the resolved variant at the same position.
-inline constexpr std::array<std::string_view, 5> kKinds = {"Openrouter", "ClaudeAgentSdk", "CodexSdk", "Mock",
-                                                           "Script"};
+inline constexpr std::array<std::string_view, 5> kKinds = {"Openrouter", "ClaudeAgentSdk",
+                                                           "CodexSdk", "Mock", "Script"};
 
 struct InlineAgent {
-  std::variant<openrouter::agent::Agent, claude_agent_sdk::agent::Agent, codex_sdk::agent::Agent, mock::agent::Agent,
-               script::agent::Agent>
+  std::variant<openrouter::agent::Agent, claude_agent_sdk::agent::Agent, codex_sdk::agent::Agent,
+               mock::agent::Agent, script::agent::Agent>
       value;
   static constexpr auto union_info() { return serde::untagged<5>("InlineAgent", kKinds); }
   bool operator==(const InlineAgent&) const = default;
@@ -42,8 +42,8 @@ struct InlineAgent {
 };
 
 struct InlineAgentBase {
-  std::variant<openrouter::agent::AgentBase, claude_agent_sdk::agent::AgentBase, codex_sdk::agent::AgentBase,
-               mock::agent::AgentBase, script::agent::AgentBase>
+  std::variant<openrouter::agent::AgentBase, claude_agent_sdk::agent::AgentBase,
+               codex_sdk::agent::AgentBase, mock::agent::AgentBase, script::agent::AgentBase>
       value;
   static constexpr auto union_info() { return serde::untagged<5>("InlineAgentBase", kKinds); }
   bool operator==(const InlineAgentBase&) const = default;
@@ -85,7 +85,9 @@ struct Agent {
 // so anything else reads inline and the kinds pass over the key.
 struct AgentBase {
   std::variant<RemoteAgentBase, InlineAgentBase> value;
-  static constexpr auto union_info() { return serde::untagged<2>("AgentBase", {"Remote", "Inline"}); }
+  static constexpr auto union_info() {
+    return serde::untagged<2>("AgentBase", {"Remote", "Inline"});
+  }
   bool operator==(const AgentBase&) const = default;
 
   std::optional<std::string> convert(Agent& out) &&;
@@ -148,7 +150,9 @@ struct RemoteAgentBaseWithFallbacks {
 // A resolved agent with fallbacks, remote (with its description) or inline.
 struct AgentWithFallbacks {
   std::variant<RemoteAgentWithFallbacks, InlineAgentWithFallbacks> value;
-  static constexpr auto union_info() { return serde::untagged<2>("AgentWithFallbacks", {"Remote", "Inline"}); }
+  static constexpr auto union_info() {
+    return serde::untagged<2>("AgentWithFallbacks", {"Remote", "Inline"});
+  }
   bool operator==(const AgentWithFallbacks&) const = default;
 
   const InlineAgentWithFallbacks& inline_agent() const;
@@ -181,8 +185,10 @@ struct InlineAgentBaseWithFallbacksOrRemoteWithCount {
   InlineAgentBaseWithFallbacksOrRemote agent;
   static constexpr std::string_view kName = "InlineAgentBaseWithFallbacksOrRemoteWithCount";
   static constexpr auto fields() {
-    return std::tuple(serde::field<&InlineAgentBaseWithFallbacksOrRemoteWithCount::count>("count", serde::kDefault),
-                      serde::field<&InlineAgentBaseWithFallbacksOrRemoteWithCount::agent>("agent", serde::kFlatten));
+    return std::tuple(serde::field<&InlineAgentBaseWithFallbacksOrRemoteWithCount::count>(
+                          "count", serde::kDefault),
+                      serde::field<&InlineAgentBaseWithFallbacksOrRemoteWithCount::agent>(
+                          "agent", serde::kFlatten));
   }
   bool operator==(const InlineAgentBaseWithFallbacksOrRemoteWithCount&) const = default;
 };

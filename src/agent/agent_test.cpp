@@ -44,7 +44,8 @@ std::string id_of(std::string_view definition) {
 
 constexpr std::string_view kA = R"({"upstream":"openrouter","model":"a"})";
 constexpr std::string_view kB = R"({"upstream":"mock","output_mode":"instruction"})";
-constexpr std::string_view kC = R"({"upstream":"codex_sdk","model":"c","output_mode":"instruction"})";
+constexpr std::string_view kC =
+    R"({"upstream":"codex_sdk","model":"c","output_mode":"instruction"})";
 
 TEST(AgentWithFallbacks, FullIdIsThePrimaryThenEachFallbackInOrder) {
   const std::string a = id_of(kA), b = id_of(kB), c = id_of(kC);
@@ -56,12 +57,17 @@ TEST(AgentWithFallbacks, FullIdIsThePrimaryThenEachFallbackInOrder) {
       {std::string(kA), a},
       {R"({"upstream":"openrouter","model":"a","fallbacks":null})", a},
       {R"({"upstream":"openrouter","model":"a","fallbacks":[]})", a},
-      {R"({"upstream":"openrouter","model":"a","fallbacks":[)" + std::string(kB) + "," + std::string(kC) + "]}", a + b + c},
-      {R"({"upstream":"openrouter","model":"a","fallbacks":[)" + std::string(kC) + "," + std::string(kB) + "]}", a + c + b},
+      {R"({"upstream":"openrouter","model":"a","fallbacks":[)" + std::string(kB) + "," +
+           std::string(kC) + "]}",
+       a + b + c},
+      {R"({"upstream":"openrouter","model":"a","fallbacks":[)" + std::string(kC) + "," +
+           std::string(kB) + "]}",
+       a + c + b},
       {R"({"upstream":"openrouter","model":"a","fallbacks":[)" + std::string(kA) + "]}", a + a},
       // A fallback's own fallbacks, description and id are no part of a definition.
       {R"({"upstream":"openrouter","model":"a","fallbacks":[{"upstream":"mock","output_mode":"instruction",
-          "id":"x","description":"d","fallbacks":[1]}]})", a + b},
+          "id":"x","description":"d","fallbacks":[1]}]})",
+       a + b},
   };
   for (const Case& c : cases) {
     auto r = resolve(c.definition);
@@ -92,7 +98,8 @@ TEST(AgentWithFallbacks, FirstFailingDefinitionDecides) {
 
 TEST(AgentWithFallbacks, ReadFromAResponseItIsKeptAsItStands) {
   const std::string a = id_of(kA);
-  const std::string stored = R"({"id":")" + a + R"(","upstream":"openrouter","model":"a","output_mode":"instruction")";
+  const std::string stored =
+      R"({"id":")" + a + R"(","upstream":"openrouter","model":"a","output_mode":"instruction")";
   for (std::string_view tail : {"}", R"(,"fallbacks":[]})"}) {
     const std::string text = stored + std::string(tail);
     auto agent = read<InlineAgentWithFallbacks>(text);
@@ -100,7 +107,8 @@ TEST(AgentWithFallbacks, ReadFromAResponseItIsKeptAsItStands) {
     EXPECT_EQ(agent.full_id(), a);
   }
   // The ID is taken as given, never recomputed.
-  auto agent = read<InlineAgentWithFallbacks>(R"({"id":"mine","upstream":"mock","output_mode":"instruction",
+  auto agent =
+      read<InlineAgentWithFallbacks>(R"({"id":"mine","upstream":"mock","output_mode":"instruction",
       "fallbacks":[{"id":"other","upstream":"mock","output_mode":"instruction"}]})");
   EXPECT_EQ(agent.full_id(), "mineother");
 }
@@ -113,7 +121,8 @@ TEST(AgentWithFallbacks, ReadingTexts) {
     return Value::map(std::move(map));
   };
   const Value mock = Value::str("mock"), mode = Value::str("instruction");
-  EXPECT_EQ(read_error<RemoteAgentBaseWithFallbacks>(entries({{"upstream", mock}, {"output_mode", mode}})),
+  EXPECT_EQ(read_error<RemoteAgentBaseWithFallbacks>(
+                entries({{"upstream", mock}, {"output_mode", mode}})),
             "missing field `description`");
   // The record's own missing key is named even when its agent keys fit no kind.
   EXPECT_EQ(read_error<RemoteAgentBaseWithFallbacks>(entries({{"upstream", Value::str("x")}})),
@@ -121,20 +130,28 @@ TEST(AgentWithFallbacks, ReadingTexts) {
   EXPECT_EQ(read_error<RemoteAgentBaseWithFallbacks>(
                 entries({{"description", Value::str("d")}, {"upstream", Value::str("x")}})),
             "data did not match any variant of untagged enum InlineAgentBase");
-  EXPECT_EQ(read_error<RemoteAgentBaseWithFallbacks>(entries(
-                {{"description", Value::str("d")}, {"description", Value::str("e")}, {"upstream", mock}, {"output_mode", mode}})),
+  EXPECT_EQ(read_error<RemoteAgentBaseWithFallbacks>(entries({{"description", Value::str("d")},
+                                                              {"description", Value::str("e")},
+                                                              {"upstream", mock},
+                                                              {"output_mode", mode}})),
             "duplicate field `description`");
-  EXPECT_EQ(read_error<InlineAgentBaseWithFallbacks>(entries(
-                {{"fallbacks", Value::null()}, {"upstream", mock}, {"output_mode", mode}, {"fallbacks", Value::null()}})),
+  EXPECT_EQ(read_error<InlineAgentBaseWithFallbacks>(entries({{"fallbacks", Value::null()},
+                                                              {"upstream", mock},
+                                                              {"output_mode", mode},
+                                                              {"fallbacks", Value::null()}})),
             "duplicate field `fallbacks`");
   EXPECT_EQ(read_error<InlineAgentBaseWithFallbacks>(
-                entries({{"upstream", mock}, {"output_mode", mode}, {"fallbacks", Value::list({Value::str("x")})}})),
+                entries({{"upstream", mock},
+                         {"output_mode", mode},
+                         {"fallbacks", Value::list({Value::str("x")})}})),
             "data did not match any variant of untagged enum InlineAgentBase");
   EXPECT_EQ(read_error<InlineAgentWithFallbacks>(Value::str("x")),
             "invalid type: string \"x\", expected struct InlineAgentWithFallbacks");
-  EXPECT_EQ(read_error<InlineAgentWithFallbacks>(entries({{"upstream", mock}, {"output_mode", mode}})),
-            "data did not match any variant of untagged enum InlineAgent");
-  EXPECT_EQ(read_error<AgentBase>(Value::list()), "data did not match any variant of untagged enum AgentBase");
+  EXPECT_EQ(
+      read_error<InlineAgentWithFallbacks>(entries({{"upstream", mock}, {"output_mode", mode}})),
+      "data did not match any variant of untagged enum InlineAgent");
+  EXPECT_EQ(read_error<AgentBase>(Value::list()),
+            "data did not match any variant of untagged enum AgentBase");
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ struct Continuation {
                script::continuation::Continuation>
       value;
   static constexpr auto union_info() {
-    return serde::untagged<5>("Continuation", {"Openrouter", "ClaudeAgentSdk", "CodexSdk", "Mock", "Script"});
+    return serde::untagged<5>("Continuation",
+                              {"Openrouter", "ClaudeAgentSdk", "CodexSdk", "Mock", "Script"});
   }
   bool operator==(const Continuation&) const = default;
 

@@ -22,7 +22,8 @@ TEST(Continuation, WritesTheRecordAsCompactJsonInBase64) {
   auto& claude = c.value.emplace<claude_agent_sdk::continuation::Continuation>();
   claude.agent_instance_hierarchy = "root/1";
   claude.session_id = "s-9";
-  const std::string json = R"({"upstream":"claude_agent_sdk","agent_instance_hierarchy":"root/1","session_id":"s-9"})";
+  const std::string json =
+      R"({"upstream":"claude_agent_sdk","agent_instance_hierarchy":"root/1","session_id":"s-9"})";
   EXPECT_EQ(c.to_string(), base64::encode(json));
   EXPECT_EQ(Continuation::try_from_string(c.to_string()), c);
 }
@@ -47,8 +48,10 @@ TEST(Continuation, EachRecordAcceptsOnlyItsOwnUpstream) {
       {R"({"upstream":{"mock":1},"agent_instance_hierarchy":"","messages":[]})", 99},
       {R"({"upstream":"mock","agent_instance_hierarchy":1,"messages":[]})", 99},
       {R"({"upstream":"mock","agent_instance_hierarchy":"","messages":[{"role":"nobody"}]})", 99},
-      {R"({"upstream":"codex_sdk","agent_instance_hierarchy":"","thread_id":"t","thread_id":"t"})", 99},
-      {R"({"upstream":"codex_sdk","agent_instance_hierarchy":"","thread_id":"t","extra":1,"extra":2})", 2},
+      {R"({"upstream":"codex_sdk","agent_instance_hierarchy":"","thread_id":"t","thread_id":"t"})",
+       99},
+      {R"({"upstream":"codex_sdk","agent_instance_hierarchy":"","thread_id":"t","extra":1,"extra":2})",
+       2},
       {R"(["codex_sdk","h"])", 99},
       {R"(["codex_sdk","h","t","x"])", 99},
       {R"("mock")", 99},
@@ -60,16 +63,19 @@ TEST(Continuation, EachRecordAcceptsOnlyItsOwnUpstream) {
 }
 
 TEST(Continuation, ReadingAndWritingAgainGivesTheCanonicalText) {
-  EXPECT_EQ(canonical(R"( {"messages":[{"role":"user","content":"hi"}],"extra":{"a":[1]},
+  EXPECT_EQ(
+      canonical(R"( {"messages":[{"role":"user","content":"hi"}],"extra":{"a":[1]},
                           "agent_instance_hierarchy":"h","upstream":"mock"} )"),
-            R"({"upstream":"mock","agent_instance_hierarchy":"h","messages":[{"role":"user","content":"hi"}]})");
+      R"({"upstream":"mock","agent_instance_hierarchy":"h","messages":[{"role":"user","content":"hi"}]})");
   EXPECT_EQ(canonical(R"({"upstream":"script","agent_instance_hierarchy":"","messages":[]})"),
             R"({"upstream":"script","agent_instance_hierarchy":"","messages":[]})");
 }
 
 TEST(Continuation, TokensThatDoNotDecodeOrParseGiveNothing) {
-  const std::string good = base64::encode(R"({"upstream":"codex_sdk","agent_instance_hierarchy":"","thread_id":"t"})");
-  std::string unpadded = base64::encode(R"({"upstream":"codex_sdk","agent_instance_hierarchy":"","thread_id":"tt"})");
+  const std::string good =
+      base64::encode(R"({"upstream":"codex_sdk","agent_instance_hierarchy":"","thread_id":"t"})");
+  std::string unpadded =
+      base64::encode(R"({"upstream":"codex_sdk","agent_instance_hierarchy":"","thread_id":"tt"})");
   ASSERT_EQ(unpadded.back(), '=');
   while (unpadded.back() == '=') unpadded.pop_back();
   const std::string bad[] = {
@@ -82,12 +88,14 @@ TEST(Continuation, TokensThatDoNotDecodeOrParseGiveNothing) {
       base64::encode(R"({"upstream":"codex_sdk","agent_instance_hierarchy":"","thread_id":"t"}x)"),
       base64::encode("\xff\xfe"),
   };
-  for (const std::string& token : bad) EXPECT_EQ(Continuation::try_from_string(token), std::nullopt) << token;
+  for (const std::string& token : bad)
+    EXPECT_EQ(Continuation::try_from_string(token), std::nullopt) << token;
   ASSERT_NE(Continuation::try_from_string(good), std::nullopt);
 }
 
 TEST(Continuation, JsonWhiteSpaceMayFollowTheValue) {
-  const std::string json = R"({"upstream":"codex_sdk","agent_instance_hierarchy":"","thread_id":"t"})";
+  const std::string json =
+      R"({"upstream":"codex_sdk","agent_instance_hierarchy":"","thread_id":"t"})";
   EXPECT_NE(from_json(json + "  \n"), std::nullopt);
   EXPECT_NE(from_json(json + "\r\n\t"), std::nullopt);
   EXPECT_EQ(from_json(json + " ,"), std::nullopt);
@@ -96,7 +104,8 @@ TEST(Continuation, JsonWhiteSpaceMayFollowTheValue) {
 TEST(Continuation, NestingOf128LevelsGivesNothing) {
   auto with_extra = [](int depth) {
     std::string deep = std::string(depth, '[') + std::string(depth, ']');
-    return R"({"upstream":"codex_sdk","agent_instance_hierarchy":"","thread_id":"t","x":)" + deep + "}";
+    return R"({"upstream":"codex_sdk","agent_instance_hierarchy":"","thread_id":"t","x":)" + deep +
+           "}";
   };
   // The record's own object is the first level.
   EXPECT_NE(from_json(with_extra(126)), std::nullopt);

@@ -18,7 +18,8 @@ struct Upstream {
                serde::Unit>  // "script"
       value;
   static constexpr auto union_info() {
-    return serde::external<6>("Upstream", {"unknown", "openrouter", "claude_agent_sdk", "codex_sdk", "mock", "script"});
+    return serde::external<6>(
+        "Upstream", {"unknown", "openrouter", "claude_agent_sdk", "codex_sdk", "mock", "script"});
   }
   bool operator==(const Upstream&) const = default;
 };

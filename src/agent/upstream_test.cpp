@@ -9,7 +9,8 @@ namespace kestrune::agent::upstream {
 namespace {
 
 TEST(Upstream, EveryTextRoundTrips) {
-  for (const char* text : {"unknown", "openrouter", "claude_agent_sdk", "codex_sdk", "mock", "script"}) {
+  for (const char* text :
+       {"unknown", "openrouter", "claude_agent_sdk", "codex_sdk", "mock", "script"}) {
     std::string json = std::string("\"") + text + "\"";
     Upstream u;
     serde::ReadState st;
@@ -24,7 +25,8 @@ TEST(Upstream, OtherTextsFailNamingAllSix) {
     serde::ReadState st;
     EXPECT_FALSE(serde::read_value(*serde::parse_json(json), u, st));
     EXPECT_EQ(st.error,
-              "unknown variant `OpenRouter`, expected one of `unknown`, `openrouter`, `claude_agent_sdk`, "
+              "unknown variant `OpenRouter`, expected one of `unknown`, `openrouter`, "
+              "`claude_agent_sdk`, "
               "`codex_sdk`, `mock`, `script`");
   }
 }
