@@ -14,6 +14,7 @@
 #include "agent/completions/message/rich_content.h"
 #include "agent/laboratory.h"
 #include "agent/mcp.h"
+#include "agent/resolved_agent.h"
 
 namespace kestrune::agent::claude_agent_sdk {
 
@@ -110,21 +111,7 @@ struct AgentBase {
   std::string id() const;
 };
 
-struct Agent {
-  std::string id;
-  AgentBase base;
-  static constexpr std::string_view kName = "Agent";
-  static constexpr auto fields() {
-    return std::tuple(serde::field<&Agent::id>("id"),
-                      serde::field<&Agent::base>("base", serde::kFlatten));
-  }
-  bool operator==(const Agent&) const = default;
-
-  static Agent make(AgentBase base) {
-    std::string id = base.id();
-    return {std::move(id), std::move(base)};
-  }
-};
+using Agent = ResolvedAgent<AgentBase>;
 
 }  // namespace agent
 
