@@ -186,4 +186,22 @@ struct Unit {
   bool operator==(const Unit&) const = default;
 };
 
+// A text usable as a template argument.
+template <size_t N>
+struct FixedString {
+  char data[N] = {};
+  constexpr FixedString(const char (&s)[N]) {
+    for (size_t i = 0; i < N; ++i) data[i] = s[i];
+  }
+  constexpr std::string_view view() const { return {data, N - 1}; }
+};
+
+// An enumeration with one value, named `Name`, spelled `Value` ("upstream": "mock").
+template <FixedString Name, FixedString Value>
+struct OneValue {
+  std::variant<Unit> value;
+  static constexpr auto union_info() { return external<1>(Name.view(), {Value.view()}); }
+  bool operator==(const OneValue&) const = default;
+};
+
 }  // namespace kestrune::serde

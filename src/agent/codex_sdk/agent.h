@@ -14,19 +14,11 @@
 namespace kestrune::agent::codex_sdk {
 
 namespace upstream {
-struct Upstream {
-  std::variant<serde::Unit> value;
-  static constexpr auto union_info() { return serde::external<1>("Upstream", {"codex_sdk"}); }
-  bool operator==(const Upstream&) const = default;
-};
+using Upstream = serde::OneValue<"Upstream", "codex_sdk">;
 }  // namespace upstream
 
 namespace output_mode {
-struct OutputMode {
-  std::variant<serde::Unit> value;
-  static constexpr auto union_info() { return serde::external<1>("OutputMode", {"instruction"}); }
-  bool operator==(const OutputMode&) const = default;
-};
+using OutputMode = serde::OneValue<"OutputMode", "instruction">;
 }  // namespace output_mode
 
 namespace effort {

@@ -21,11 +21,7 @@
 namespace kestrune::agent::mock {
 
 namespace upstream {
-struct Upstream {
-  std::variant<serde::Unit> value;
-  static constexpr auto union_info() { return serde::external<1>("Upstream", {"mock"}); }
-  bool operator==(const Upstream&) const = default;
-};
+using Upstream = serde::OneValue<"Upstream", "mock">;
 }  // namespace upstream
 
 namespace output_mode {

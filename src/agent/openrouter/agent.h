@@ -40,11 +40,7 @@
 namespace kestrune::agent::openrouter {
 
 namespace upstream {
-struct Upstream {
-  std::variant<serde::Unit> value;
-  static constexpr auto union_info() { return serde::external<1>("Upstream", {"openrouter"}); }
-  bool operator==(const Upstream&) const = default;
-};
+using Upstream = serde::OneValue<"Upstream", "openrouter">;
 }  // namespace upstream
 
 namespace output_mode {
@@ -70,13 +66,7 @@ struct Verbosity {
 }  // namespace verbosity
 
 namespace context_compression {
-struct ContextCompression {
-  std::variant<serde::Unit> value;
-  static constexpr auto union_info() {
-    return serde::external<1>("ContextCompression", {"middle-out"});
-  }
-  bool operator==(const ContextCompression&) const = default;
-};
+using ContextCompression = serde::OneValue<"ContextCompression", "middle-out">;
 }  // namespace context_compression
 
 namespace agent {

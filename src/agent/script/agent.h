@@ -19,19 +19,11 @@
 namespace kestrune::agent::script {
 
 namespace upstream {
-struct Upstream {
-  std::variant<serde::Unit> value;
-  static constexpr auto union_info() { return serde::external<1>("Upstream", {"script"}); }
-  bool operator==(const Upstream&) const = default;
-};
+using Upstream = serde::OneValue<"Upstream", "script">;
 }  // namespace upstream
 
 namespace output_mode {
-struct OutputMode {
-  std::variant<serde::Unit> value;
-  static constexpr auto union_info() { return serde::external<1>("OutputMode", {"instruction"}); }
-  bool operator==(const OutputMode&) const = default;
-};
+using OutputMode = serde::OneValue<"OutputMode", "instruction">;
 }  // namespace output_mode
 
 namespace script {

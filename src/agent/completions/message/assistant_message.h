@@ -45,11 +45,7 @@ struct AssistantToolCall {
   const FunctionToolCall& function_call() const { return std::get<FunctionToolCall>(value); }
 };
 
-struct AssistantToolCallType {
-  std::variant<serde::Unit> value;
-  static constexpr auto union_info() { return serde::external<1>("AssistantToolCallType", {"function"}); }
-  bool operator==(const AssistantToolCallType&) const = default;
-};
+using AssistantToolCallType = serde::OneValue<"AssistantToolCallType", "function">;
 
 struct AssistantToolCallFunctionDelta {
   std::optional<std::string> name;
