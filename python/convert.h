@@ -146,6 +146,23 @@ PyObject* const* field_keys() {
 template <class T>
 bool py_write_internal_fields(const T& x, PyObject* dict);
 
+// A union's tag key and variant names as interned strs, made once per union type
+// (kept for the life of the process, like every interned name).
+template <class T>
+PyObject* union_tag_key() {
+  static PyObject* key = nullptr;
+  if (!key) key = interned(std::string(T::union_info().tag).c_str());
+  return key;
+}
+
+template <class T>
+PyObject* union_variant_name(size_t i) {
+  constexpr auto info = T::union_info();
+  static PyObject* names[info.variants.size()] = {};
+  if (!names[i]) names[i] = interned(std::string(info.variants[i]).c_str());
+  return names[i];
+}
+
 template <class T>
 bool py_write_fields(const T& x, PyObject* dict) {
   PyObject* const* keys = field_keys<T>();
@@ -190,9 +207,9 @@ bool py_write_internal_fields(const T& x, PyObject* dict) {
         },
         x.value);
   }
-  std::string_view name = info.variants[x.value.index()];
-  Owned tag = Owned::steal(PyUnicode_FromStringAndSize(name.data(), static_cast<Py_ssize_t>(name.size())));
-  if (tag.empty() || PyDict_SetItemString(dict, std::string(info.tag).c_str(), tag.get()) != 0) return false;
+  PyObject* key = union_tag_key<T>();
+  PyObject* tag = union_variant_name<T>(x.value.index());
+  if (!key || !tag || PyDict_SetItem(dict, key, tag) != 0) return false;
   return std::visit(
       [&](const auto& alt) {
         if constexpr (serde::RecordType<std::decay_t<decltype(alt)>>) return py_write_fields(alt, dict);
@@ -207,20 +224,19 @@ PyObject* py_write_union(const T& x) {
   return std::visit(
       [&](const auto& alt) -> PyObject* {
         using Alt = std::decay_t<decltype(alt)>;
-        std::string_view name = info.variants[x.value.index()];
         if constexpr (info.kind == serde::UnionKind::kUntagged) {
           return py_write(alt);
         } else if constexpr (info.kind == serde::UnionKind::kInternal) {
           Owned dict = Owned::steal(PyDict_New());
-          Owned tag = Owned::steal(PyUnicode_FromStringAndSize(name.data(), name.size()));
-          if (dict.empty() || tag.empty()) return nullptr;
-          if (PyDict_SetItemString(dict.get(), std::string(info.tag).c_str(), tag.get()) != 0) return nullptr;
+          PyObject* key = union_tag_key<T>();
+          PyObject* tag = union_variant_name<T>(x.value.index());
+          if (dict.empty() || !key || !tag || PyDict_SetItem(dict.get(), key, tag) != 0) return nullptr;
           if constexpr (serde::RecordType<Alt>) {
             if (!py_write_fields(alt, dict.get())) return nullptr;
           }
           return dict.release();
         } else {
-          Owned tag = Owned::steal(PyUnicode_FromStringAndSize(name.data(), name.size()));
+          Owned tag = Owned::borrow(union_variant_name<T>(x.value.index()));
           if constexpr (std::is_same_v<Alt, serde::Unit>) {
             return tag.release();
           } else {
