@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "serde/value.h"
 
 namespace kestrune::serde {
@@ -80,16 +84,30 @@ namespace {
 // bytes at a time (long texts dominate the cost of content IDs). A word is
 // passed over only when none of its bytes is below 0x20, a quote or a backslash;
 // false alarms are settled by the byte loop.
+// Index of the first byte at or after i that needs escaping, scanning 16 bytes
+// (SSE2) or 8 bytes at a time; may stop early, never late.
 size_t plain_prefix(std::string_view s, size_t i) {
+#if defined(__SSE2__)
+  const __m128i limit = _mm_set1_epi8(0x1F);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i slash = _mm_set1_epi8('\\');
+  for (; i + 16 <= s.size(); i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, limit), limit);
+    __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash));
+    int mask = _mm_movemask_epi8(_mm_or_si128(control, special));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
   constexpr uint64_t kHigh = 0x8080808080808080ULL;
   for (; i + 8 <= s.size(); i += 8) {
     uint64_t w;
     std::memcpy(&w, s.data() + i, 8);
     uint64_t below = w - kOnes * 0x20;
-    uint64_t quote = (w ^ (kOnes * '"')) - kOnes;
-    uint64_t slash = (w ^ (kOnes * '\\')) - kOnes;
-    if ((below | quote | slash) & ~w & kHigh) break;
+    uint64_t quote_bits = (w ^ (kOnes * '"')) - kOnes;
+    uint64_t slash_bits = (w ^ (kOnes * '\\')) - kOnes;
+    if ((below | quote_bits | slash_bits) & ~w & kHigh) break;
   }
   return i;
 }

@@ -46,6 +46,30 @@ TEST(JsonString, EscapesOnlyQuoteBackslashAndControls) {
   EXPECT_EQ(w.text(), "\"\\n\\t\\u001f\\\"\\\\/\xc3\xa9\xf0\x9f\x98\x80\x7f\\b\\f\\r\\u0001\"");
 }
 
+// The wide scan must stop at a character to escape wherever it sits in a long text.
+TEST(JsonString, EscapesAtEveryOffsetOfALongText) {
+  for (char special : {'"', '\\', '\n', '\x01', '\x1f'}) {
+    for (size_t at = 0; at < 40; ++at) {
+      std::string text(40, 'a');
+      text[at] = special;
+      text += "\xc3\xa9\x7f";
+      JsonWriter w;
+      w.string(text);
+      std::string want = "\"";
+      for (unsigned char c : text) {
+        if (c == '"') want += "\\\"";
+        else if (c == '\\') want += "\\\\";
+        else if (c == '\n') want += "\\n";
+        else if (c == 0x01) want += "\\u0001";
+        else if (c == 0x1f) want += "\\u001f";
+        else want += static_cast<char>(c);
+      }
+      want += "\"";
+      EXPECT_EQ(w.text(), want) << static_cast<int>(special) << " at " << at;
+    }
+  }
+}
+
 TEST(JsonValue, CompactTextKeepsEntryOrder) {
   Value obj = Value::map();
   obj.insert("b", Value::u64(1));
