@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed and runs every test: the C++ tests (plain and under
-# AddressSanitizer + UndefinedBehaviorSanitizer) through ctest, then pytest
-# against the installed wheel.
+# AddressSanitizer + UndefinedBehaviorSanitizer) through ctest, pytest against
+# the sanitized module, then pytest against the installed wheel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install.sh
@@ -12,10 +12,19 @@ cmake --build build/tests -j "$jobs"
 ctest --test-dir build/tests --output-on-failure -j "$jobs"
 
 cmake -S . -B build/sanitize -G Ninja -DKESTRUNE_TESTS=ON -DKESTRUNE_SANITIZE=ON \
-  -DKESTRUNE_MODULE=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  -DKESTRUNE_MODULE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+# The sanitized module, loaded into the ordinary interpreter: the runtimes are
+# preloaded and Python's own allocator is bypassed so that ASan sees every block.
+stage=build/sanitize/stage
+mkdir -p "$stage/kestrune_sdk"
+cp python/kestrune_sdk/__init__.py build/sanitize/python/_native*.so "$stage/kestrune_sdk/"
+LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)" \
+  PYTHONMALLOC=malloc ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  PYTHONPATH="$PWD/$stage:$PWD/build/sanitize/python" python3 -m pytest -q -p no:cacheprovider tests
 
 python3 -m pip install -q --disable-pip-version-check --no-build-isolation --force-reinstall --no-deps .
 # The records defined only for tests live in a module of the test build.
