@@ -24,9 +24,9 @@ def load_native(so_path):
     if so_path is None:
         from kestrune_sdk import _native
         return _native
-    spec = importlib.util.spec_from_file_location("kestrune_sdk._native", so_path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    location = importlib.util.spec_from_file_location("kestrune_sdk._native", so_path)
+    module = importlib.util.module_from_spec(location)
+    location.loader.exec_module(module)
     return module
 
 

@@ -163,8 +163,8 @@ S format_too_many() {
   return "too many arguments for format string";
 }
 S format_switch(bool to_manual) {
-  return to_manual ? "cannot switch from automatic field numbering to manual field specification"
-                   : "cannot switch from manual field specification to automatic field numbering";
+  return to_manual ? "cannot switch from automatic to manual field numbering"
+                   : "cannot switch from manual to automatic field numbering";
 }
 S format_index() {
   return "tuple index out of range";
