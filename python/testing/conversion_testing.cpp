@@ -11,6 +11,7 @@
 #include "frame.h"
 #include "laboratories.h"
 #include "remote.h"
+#include "serde/test_records.h"
 
 namespace kestrune::py {
 namespace {
@@ -20,49 +21,13 @@ using serde::kDefault;
 using serde::kFlatten;
 using serde::kWriteNull;
 
-struct Inner {
-  std::string text;
-  std::optional<uint64_t> count;
-  static constexpr std::string_view kName = "Inner";
-  static constexpr auto fields() {
-    return std::tuple(field<&Inner::text>("text"), field<&Inner::count>("count"));
-  }
-};
-
-struct Outer {
-  bool flag = false;
-  Inner inner;
-  static constexpr std::string_view kName = "Outer";
-  static constexpr auto fields() {
-    return std::tuple(field<&Outer::flag>("flag", kDefault), field<&Outer::inner>("inner", kFlatten));
-  }
-};
-
-struct Text {
-  std::string text;
-  static constexpr std::string_view kName = "Text";
-  static constexpr auto fields() { return std::tuple(field<&Text::text>("text")); }
-};
-struct Image {
-  std::string url;
-  std::optional<std::string> detail;
-  static constexpr std::string_view kName = "Image";
-  static constexpr auto fields() {
-    return std::tuple(field<&Image::url>("url"), field<&Image::detail>("detail", kWriteNull));
-  }
-};
-struct Part {
-  std::variant<Text, Image> value;
-  static constexpr auto union_info() { return serde::tagged<2>("Part", "type", {"text", "image"}); }
-};
-struct Content {
-  std::variant<std::string, std::vector<Part>> value;
-  static constexpr auto union_info() { return serde::untagged<2>("Content", {"Text", "Parts"}); }
-};
-struct Mode {
-  std::variant<serde::Unit, std::string> value;
-  static constexpr auto union_info() { return serde::external<2>("Mode", {"auto", "named"}); }
-};
+using serde::testing::Content;
+using serde::testing::Image;
+using serde::testing::Inner;
+using serde::testing::Mode;
+using serde::testing::Outer;
+using serde::testing::Part;
+using serde::testing::Text;
 
 struct Top {
   std::string text;

@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "serde/test_records.h"
+
 namespace kestrune::serde {
 namespace {
 
-struct Inner {
-  std::string text;
-  std::optional<uint64_t> count;
-  static constexpr std::string_view kName = "Inner";
-  static constexpr auto fields() {
-    return std::tuple(field<&Inner::text>("text"), field<&Inner::count>("count"));
-  }
-};
+using testing::Content;
+using testing::Image;
+using testing::Inner;
+using testing::Mode;
+using testing::Outer;
+using testing::Part;
+using testing::Text;
 
 struct Defaulted {
   std::string a;
@@ -21,41 +22,6 @@ struct Defaulted {
   static constexpr auto fields() {
     return std::tuple(field<&Defaulted::a>("a"), field<&Defaulted::n>("n", kDefault));
   }
-};
-
-struct Outer {
-  bool flag = false;
-  Inner inner;
-  static constexpr std::string_view kName = "Outer";
-  static constexpr auto fields() {
-    return std::tuple(field<&Outer::flag>("flag", kDefault), field<&Outer::inner>("inner", kFlatten));
-  }
-};
-
-struct Text {
-  std::string text;
-  static constexpr std::string_view kName = "Text";
-  static constexpr auto fields() { return std::tuple(field<&Text::text>("text")); }
-};
-struct Image {
-  std::string url;
-  std::optional<std::string> detail;
-  static constexpr std::string_view kName = "Image";
-  static constexpr auto fields() {
-    return std::tuple(field<&Image::url>("url"), field<&Image::detail>("detail", kWriteNull));
-  }
-};
-struct Part {
-  std::variant<Text, Image> value;
-  static constexpr auto union_info() { return tagged<2>("Part", "type", {"text", "image"}); }
-};
-struct Content {
-  std::variant<std::string, std::vector<Part>> value;
-  static constexpr auto union_info() { return untagged<2>("Content", {"Text", "Parts"}); }
-};
-struct Mode {
-  std::variant<Unit, std::string> value;
-  static constexpr auto union_info() { return external<2>("Mode", {"auto", "named"}); }
 };
 
 Value s(const char* x) { return Value::str(x); }
