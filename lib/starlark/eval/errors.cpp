@@ -181,8 +181,8 @@ S format_single_brace() {
 S format_unmatched() {
   return "unmatched '{' in format";
 }
-S format_spec(std::string_view spec) {
-  return "format spec features not supported in replacement fields: " + S(spec);
+S format_options(std::string_view options) {
+  return "format options are not supported in replacement fields: " + S(options);
 }
 S global_before_assignment(std::string_view name) {
   return "global variable " + S(name) + " referenced before assignment";

@@ -88,7 +88,7 @@ std::string format_field_syntax(std::string_view name);
 std::string format_keyword(std::string_view name);
 std::string format_single_brace();
 std::string format_unmatched();
-std::string format_spec(std::string_view spec);
+std::string format_options(std::string_view options);
 std::string global_before_assignment(std::string_view name);
 std::string cannot_assign(std::string_view what);
 std::string int_too_large(unsigned bits);

@@ -206,7 +206,7 @@ Value str_format(Heap& h, std::string_view fmt, const std::vector<Value>& pos,
     size_t bang = field.find('!');
     size_t colon = field.find(':');
     if (colon != std::string_view::npos && (bang == std::string_view::npos || colon < bang))
-      fail(err::format_spec(field.substr(colon)));
+      fail(err::format_options(field.substr(colon)));
     if (bang != std::string_view::npos) {
       std::string_view c2 = field.substr(bang + 1);
       if (c2 == "r")
@@ -214,7 +214,7 @@ Value str_format(Heap& h, std::string_view fmt, const std::vector<Value>& pos,
       else if (c2 == "s")
         conv = 's';
       else if (c2.size() > 1 && c2.find(':') == 1)
-        fail(err::format_spec(c2.substr(1)));
+        fail(err::format_options(c2.substr(1)));
       else
         fail(err::unknown_conversion("!" + std::string(c2)));
       field = field.substr(0, bang);
