@@ -23,7 +23,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
-SUITE = os.path.join(REPO, "..", "shared", "reference", "jmespath", "compliance", "benchmarks.json")
+SUITE = os.path.join(REPO, "lib", "jmespath", "testdata", "compliance", "benchmarks.json")
 BUILD = os.environ.get("JMESPATH_BENCH_BUILD", "/tmp/jmespath-bench-build")
 
 
