@@ -10,6 +10,9 @@ jobs=$(nproc)
 cmake -S . -B build/tests -G Ninja -DKESTRUNE_TESTS=ON >/dev/null
 cmake --build build/tests -j "$jobs"
 ctest --test-dir build/tests --output-on-failure -j "$jobs"
+# The wheel is made from the same build tree, so the module is compiled once.
+python3 -m pip install -q --disable-pip-version-check --no-build-isolation --force-reinstall --no-deps \
+  -Cbuild-dir=build/tests -Ccmake.define.KESTRUNE_TESTS=ON .
 
 cmake -S . -B build/sanitize -G Ninja -DKESTRUNE_TESTS=ON -DKESTRUNE_SANITIZE=ON \
   -DKESTRUNE_MODULE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
@@ -26,6 +29,5 @@ LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.s
   PYTHONMALLOC=malloc ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   PYTHONPATH="$PWD/$stage:$PWD/build/sanitize/python" python3 -m pytest -q -p no:cacheprovider tests
 
-python3 -m pip install -q --disable-pip-version-check --no-build-isolation --force-reinstall --no-deps .
 # The records defined only for tests live in a module of the test build.
 PYTHONPATH="$PWD/build/tests/python" python3 -m pytest -q tests
