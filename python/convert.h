@@ -183,9 +183,7 @@ bool py_write_fields(const T& x, PyObject* dict) {
         return;
       }
     }
-    if constexpr (serde::IsOptional<Type>::value) {
-      if (!member && !(f.flags & serde::kWriteNull)) return;
-    }
+    if (serde::omitted_when_written(f, member)) return;
     Owned value = Owned::steal(py_write_field<F>(member));
     ok = !value.empty() && keys[i.value] && PyDict_SetItem(dict, keys[i.value], value.get()) == 0;
   });
@@ -321,8 +319,7 @@ Strict record_entries(PyObject* dict, T& out, std::string_view skip, int depth) 
   }
   bool complete = true;
   serde::for_each_field<T>([&](const auto& f, auto i) {
-    using Type = typename std::decay_t<decltype(f)>::Type;
-    if (!seen[i.value] && !serde::IsOptional<Type>::value && !(f.flags & serde::kDefault)) complete = false;
+    if (!seen[i.value] && !serde::may_be_missing(f)) complete = false;
   });
   return complete ? Strict::kOk : Strict::kBail;
 }

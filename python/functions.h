@@ -15,4 +15,11 @@ PyObject* validate_swarm(PyObject* const* slots);
 PyObject* prompt_id(PyObject* const* slots);
 PyObject* vector_response_id(PyObject* const* slots);
 
+// Agent completions.
+PyObject* agent_completion_chunk_merged(PyObject* const* slots);
+PyObject* agent_completion_chunk_normalized(PyObject* const* slots);
+PyObject* agent_completion_chunk_to_unary(PyObject* const* slots);
+PyObject* normalize_agent_completion_for_tests(PyObject* const* slots);
+PyObject* generate_agent_completion_chunk(PyObject* const* slots);
+
 }  // namespace kestrune::py

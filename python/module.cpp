@@ -127,7 +127,7 @@ const std::array<Function, 35> kFunctions = {{
     {"agent_completion_chunk_normalized",
      KESTRUNE_DOC("agent_completion_chunk_normalized(a)",
                   "Normalizes an AgentCompletionChunk by round-tripping through serde."),
-     sig("agent_completion_chunk_normalized", kA, 1), pending<19>},
+     sig("agent_completion_chunk_normalized", kA, 1), agent_completion_chunk_normalized},
     {"vector_completion_chunk_normalized",
      KESTRUNE_DOC("vector_completion_chunk_normalized(a)",
                   "Normalizes a VectorCompletionChunk by round-tripping through serde."),

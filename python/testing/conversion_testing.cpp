@@ -3,6 +3,7 @@
 // `json_<name>` returns the compact JSON text instead.
 #include "agent/claude_agent_sdk/agent.h"
 #include "agent/codex_sdk/agent.h"
+#include "agent/completions/response/unary/agent_completion.h"
 #include "agent/mock/agent.h"
 #include "agent/openrouter/agent.h"
 #include "agent/script/agent.h"
@@ -86,6 +87,29 @@ struct RegistryFirst {
   static constexpr auto union_info() { return serde::untagged<2>("RegistryFirst", {"Registry", "Text"}); }
 };
 
+// An agent completion chunk flattened beside a key of the holder's own, as the
+// per-agent completions of vector completions hold one.
+struct WithChunk {
+  uint64_t index = 0;
+  agent::completions::response::streaming::AgentCompletionChunk chunk;
+  static constexpr std::string_view kName = "WithChunk";
+  static constexpr auto fields() {
+    return std::tuple(field<&WithChunk::index>("index"), field<&WithChunk::chunk>("chunk", kFlatten));
+  }
+};
+
+// A unary agent completion flattened into a holder with an `error` of its own,
+// as the reasoning summaries of function executions hold one.
+struct WithCompletion {
+  agent::completions::response::unary::AgentCompletion completion;
+  std::optional<error::ResponseError> error;
+  static constexpr std::string_view kName = "WithCompletion";
+  static constexpr auto fields() {
+    return std::tuple(field<&WithCompletion::completion>("completion", kFlatten),
+                      field<&WithCompletion::error>("error"));
+  }
+};
+
 template <class T, bool Json>
 PyObject* round_trip(PyObject*, PyObject* arg) {
   return guarded([&]() -> PyObject* {
@@ -155,6 +179,12 @@ PyMethodDef kMethods[] = {
     ROUND_TRIP(response_error, error::ResponseError),
     ROUND_TRIP(laboratory_image, laboratories::LaboratoryImage),
     ROUND_TRIP(registry_first, RegistryFirst),
+    ROUND_TRIP(usage, agent::completions::response::Usage),
+    ROUND_TRIP(agent_completion, agent::completions::response::unary::AgentCompletion),
+    ROUND_TRIP(with_chunk, WithChunk),
+    ROUND_TRIP(with_completion, WithCompletion),
+    {"buffered_upstream_usage", buffered_round_trip<agent::completions::response::UpstreamUsage>, METH_O, nullptr},
+    {"buffered_logprobs", buffered_round_trip<agent::completions::response::Logprobs>, METH_O, nullptr},
     {"mcp_server", buffered_round_trip<agent::mcp::McpServer>, METH_O, nullptr},
     {"laboratory", buffered_round_trip<agent::laboratory::Laboratory>, METH_O, nullptr},
     {"client_kestrune_mcp", buffered_round_trip<agent::client_kestrune_mcp::ClientKestruneMcp>, METH_O, nullptr},

@@ -150,8 +150,7 @@ template <class T>
 bool missing_fields(const bool* seen, ReadState& st) {
   bool ok = true;
   for_each_field<T>([&](const auto& f, auto i) {
-    using Type = typename std::decay_t<decltype(f)>::Type;
-    if (!ok || seen[i.value] || (f.flags & (kDefault | kFlatten)) || IsOptional<Type>::value) return;
+    if (!ok || seen[i.value] || may_be_missing(f)) return;
     ok = st.fail(errors::missing_field(f.name));
   });
   return ok;
@@ -422,9 +421,7 @@ void write_fields(const T& x, JsonWriter& w, bool& first) {
         return;
       }
     }
-    if constexpr (IsOptional<Type>::value) {
-      if (!member && !(f.flags & kWriteNull)) return;
-    }
+    if (omitted_when_written(f, member)) return;
     if (!first) w.raw(',');
     first = false;
     w.raw('"');

@@ -17,9 +17,10 @@
 //   };
 //
 // A field whose member is std::optional is optional (missing or None reads as
-// absent, absent is left out when written unless kWriteNull); kDefault lets a
-// plain member be missing (it keeps its initializer); kFlatten reads a record
-// member from the entries the outer record does not name.
+// absent, absent is left out when written unless kWriteNull; kKeyRequired makes
+// the key itself required, kOmitEmpty leaves an empty list out too); kDefault
+// lets a plain member be missing (it keeps its initializer); kFlatten reads a
+// record member from the entries the outer record does not name.
 #pragma once
 
 #include <array>
@@ -40,6 +41,8 @@ enum FieldFlags : unsigned {
   kDefault = 1u << 0,    // may be missing; keeps the member's initializer
   kFlatten = 1u << 1,    // a record member read from the outer record's leftover entries
   kWriteNull = 1u << 2,  // an absent optional is written as null instead of left out
+  kKeyRequired = 1u << 3,  // an optional whose key must be given; None still reads as absent
+  kOmitEmpty = 1u << 4,    // an optional list is also left out when written empty
 };
 
 template <class M>
@@ -110,6 +113,25 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Whether a field's key may be missing from the input.
+template <class F>
+constexpr bool may_be_missing(const F& f) {
+  if (f.flags & (kDefault | kFlatten)) return true;
+  return IsOptional<typename F::Type>::value && !(f.flags & kKeyRequired);
+}
+
+// Whether a field's value is left out when written.
+template <class F>
+constexpr bool omitted_when_written(const F& f, const typename F::Type& member) {
+  if constexpr (IsOptional<typename F::Type>::value) {
+    if (!member) return !(f.flags & kWriteNull);
+    if constexpr (requires { member->empty(); }) {
+      if (f.flags & kOmitEmpty) return member->empty();
+    }
+  }
+  return false;
+}
 
 template <class T>
 constexpr size_t field_count() {

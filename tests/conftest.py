@@ -1,0 +1,58 @@
+"""Helpers shared by the test tables: the expected column of a table is either
+a value or an exact error text (Err), and `check` compares either; builders of
+the response records that several tables start from."""
+import pytest
+
+
+class Err(str):
+    """An expected ValueError text."""
+
+
+def check(fn, value, expected):
+    if isinstance(expected, Err):
+        with pytest.raises(ValueError) as info:
+            fn(value)
+        assert info.value.args == (str(expected),)
+    else:
+        assert fn(value) == expected
+
+
+# ---- Agent completion records: plain dicts with the required keys and whatever a case adds ----
+
+def chunk(**fields):
+    return {"id": "c1", "agent_instance_hierarchy": "h", "agent_id": "a", "agent_full_id": "af", "created": 5,
+            "messages": [], "object": "agent.completion.chunk", "upstream": "openrouter", **fields}
+
+
+ZERO_USAGE = {"completion_tokens": 0, "prompt_tokens": 0, "total_tokens": 0, "cost": 0.0, "total_cost": 0.0,
+              "upstream_duration_ms": {}}
+ZERO_UPSTREAM_USAGE = {**ZERO_USAGE, "cost_multiplier": 0.0, "is_byok": False}
+
+
+def usage(completion=1, prompt=2, total=3, cost=0.5, total_cost=1.5, **fields):
+    return {"completion_tokens": completion, "prompt_tokens": prompt, "total_tokens": total, "cost": cost,
+            "total_cost": total_cost, **fields}
+
+
+def upstream_usage(multiplier=1.0, byok=False, **fields):
+    return {**usage(**fields), "cost_multiplier": multiplier, "is_byok": byok}
+
+
+def unary(**fields):
+    return {**chunk(object="agent.completion", usage=usage()), **fields}
+
+
+def assistant(index=0, **fields):
+    return {"role": "assistant", "index": index, "created": 7, "model": "m", "upstream_id": "u", **fields}
+
+
+def unary_assistant(index=0, **fields):
+    return {**assistant(index), "finish_reason": "stop", "usage": upstream_usage(), **fields}
+
+
+def tool(index=0, **fields):
+    return {"role": "tool", "index": index, "content": "r", "tool_call_id": "t", **fields}
+
+
+def delta(index=0, **fields):
+    return {"index": index, **fields}
