@@ -111,7 +111,7 @@ const std::array<Function, 35> kFunctions = {{
     {"agent_completion_chunk_merged",
      KESTRUNE_DOC("agent_completion_chunk_merged(a, b)",
                   "Merges two AgentCompletionChunks via push and returns the merged result."),
-     sig("agent_completion_chunk_merged", kAB, 2), pending<15>},
+     sig("agent_completion_chunk_merged", kAB, 2), agent_completion_chunk_merged},
     {"vector_completion_chunk_merged",
      KESTRUNE_DOC("vector_completion_chunk_merged(a, b)",
                   "Merges two VectorCompletionChunks via push and returns the merged result."),

@@ -172,3 +172,32 @@ def test_flattened_unary_leaves_the_holders_error_to_the_holder():
     written = t.with_completion(value)
     assert written["error"] == {"code": 3, "message": "holder's"}
     assert list(written) == list(t.agent_completion(unary()))
+
+
+def nested(depth):
+    value = []
+    for _ in range(depth):
+        value = [value]
+    return value
+
+
+def self_containing():
+    value = {"a": []}
+    value["a"].append(value)
+    return value
+
+
+@pytest.mark.parametrize("make", [lambda: nested(1100), self_containing])
+@pytest.mark.parametrize("place", [
+    lambda v: chunk(error={"code": 1, "message": v}),
+    lambda v: chunk(messages=[tool(0, content=v)]),
+    lambda v: chunk(messages=[tool(0, content=[{"type": "text", "text": "x", "extra": v}])]),
+])
+def test_deep_or_self_containing_values(make, place):
+    check(_native.agent_completion_chunk_normalized, place(make()), Err("recursion limit exceeded"))
+
+
+def test_nesting_within_the_bound_reads():
+    message = nested(500)
+    assert _native.agent_completion_chunk_normalized(chunk(error={"code": 1, "message": message}))["error"] == {
+        "code": 1, "message": message}
