@@ -176,7 +176,7 @@ const std::array<Function, 35> kFunctions = {{
     {"generate_agent_completion_chunk",
      KESTRUNE_DOC("generate_agent_completion_chunk(seed=None)",
                   "Generates a random AgentCompletionChunk. Optional seed for reproducibility."),
-     sig("generate_agent_completion_chunk", kSeed, 0), pending<31>},
+     sig("generate_agent_completion_chunk", kSeed, 0), generate_agent_completion_chunk},
     {"generate_vector_completion_chunk",
      KESTRUNE_DOC("generate_vector_completion_chunk(seed=None)",
                   "Generates a random VectorCompletionChunk. Optional seed for reproducibility."),
