@@ -19,5 +19,29 @@ agent = {"upstream": "openrouter", "model": "openai/gpt-4o", "temperature": 0.7}
 show("validate_agent(openrouter agent)", lambda: _native.validate_agent(agent))
 show("validate_swarm(two members)",
      lambda: _native.validate_swarm({"agents": [agent, {"upstream": "openrouter", "model": "x/y", "count": 2}]}))
+
+
+def chunk(*messages, **fields):
+    return {"id": "acpl_1", "agent_instance_hierarchy": "", "agent_id": "a", "agent_full_id": "a", "created": 0,
+            "messages": list(messages), "object": "agent.completion.chunk", "upstream": "openrouter", **fields}
+
+
+def piece(**fields):
+    return {"role": "assistant", "index": 0, "created": 0, "model": "openai/gpt-4o", "upstream_id": "gen-1", **fields}
+
+
+# A streamed answer folded chunk by chunk, then turned into the unary completion.
+stream = [chunk(piece(content="Hel")), chunk(piece(content="lo")),
+          chunk(piece(tool_calls=[{"index": 0, "type": "function", "id": "call_1",
+                                   "function": {"name": "lookup", "arguments": '{"q":'}}])),
+          chunk(piece(tool_calls=[{"index": 0, "function": {"arguments": '"hi"}'}}], finish_reason="tool_calls"),
+                usage={"completion_tokens": 9, "prompt_tokens": 20, "total_tokens": 29, "cost": 0.0001,
+                       "total_cost": 0.0001})]
+folded = stream[0]
+for later in stream[1:]:
+    folded = _native.agent_completion_chunk_merged(folded, later)
+show("folded assistant message", lambda: folded["messages"][0])
+show("agent_completion_chunk_to_unary(folded)", lambda: _native.agent_completion_chunk_to_unary(folded))
+show("generate_agent_completion_chunk(seed=1)", lambda: _native.generate_agent_completion_chunk(seed=1))
 show("prompt_id with a malformed message", lambda: _native.prompt_id([{"content": "hi"}]))
 show("prompt_id()", lambda: _native.prompt_id())

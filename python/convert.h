@@ -9,6 +9,7 @@
 // as the text in ReadState::error with the interpreter's error indicator clear.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -450,6 +451,42 @@ struct Leaf<double> {
       return Strict::kBail;
     }
     out = static_cast<double>(v);
+    return Strict::kOk;
+  }
+};
+
+// Other integer kinds within their range; the tree accepts them alike.
+template <class I>
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, uint64_t>)
+struct Leaf<I> {
+  static Strict read(PyObject* obj, I& out, int) {
+    if (!PyLong_CheckExact(obj)) return Strict::kBail;
+    int overflow = 0;
+    long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
+    if (v == -1 && PyErr_Occurred()) {
+      PyErr_Clear();
+      return Strict::kBail;
+    }
+    if (overflow != 0 || v < std::numeric_limits<I>::min() || v > std::numeric_limits<I>::max()) {
+      return Strict::kBail;
+    }
+    out = static_cast<I>(v);
+    return Strict::kOk;
+  }
+};
+
+// A float by the decimal conversion, an int within the signed 64-bit range
+// exactly; whatever does not convert is left to the tree for its error text.
+template <>
+struct Leaf<kdecimal::Decimal> {
+  static Strict read(PyObject* obj, kdecimal::Decimal& out, int) {
+    if (PyFloat_CheckExact(obj)) {
+      ReadState quiet;
+      return serde::decimal_from_float(PyFloat_AsDouble(obj), out, quiet) ? Strict::kOk : Strict::kBail;
+    }
+    int64_t v = 0;
+    if (Leaf<int64_t>::read(obj, v, 0) != Strict::kOk) return Strict::kBail;
+    out = kdecimal::Decimal::from_i64(v);
     return Strict::kOk;
   }
 };

@@ -10,24 +10,17 @@ repeats is kept; the ratio is our time over orjson.dumps' (the target for
 validate_agent is at most 2.0, although it also validates, prepares, hashes and
 writes a new dict).
 """
-import argparse
-import importlib.util
+import sys
 import timeit
+from pathlib import Path
 
 import orjson
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from native import native_module  # noqa: E402
+
 LOREM = ("You are a careful analyst. Answer with the figures you were given, cite the tool results you used, "
          "and say plainly when the data does not support a conclusion. ")
-
-
-def load_native(so_path):
-    if so_path is None:
-        from kestrune_sdk import _native
-        return _native
-    location = importlib.util.spec_from_file_location("kestrune_sdk._native", so_path)
-    module = importlib.util.module_from_spec(location)
-    location.loader.exec_module(module)
-    return module
 
 
 def openrouter_agent(i=0):
@@ -92,10 +85,7 @@ def compare(name, ours_fn, value, number):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--so", help="path of a built _native.abi3.so (default: the installed kestrune_sdk)")
-    args = parser.parse_args()
-    native = load_native(args.so)
+    native = native_module(__doc__.splitlines()[0])
     print(f"{'function':>16} {'ours ns':>10} {'orjson ns':>12} {'ratio':>6}")
     agent_ratio = compare("validate_agent", native.validate_agent, openrouter_agent(), 5000)
     compare("validate_swarm", native.validate_swarm, swarm(50), 200)

@@ -8,26 +8,18 @@ Both sides are timed in the same run, alternating, and the best of several
 repeats is kept; the ratio is prompt_id's time over the pipeline's (at most 1.0
 means prompt_id is no slower, although it also validates and prepares).
 """
-import argparse
-import importlib.util
 import sys
 import timeit
+from pathlib import Path
 
 import orjson
 import xxhash
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from native import native_module  # noqa: E402
+
 LOREM = ("The quarterly report shows revenue up 12% on strong demand in the north-east region, "
          "while costs held flat; please summarise the main drivers and flag any risks. ")
-
-
-def load_native(so_path):
-    if so_path is None:
-        from kestrune_sdk import _native
-        return _native
-    location = importlib.util.spec_from_file_location("kestrune_sdk._native", so_path)
-    module = importlib.util.module_from_spec(location)
-    location.loader.exec_module(module)
-    return module
 
 
 def message(i):
@@ -52,10 +44,7 @@ def best_ns(fn, arg, number, repeat=7):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--so", help="path of a built _native.abi3.so (default: the installed kestrune_sdk)")
-    args = parser.parse_args()
-    native = load_native(args.so)
+    native = native_module(__doc__.splitlines()[0])
 
     def pipeline(prompt):
         return xxhash.xxh3_128(orjson.dumps(prompt)).intdigest()

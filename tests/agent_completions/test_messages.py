@@ -57,6 +57,12 @@ CHUNK_MESSAGES = [
     (assistant(created=1.0), NO_MESSAGE_CHUNK),
     (assistant(created=True), NO_MESSAGE_CHUNK),
     (assistant(usage={**upstream_usage(), "is_byok": 1}), NO_MESSAGE_CHUNK),
+    (assistant(usage=upstream_usage(cost=float("nan"))), NO_MESSAGE_CHUNK),
+    (assistant(usage=upstream_usage(cost=2**64)),
+     Err("invalid type: integer `18446744073709551616` as u128, expected any value")),
+    (assistant(usage=upstream_usage(2**64 - 1, cost=-2**63, total_cost=0.30000000000000004)),
+     piece_back(assistant(usage={**upstream_usage(float(2**64 - 1), cost=-float(2**63), total_cost=0.3),
+                                 "upstream_duration_ms": {}}))),
     # The tool form: its tool message's keys stand between `index` and `request_message_ids`.
     (tool(), tool()),
     ({"request_message_ids": [7, -2], "metadata": {"notifications": 3}, "tool_call_id": "t", "content": "r",
