@@ -19,7 +19,7 @@ using agent::completions::response::unary::AgentCompletion;
 PyObject* agent_completion_chunk_merged(PyObject* const* slots) {
   AgentCompletionChunk a, b;
   ReadState st;
-  if (!py_read(slots[0], a, st) || !py_read(slots[1], b, st)) return raise_value_error(st.error);
+  if (!py_read(slots[0], a, st) || !py_read(slots[1], b, st)) return read_failure(st);
   if (auto error = a.push(b)) return raise_value_error(*error);
   return py_write(a);
 }
@@ -27,21 +27,21 @@ PyObject* agent_completion_chunk_merged(PyObject* const* slots) {
 PyObject* agent_completion_chunk_normalized(PyObject* const* slots) {
   AgentCompletionChunk a;
   ReadState st;
-  if (!py_read(slots[0], a, st)) return raise_value_error(st.error);
+  if (!py_read(slots[0], a, st)) return read_failure(st);
   return py_write(a);
 }
 
 PyObject* agent_completion_chunk_to_unary(PyObject* const* slots) {
   AgentCompletionChunk a;
   ReadState st;
-  if (!py_read(slots[0], a, st)) return raise_value_error(st.error);
+  if (!py_read(slots[0], a, st)) return read_failure(st);
   return py_write(AgentCompletion::from(std::move(a)));
 }
 
 PyObject* normalize_agent_completion_for_tests(PyObject* const* slots) {
   AgentCompletion a;
   ReadState st;
-  if (!py_read(slots[0], a, st)) return raise_value_error(st.error);
+  if (!py_read(slots[0], a, st)) return read_failure(st);
   a.normalize_for_tests();
   return py_write(a);
 }

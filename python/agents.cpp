@@ -48,7 +48,8 @@ bool read_definition(PyObject* obj, agent::agent::AgentBase& out, ReadState& st)
   bool sure = false;
   if (PyDict_CheckExact(obj) && !has_text_key(obj, "description", sure) && sure) {
     auto& inline_form = out.value.emplace<agent::agent::InlineAgentBase>();
-    if (strict_read(obj, inline_form, st.depth) == Strict::kOk) return true;
+    if (strict_read(obj, inline_form, st, st.depth) == Strict::kOk) return true;
+    if (st.aborted) return false;
     out = {};
   }
   return py_read(obj, out, st);
@@ -59,7 +60,7 @@ bool read_definition(PyObject* obj, agent::agent::AgentBase& out, ReadState& st)
 PyObject* validate_agent(PyObject* const* slots) {
   agent::agent::AgentBase definition;
   ReadState st;
-  if (!read_definition(slots[0], definition, st)) return raise_value_error(st.error);
+  if (!read_definition(slots[0], definition, st)) return read_failure(st);
   agent::agent::Agent resolved;
   if (auto error = std::move(definition).convert(resolved)) return raise_value_error(*error);
   return py_write(resolved);
@@ -68,10 +69,10 @@ PyObject* validate_agent(PyObject* const* slots) {
 PyObject* validate_swarm(PyObject* const* slots) {
   swarm::SwarmBase definition;
   ReadState st;
-  if (!py_read(slots[0], definition, st)) return raise_value_error(st.error);
+  if (!py_read(slots[0], definition, st)) return read_failure(st);
   std::optional<swarm::RemoteAgents> remote_agents;
   if (slots[1] != Py_None && !read_remote_agents(slots[1], remote_agents.emplace(), st)) {
-    return raise_value_error(st.error);
+    return read_failure(st);
   }
   swarm::Swarm resolved;
   if (auto error =

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "decimal/float_conversion.h"
+#include "frame.h"
 
 namespace kestrune::py {
 namespace {
@@ -71,15 +72,6 @@ bool buffer_text(PyObject* obj, Value& out, ReadState& st) {
   return true;
 }
 
-bool buffer_items(const std::vector<Owned>& items, Value& out, ReadState& st) {
-  Value::List list;
-  list.reserve(items.size());
-  for (const Owned& item : items) {
-    if (!buffer(item.get(), list.emplace_back(), st)) return false;
-  }
-  out = Value::list(std::move(list));
-  return true;
-}
 
 bool buffer_map(PyObject* obj, Value& out, ReadState& st) {
   if (PyDict_CheckExact(obj)) {
@@ -110,8 +102,13 @@ bool buffer_map(PyObject* obj, Value& out, ReadState& st) {
 }
 
 bool has_dataclass_fields(PyObject* obj, Owned& fields, ReadState& st, bool& failed) {
-  static PyObject* name = interned("__dataclass_fields__");
-  fields = Owned::steal(PyObject_GetAttr(obj, name));
+  static const NameId id = name_id("__dataclass_fields__");
+  PyObject* attr = name(id);
+  if (!attr) {
+    failed = !fail_python(st);
+    return false;
+  }
+  fields = Owned::steal(PyObject_GetAttr(obj, attr));
   if (!fields.empty()) return true;
   if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
     PyErr_Clear();
@@ -121,21 +118,36 @@ bool has_dataclass_fields(PyObject* obj, Owned& fields, ReadState& st, bool& fai
   return false;
 }
 
+// Exceptions that no reading error may replace.
+bool fatal_pending() {
+  return PyErr_ExceptionMatches(PyExc_KeyboardInterrupt) || PyErr_ExceptionMatches(PyExc_SystemExit) ||
+         PyErr_ExceptionMatches(PyExc_MemoryError);
+}
+
 }  // namespace
 
-bool fail_python(ReadState& st) { return st.fail(take_error_text()); }
+bool fail_python(ReadState& st) {
+  if (fatal_pending()) {
+    st.aborted = true;
+    return false;
+  }
+  return st.fail(take_error_text());
+}
+
+PyObject* read_failure(const ReadState& st) { return st.aborted ? nullptr : raise_value_error(st.error); }
 
 bool fail_not_instance(PyObject* obj, const char* target, ReadState& st) {
   return st.fail(errors::not_an_instance(obj == Py_None ? "" : qualname_of(obj), target, obj == Py_None));
 }
 
-bool is_instance_quiet(PyObject* obj, PyObject* type) {
-  if (!type) {
-    PyErr_WriteUnraisable(obj);
-    return false;
-  }
-  int r = PyObject_IsInstance(obj, type);
+bool is_instance_quiet(PyObject* obj, PyObject* type, ReadState& st) {
+  if (st.aborted) return false;
+  int r = type ? PyObject_IsInstance(obj, type) : -1;
   if (r < 0) {
+    if (fatal_pending()) {
+      st.aborted = true;
+      return false;
+    }
     PyErr_WriteUnraisable(obj);
     return false;
   }
@@ -153,25 +165,31 @@ bool map_entries(PyObject* obj, Entries& out, ReadState& st) {
   Owned fields;
   bool failed = false;
   if (has_dataclass_fields(obj, fields, st, failed)) {
-    static PyObject* dict_name = interned("__dict__");
+    static const NameId dict_id = name_id("__dict__");
     if (!PyDict_Check(fields.get())) return fail_not_instance(fields.get(), "dict", st);
-    Owned values = Owned::steal(PyObject_GetAttr(obj, dict_name));
+    PyObject* dict_name = name(dict_id);
+    Owned values = Owned::steal(dict_name ? PyObject_GetAttr(obj, dict_name) : nullptr);
     if (values.empty()) return fail_python(st);
     if (!PyDict_Check(values.get())) return fail_not_instance(values.get(), "dict", st);
-    Py_ssize_t pos = 0;
-    PyObject *key, *unused;
-    while (PyDict_Next(fields.get(), &pos, &key, &unused)) {
-      PyObject* value = PyDict_GetItemWithError(values.get(), key);
+    // The keys are copied first and held: looking one up runs its own __eq__,
+    // which may change either dict.
+    Owned keys = Owned::steal(PyDict_Keys(fields.get()));
+    if (keys.empty()) return fail_python(st);
+    Py_ssize_t n = PyList_Size(keys.get());
+    out.reserve(static_cast<size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      Owned key = Owned::borrow(PyList_GetItem(keys.get(), i));
+      PyObject* value = PyDict_GetItemWithError(values.get(), key.get());
       if (!value) {
-        if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, key);
+        if (!PyErr_Occurred()) PyErr_SetObject(PyExc_KeyError, key.get());
         return fail_python(st);
       }
-      out.emplace_back(Owned::borrow(key), Owned::borrow(value));
+      out.emplace_back(std::move(key), Owned::borrow(value));
     }
     return true;
   }
   if (failed) return false;
-  if (!PyDict_Check(obj) && !is_instance_quiet(obj, mapping_abc())) return fail_not_instance(obj, "Mapping", st);
+  if (!PyDict_Check(obj) && !is_instance_quiet(obj, mapping_abc(), st)) return fail_not_instance(obj, "Mapping", st);
   Owned keys = Owned::steal(PyMapping_Keys(obj));
   if (keys.empty()) return fail_python(st);
   Owned values = Owned::steal(PyMapping_Values(obj));
@@ -185,30 +203,51 @@ bool map_entries(PyObject* obj, Entries& out, ReadState& st) {
   return true;
 }
 
-bool sequence_items(PyObject* obj, std::vector<Owned>& out, ReadState& st) {
-  if (PyList_Check(obj) || PyTuple_Check(obj) || is_instance_quiet(obj, sequence_abc())) {
-    Py_ssize_t len = PySequence_Size(obj);
-    if (len < 0) return fail_python(st);
-    out.reserve(static_cast<size_t>(len));
-    for (Py_ssize_t i = 0; i < len; ++i) {
-      Owned item = Owned::steal(PySequence_GetItem(obj, i));
-      if (item.empty()) return fail_python(st);
-      out.push_back(std::move(item));
-    }
+bool open_items(PyObject* obj, ItemSource& src, ReadState& st) {
+  // A bytearray is a Sequence to Python, never a list here.
+  if (PyByteArray_Check(obj)) return fail_not_instance(obj, "bytes", st);
+  if (PyList_Check(obj) || PyTuple_Check(obj) || is_instance_quiet(obj, sequence_abc(), st)) {
+    src.len = PySequence_Size(obj);
+    if (src.len < 0) return fail_python(st);
+    src.exact = PyList_CheckExact(obj) || PyTuple_CheckExact(obj);
     return true;
   }
+  if (st.aborted) return false;
   if (PyAnySet_Check(obj)) {
-    Owned it = Owned::steal(PyObject_GetIter(obj));
-    if (it.empty()) return fail_python(st);
-    while (PyObject* item = PyIter_Next(it.get())) out.push_back(Owned::steal(item));
-    return !PyErr_Occurred() || fail_python(st);
+    src.iter = Owned::steal(PyObject_GetIter(obj));
+    return !src.iter.empty() || fail_python(st);
   }
   return fail_not_instance(obj, "Sequence", st);
+}
+
+bool sequence_items(PyObject* obj, std::vector<Owned>& out, ReadState& st) {
+  ItemSource src;
+  if (!open_items(obj, src, st)) return false;
+  if (src.exact) out.reserve(static_cast<size_t>(src.len));
+  return for_each_item(obj, src, st, [&](PyObject* item) {
+    out.push_back(Owned::borrow(item));
+    return true;
+  });
+}
+
+// Buffers each item as it is taken, so that a long or endless sequence fails at
+// its first bad item.
+bool buffer_sequence(PyObject* obj, Value& out, ReadState& st) {
+  ItemSource src;
+  if (!open_items(obj, src, st)) return false;
+  Value::List list;
+  if (src.exact) list.reserve(static_cast<size_t>(src.len));
+  if (!for_each_item(obj, src, st, [&](PyObject* item) { return buffer(item, list.emplace_back(), st); })) {
+    return false;
+  }
+  out = Value::list(std::move(list));
+  return true;
 }
 
 bool buffer(PyObject* obj, Value& out, ReadState& st) {
   serde::DepthGuard guard(st);
   if (!guard.ok()) return st.fail(errors::recursion_limit());
+  if (!poll(st)) return false;
   if (obj == Py_None) {
     out = Value::null();
     return true;
@@ -218,10 +257,7 @@ bool buffer(PyObject* obj, Value& out, ReadState& st) {
     return true;
   }
   if (PyLong_Check(obj)) return buffer_int(obj, out, st);
-  if (PyList_Check(obj) || PyTuple_Check(obj)) {
-    std::vector<Owned> items;
-    return sequence_items(obj, items, st) && buffer_items(items, out, st);
-  }
+  if (PyList_Check(obj) || PyTuple_Check(obj)) return buffer_sequence(obj, out, st);
   if (PyDict_Check(obj)) return buffer_map(obj, out, st);
   if (PyUnicode_Check(obj)) return buffer_text(obj, out, st);
   if (PyBytes_Check(obj)) {
@@ -236,11 +272,9 @@ bool buffer(PyObject* obj, Value& out, ReadState& st) {
     out = Value::f64(PyFloat_AsDouble(obj));
     return true;
   }
-  if (PyAnySet_Check(obj) || is_instance_quiet(obj, sequence_abc())) {
-    std::vector<Owned> items;
-    return sequence_items(obj, items, st) && buffer_items(items, out, st);
-  }
-  if (is_instance_quiet(obj, mapping_abc())) return buffer_map(obj, out, st);
+  if (PyAnySet_Check(obj) || is_instance_quiet(obj, sequence_abc(), st)) return buffer_sequence(obj, out, st);
+  if (is_instance_quiet(obj, mapping_abc(), st)) return buffer_map(obj, out, st);
+  if (st.aborted) return false;
   Owned fields;
   bool failed = false;
   if (has_dataclass_fields(obj, fields, st, failed)) return buffer_map(obj, out, st);
@@ -318,10 +352,12 @@ bool PyCodec<kdecimal::Decimal>::read(PyObject* obj, kdecimal::Decimal& out, Rea
     found = serde::found::kSequence;
   } else if (PyDict_Check(obj)) {
     found = serde::found::kMap;
-  } else if (is_instance_quiet(obj, sequence_abc())) {
+  } else if (is_instance_quiet(obj, sequence_abc(), st)) {
     found = serde::found::kSequence;
-  } else if (is_instance_quiet(obj, mapping_abc())) {
+  } else if (is_instance_quiet(obj, mapping_abc(), st)) {
     found = serde::found::kMap;
+  } else if (st.aborted) {
+    return false;
   } else {
     Owned fields;
     bool failed = false;

@@ -9,6 +9,8 @@
 // as the text in ReadState::error with the interpreter's error indicator clear.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 #include <utility>
@@ -29,16 +31,41 @@ bool buffer(PyObject* obj, serde::Value& out, ReadState& st);
 // values() of a dict or collections.abc.Mapping. The references are strong.
 using Entries = std::vector<std::pair<Owned, Owned>>;
 bool map_entries(PyObject* obj, Entries& out, ReadState& st);
-// A sequence's items: list, tuple or Sequence by index, a set in iteration order.
+// Where a sequence's items come from: by index below `len` (a list, tuple or
+// Sequence, whose length is taken first), or from `iter` (a set). `exact`: a
+// plain list or tuple, whose length can size an allocation; another
+// sequence's __len__ is only the caller's claim.
+struct ItemSource {
+  Owned iter;
+  Py_ssize_t len = 0;
+  bool exact = false;
+};
+bool open_items(PyObject* obj, ItemSource& src, ReadState& st);
+
+// Calls fn(item) for each item in turn, holding the item for the call; stops at
+// the first false.
+template <class Fn>
+bool for_each_item(PyObject* obj, const ItemSource& src, ReadState& st, Fn&& fn);
+// A sequence's items, all taken first.
 bool sequence_items(PyObject* obj, std::vector<Owned>& out, ReadState& st);
 
 // Fails with the type-test text ("'int' object is not an instance of 'str'").
 bool fail_not_instance(PyObject* obj, const char* target, ReadState& st);
-// Fails with the pending Python exception's text.
+// Fails with the pending Python exception's text; KeyboardInterrupt, SystemExit
+// and MemoryError stay pending instead and abort the whole reading.
 bool fail_python(ReadState& st);
 
-// isinstance() whose own failure goes to the unraisable hook and counts as false.
-bool is_instance_quiet(PyObject* obj, PyObject* type);
+// isinstance() whose own failure goes to the unraisable hook and counts as false
+// (the three exceptions above abort instead).
+bool is_instance_quiet(PyObject* obj, PyObject* type, ReadState& st);
+
+// Counts a visited node; every few thousand, runs pending signal handlers so that
+// Ctrl-C stops a long copy. False when a handler raised (the reading aborts).
+inline bool poll(ReadState& st);
+
+// The result of a failed reading: ValueError with its text, or the pending
+// exception that aborted it.
+PyObject* read_failure(const ReadState& st);
 
 template <class T>
 struct PyCodec;
@@ -76,6 +103,7 @@ bool py_read_record(PyObject* obj, T& out, ReadState& st) {
   constexpr size_t n = serde::field_count<T>();
   bool seen[n + 1] = {};
   for (auto& [key, value] : entries) {
+    if (!poll(st)) return false;
     if (!PyUnicode_Check(key.get())) return st.fail(serde::errors::dict_keys_must_be_str());
     std::string_view name;
     if (!utf8_view(key.get(), name)) return fail_python(st);
@@ -101,7 +129,7 @@ bool py_read_external(PyObject* obj, T& out, ReadState& st) {
   PyObject* data = nullptr;
   Entries entries;
   if (!PyUnicode_Check(obj)) {
-    if (!PyDict_Check(obj) && !is_instance_quiet(obj, mapping_abc())) {
+    if (!PyDict_Check(obj) && !is_instance_quiet(obj, mapping_abc(), st)) {
       return st.fail(serde::errors::enum_str_or_dict());
     }
     if (!map_entries(obj, entries, st)) return false;
@@ -132,41 +160,41 @@ bool py_read_external(PyObject* obj, T& out, ReadState& st) {
   return ok;
 }
 
-// Keys of a record's fields as interned strs, made once per record type.
+// Name numbers of a record's fields, given once per record type.
 template <class T>
-PyObject* const* field_keys() {
-  static PyObject* keys[serde::field_count<T>() + 1] = {};
-  if (!keys[0]) {
-    serde::for_each_field<T>([&](const auto& f, auto i) {
-      keys[i.value] = interned(std::string(f.name).c_str());
-    });
-  }
-  return keys;
+const NameId* field_name_ids() {
+  static const auto ids = [] {
+    std::array<NameId, serde::field_count<T>() + 1> out{};
+    serde::for_each_field<T>([&](const auto& f, auto i) { out[i.value] = name_id(f.name); });
+    return out;
+  }();
+  return ids.data();
 }
 
 template <class T>
 bool py_write_internal_fields(const T& x, PyObject* dict);
 
-// A union's tag key and variant names as interned strs, made once per union type
-// (kept for the life of the process, like every interned name).
+// A union's tag key and variant names as the interpreter's interned strs.
 template <class T>
 PyObject* union_tag_key() {
-  static PyObject* key = nullptr;
-  if (!key) key = interned(std::string(T::union_info().tag).c_str());
-  return key;
+  static const NameId id = name_id(T::union_info().tag);
+  return name(id);
 }
 
 template <class T>
 PyObject* union_variant_name(size_t i) {
-  constexpr auto info = T::union_info();
-  static PyObject* names[info.variants.size()] = {};
-  if (!names[i]) names[i] = interned(std::string(info.variants[i]).c_str());
-  return names[i];
+  static const auto ids = [] {
+    constexpr auto info = T::union_info();
+    std::array<NameId, info.variants.size()> out{};
+    for (size_t k = 0; k < out.size(); ++k) out[k] = name_id(info.variants[k]);
+    return out;
+  }();
+  return name(ids[i]);
 }
 
 template <class T>
 bool py_write_fields(const T& x, PyObject* dict) {
-  PyObject* const* keys = field_keys<T>();
+  const NameId* ids = field_name_ids<T>();
   bool ok = true;
   serde::for_each_field<T>([&](const auto& f, auto i) {
     using F = std::decay_t<decltype(f)>;
@@ -186,7 +214,8 @@ bool py_write_fields(const T& x, PyObject* dict) {
     }
     if (serde::omitted_when_written(f, member)) return;
     Owned value = Owned::steal(py_write_field<F>(member));
-    ok = !value.empty() && keys[i.value] && PyDict_SetItem(dict, keys[i.value], value.get()) == 0;
+    PyObject* key = value.empty() ? nullptr : name(ids[i.value]);
+    ok = key && PyDict_SetItem(dict, key, value.get()) == 0;
   });
   return ok;
 }
@@ -277,7 +306,7 @@ constexpr bool is_internal_union() {
 enum class Strict : uint8_t { kOk, kMismatch, kBail };
 
 template <class T>
-Strict strict_read(PyObject* obj, T& out, int depth);
+Strict strict_read(PyObject* obj, T& out, ReadState& st, int depth);
 
 namespace strict {
 
@@ -297,7 +326,7 @@ inline bool is_scalar(PyObject* obj) {
 // Reads a record's fields from an exact dict's entries, passing over the tag key
 // of an internally tagged union.
 template <class T>
-Strict record_entries(PyObject* dict, T& out, std::string_view skip, int depth) {
+Strict record_entries(PyObject* dict, T& out, std::string_view skip, ReadState& st, int depth) {
   constexpr size_t n = serde::field_count<T>();
   bool seen[n + 1] = {};
   Py_ssize_t pos = 0;
@@ -313,7 +342,7 @@ Strict record_entries(PyObject* dict, T& out, std::string_view skip, int depth) 
     serde::visit_field<T>(idx, [&](const auto& f) {
       using F = std::decay_t<decltype(f)>;
       if constexpr (std::is_void_v<typename F::Codec> || requires { F::Codec::kStrictAsType; }) {
-        r = strict_read(value, out.*(f.member), depth + 1);
+        r = strict_read(value, out.*(f.member), st, depth + 1);
       }
     });
     if (r != Strict::kOk) return Strict::kBail;
@@ -326,18 +355,18 @@ Strict record_entries(PyObject* dict, T& out, std::string_view skip, int depth) 
 }
 
 template <class T>
-Strict record(PyObject* obj, T& out, int depth) {
+Strict record(PyObject* obj, T& out, ReadState& st, int depth) {
   // A rule across the fields is the tree reader's to check.
   if constexpr (serde::has_flatten<T>() || requires(const T& t) { t.read_check(); }) {
     return Strict::kBail;
   } else {
-    if (PyDict_CheckExact(obj)) return record_entries(obj, out, {}, depth);
+    if (PyDict_CheckExact(obj)) return record_entries(obj, out, {}, st, depth);
     return is_scalar(obj) ? Strict::kMismatch : Strict::kBail;
   }
 }
 
 template <class T>
-Strict internal(PyObject* obj, T& out, int depth) {
+Strict internal(PyObject* obj, T& out, ReadState& st, int depth) {
   using V = decltype(out.value);
   constexpr auto info = T::union_info();
   if (!PyDict_CheckExact(obj)) return is_scalar(obj) ? Strict::kMismatch : Strict::kBail;
@@ -359,18 +388,18 @@ Strict internal(PyObject* obj, T& out, int depth) {
   serde::visit_alternative<V>(idx < 0 ? info.variants.size() : static_cast<size_t>(idx), [&](auto i) {
     using Alt = std::variant_alternative_t<i.value, V>;
     if constexpr (serde::RecordType<Alt> && !serde::has_flatten<Alt>()) {
-      r = record_entries(obj, out.value.template emplace<i.value>(), info.tag, depth);
+      r = record_entries(obj, out.value.template emplace<i.value>(), info.tag, st, depth);
     }
   });
   return r;
 }
 
 template <class T>
-Strict untagged(PyObject* obj, T& out, int depth) {
+Strict untagged(PyObject* obj, T& out, ReadState& st, int depth) {
   using V = decltype(out.value);
   Strict r = Strict::kMismatch;
   for (size_t i = 0; i < std::variant_size_v<V> && r == Strict::kMismatch; ++i) {
-    serde::visit_alternative<V>(i, [&](auto k) { r = strict_read(obj, out.value.template emplace<k.value>(), depth); });
+    serde::visit_alternative<V>(i, [&](auto k) { r = strict_read(obj, out.value.template emplace<k.value>(), st, depth); });
   }
   return r;
 }
@@ -396,12 +425,12 @@ Strict external(PyObject* obj, T& out) {
 
 template <class T>
 struct Leaf {
-  static Strict read(PyObject*, T&, int) { return Strict::kBail; }
+  static Strict read(PyObject*, T&, ReadState&, int) { return Strict::kBail; }
 };
 
 template <>
 struct Leaf<std::string> {
-  static Strict read(PyObject* obj, std::string& out, int) {
+  static Strict read(PyObject* obj, std::string& out, ReadState&, int) {
     std::string_view s;
     if (PyUnicode_CheckExact(obj)) {
       if (!text(obj, s)) return Strict::kBail;
@@ -415,7 +444,7 @@ struct Leaf<std::string> {
 
 template <>
 struct Leaf<uint64_t> {
-  static Strict read(PyObject* obj, uint64_t& out, int) {
+  static Strict read(PyObject* obj, uint64_t& out, ReadState&, int) {
     if (!PyLong_CheckExact(obj)) return Strict::kBail;
     unsigned long long v = PyLong_AsUnsignedLongLong(obj);
     if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
@@ -429,7 +458,7 @@ struct Leaf<uint64_t> {
 
 template <>
 struct Leaf<bool> {
-  static Strict read(PyObject* obj, bool& out, int) {
+  static Strict read(PyObject* obj, bool& out, ReadState&, int) {
     if (!PyBool_Check(obj)) return Strict::kBail;
     out = obj == Py_True;
     return Strict::kOk;
@@ -439,7 +468,7 @@ struct Leaf<bool> {
 // The tree holds an int as a 64-bit integer and converts it; wider ints bail.
 template <>
 struct Leaf<double> {
-  static Strict read(PyObject* obj, double& out, int) {
+  static Strict read(PyObject* obj, double& out, ReadState&, int) {
     if (PyFloat_CheckExact(obj)) {
       out = PyFloat_AsDouble(obj);
       return Strict::kOk;
@@ -459,7 +488,7 @@ struct Leaf<double> {
 template <class I>
   requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, uint64_t>)
 struct Leaf<I> {
-  static Strict read(PyObject* obj, I& out, int) {
+  static Strict read(PyObject* obj, I& out, ReadState&, int) {
     if (!PyLong_CheckExact(obj)) return Strict::kBail;
     int overflow = 0;
     long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
@@ -479,13 +508,13 @@ struct Leaf<I> {
 // exactly; whatever does not convert is left to the tree for its error text.
 template <>
 struct Leaf<kdecimal::Decimal> {
-  static Strict read(PyObject* obj, kdecimal::Decimal& out, int) {
+  static Strict read(PyObject* obj, kdecimal::Decimal& out, ReadState& st, int) {
     if (PyFloat_CheckExact(obj)) {
       ReadState quiet;
       return serde::decimal_from_float(PyFloat_AsDouble(obj), out, quiet) ? Strict::kOk : Strict::kBail;
     }
     int64_t v = 0;
-    if (Leaf<int64_t>::read(obj, v, 0) != Strict::kOk) return Strict::kBail;
+    if (Leaf<int64_t>::read(obj, v, st, 0) != Strict::kOk) return Strict::kBail;
     out = kdecimal::Decimal::from_i64(v);
     return Strict::kOk;
   }
@@ -493,18 +522,18 @@ struct Leaf<kdecimal::Decimal> {
 
 template <class T>
 struct Leaf<std::optional<T>> {
-  static Strict read(PyObject* obj, std::optional<T>& out, int depth) {
+  static Strict read(PyObject* obj, std::optional<T>& out, ReadState& st, int depth) {
     if (obj == Py_None) {
       out.reset();
       return Strict::kOk;
     }
-    return strict_read(obj, out.emplace(), depth);
+    return strict_read(obj, out.emplace(), st, depth);
   }
 };
 
 template <class T>
 struct Leaf<std::vector<T>> {
-  static Strict read(PyObject* obj, std::vector<T>& out, int depth) {
+  static Strict read(PyObject* obj, std::vector<T>& out, ReadState& st, int depth) {
     bool list = PyList_CheckExact(obj);
     if (!list && !PyTuple_CheckExact(obj)) return is_scalar(obj) || PyDict_CheckExact(obj) ? Strict::kMismatch : Strict::kBail;
     Py_ssize_t n = list ? PyList_Size(obj) : PyTuple_Size(obj);
@@ -512,7 +541,9 @@ struct Leaf<std::vector<T>> {
     out.reserve(static_cast<size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
       PyObject* item = list ? PyList_GetItem(obj, i) : PyTuple_GetItem(obj, i);
-      if (!item || strict_read(item, out.emplace_back(), depth + 1) != Strict::kOk) return Strict::kBail;
+      if (!poll(st) || !item || strict_read(item, out.emplace_back(), st, depth + 1) != Strict::kOk) {
+        return Strict::kBail;
+      }
     }
     return Strict::kOk;
   }
@@ -521,24 +552,25 @@ struct Leaf<std::vector<T>> {
 }  // namespace strict
 
 template <class T>
-Strict strict_read(PyObject* obj, T& out, int depth) {
+Strict strict_read(PyObject* obj, T& out, ReadState& st, int depth) {
   if (depth > serde::kMaxDepth) return Strict::kBail;
   if constexpr (serde::RecordType<T>) {
-    return strict::record(obj, out, depth);
+    return strict::record(obj, out, st, depth);
   } else if constexpr (serde::UnionType<T>) {
     constexpr auto kind = T::union_info().kind;
-    if constexpr (kind == serde::UnionKind::kInternal) return strict::internal(obj, out, depth);
-    if constexpr (kind == serde::UnionKind::kUntagged) return strict::untagged(obj, out, depth);
+    if constexpr (kind == serde::UnionKind::kInternal) return strict::internal(obj, out, st, depth);
+    if constexpr (kind == serde::UnionKind::kUntagged) return strict::untagged(obj, out, st, depth);
     if constexpr (kind == serde::UnionKind::kExternal) return strict::external(obj, out);
   } else {
-    return strict::Leaf<T>::read(obj, out, depth);
+    return strict::Leaf<T>::read(obj, out, st, depth);
   }
 }
 
 // A buffered value read strictly when it can be, else through the tree.
 template <class T, class Slow>
 bool read_buffered(PyObject* obj, T& out, ReadState& st, Slow&& slow) {
-  if (strict_read(obj, out, st.depth) == Strict::kOk) return true;
+  if (strict_read(obj, out, st, st.depth) == Strict::kOk) return true;
+  if (st.aborted) return false;
   out = T{};
   serde::Value tree;
   return buffer(obj, tree, st) && slow(tree);
@@ -649,14 +681,11 @@ struct PyCodec<std::vector<T>> {
   static bool read(PyObject* obj, std::vector<T>& out, ReadState& st) {
     serde::DepthGuard guard(st);
     if (!guard.ok()) return st.fail(serde::errors::recursion_limit());
-    std::vector<Owned> items;
-    if (!sequence_items(obj, items, st)) return false;
+    ItemSource src;
+    if (!open_items(obj, src, st)) return false;
     out.clear();
-    out.reserve(items.size());
-    for (const Owned& item : items) {
-      if (!py_read(item.get(), out.emplace_back(), st)) return false;
-    }
-    return true;
+    if (src.exact) out.reserve(static_cast<size_t>(src.len));
+    return for_each_item(obj, src, st, [&](PyObject* item) { return py_read(item, out.emplace_back(), st); });
   }
   static PyObject* write(const std::vector<T>& xs) {
     Owned list = Owned::steal(PyList_New(static_cast<Py_ssize_t>(xs.size())));
@@ -675,13 +704,28 @@ template <class A, class B>
 struct PyCodec<std::pair<A, B>> {
   static bool read(PyObject* obj, std::pair<A, B>& out, ReadState& st) {
     constexpr std::string_view kExpecting = serde::Codec<std::pair<A, B>>::kExpecting;
+    ItemSource src;
+    if (!open_items(obj, src, st)) return false;
+    // Only the first two items are taken from an indexed sequence; its length counts the rest.
     std::vector<Owned> items;
-    if (!sequence_items(obj, items, st)) return false;
+    size_t total = 0;
+    bool indexed = src.iter.empty();
+    if (indexed) {
+      total = static_cast<size_t>(src.len);
+      src.len = std::min<Py_ssize_t>(src.len, 2);
+    }
+    if (!for_each_item(obj, src, st, [&](PyObject* item) {
+          items.push_back(Owned::borrow(item));
+          return true;
+        })) {
+      return false;
+    }
+    if (!indexed) total = items.size();
     if (items.empty()) return st.fail(serde::errors::invalid_length(0, kExpecting));
     if (!py_read(items[0].get(), out.first, st)) return false;
     if (items.size() < 2) return st.fail(serde::errors::invalid_length(1, kExpecting));
     if (!py_read(items[1].get(), out.second, st)) return false;
-    return items.size() == 2 || st.fail(serde::errors::extra_elements(items.size(), 2));
+    return total == 2 || st.fail(serde::errors::extra_elements(total, 2));
   }
   static PyObject* write(const std::pair<A, B>& p) {
     Owned first = Owned::steal(py_write(p.first));
@@ -741,5 +785,28 @@ struct PyCodec<serde::Unit> {
     return Py_None;
   }
 };
+
+template <class Fn>
+bool for_each_item(PyObject* obj, const ItemSource& src, ReadState& st, Fn&& fn) {
+  if (src.iter.empty()) {
+    for (Py_ssize_t i = 0; i < src.len; ++i) {
+      if (!poll(st)) return false;
+      Owned item = Owned::steal(PySequence_GetItem(obj, i));
+      if (item.empty()) return fail_python(st);
+      if (!fn(item.get())) return false;
+    }
+    return true;
+  }
+  for (;;) {
+    Owned item = Owned::steal(PyIter_Next(src.iter.get()));
+    if (item.empty()) return !PyErr_Occurred() || fail_python(st);
+    if (!poll(st) || !fn(item.get())) return false;
+  }
+}
+
+inline bool poll(ReadState& st) {
+  if ((++st.work & 0xFFF) != 0 || PyErr_CheckSignals() == 0) return true;
+  return fail_python(st);
+}
 
 }  // namespace kestrune::py

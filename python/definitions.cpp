@@ -15,7 +15,7 @@ PyObject* prompt_id(PyObject* const* slots) {
   namespace message = agent::completions::message;
   std::vector<message::Message> prompt;
   ReadState st;
-  if (!py_read(slots[0], prompt, st)) return raise_value_error(st.error);
+  if (!py_read(slots[0], prompt, st)) return read_failure(st);
   message::prompt::prepare(prompt);
   return to_str(message::prompt::id(prompt));
 }
@@ -23,7 +23,7 @@ PyObject* prompt_id(PyObject* const* slots) {
 PyObject* vector_response_id(PyObject* const* slots) {
   agent::completions::message::RichContent response;
   ReadState st;
-  if (!py_read(slots[0], response, st)) return raise_value_error(st.error);
+  if (!py_read(slots[0], response, st)) return read_failure(st);
   response.prepare();
   return to_str(response.id());
 }

@@ -24,20 +24,15 @@ bool type_error(const std::string& text) {
 }
 
 PyObject* internal_failure_type() {
-  static std::atomic<PyObject*> slot{nullptr};
-  if (PyObject* p = slot.load()) return p;
+  PyObject*& slot = state().internal_failure;
+  if (slot) return slot;
   PyObject* made = PyErr_NewExceptionWithDoc(
       "kestrune_sdk._native.InternalFailure",
       "Raised when the module's native code fails internally.\n\n"
       "Like SystemExit, it derives from BaseException rather than Exception, so that it\n"
       "normally propagates all the way up and ends the interpreter.",
       PyExc_BaseException, nullptr);
-  PyObject* expected = nullptr;
-  if (made && !slot.compare_exchange_strong(expected, made)) {
-    Py_DECREF(made);
-    return expected;
-  }
-  return made;
+  return slot = made;
 }
 
 }  // namespace
@@ -60,10 +55,15 @@ bool parse_args(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, P
     for (int i = 0; i < sig.nparams && slot < 0; ++i) {
       if (PyUnicode_CompareWithASCIIString(name, sig.params[i]) == 0) slot = i;
     }
-    std::string_view text;
-    if (!utf8_view(name, text)) return false;
-    if (slot < 0) return type_error(fn(sig) + " got an unexpected keyword argument '" + std::string(text) + "'");
-    if (slots[slot]) return type_error(fn(sig) + " got multiple values for argument '" + std::string(text) + "'");
+    // Formatted from the str itself: a name need not encode as UTF-8 (a lone surrogate).
+    if (slot < 0) {
+      PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", sig.name, name);
+      return false;
+    }
+    if (slots[slot]) {
+      PyErr_Format(PyExc_TypeError, "%s() got multiple values for argument '%U'", sig.name, name);
+      return false;
+    }
     slots[slot] = args[nargs + k];
   }
   std::vector<std::string> missing;

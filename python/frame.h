@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -33,11 +35,14 @@ PyObject* raise_not_implemented(const char* function);
 // Reports an internal failure on standard error and raises InternalFailure.
 PyObject* raise_internal_failure(const char* what);
 
-// Runs a function body, turning any escaping C++ exception into InternalFailure.
+// Runs a function body, turning any escaping C++ exception into InternalFailure;
+// exhausted memory is MemoryError, as in Python's own containers.
 template <class Body>
 PyObject* guarded(Body&& body) noexcept {
   try {
     return body();
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
   } catch (const std::exception& e) {
     return raise_internal_failure(e.what());
   } catch (...) {

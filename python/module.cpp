@@ -202,15 +202,18 @@ PyObject* pending(PyObject* const* slots) {
 }
 
 template <size_t I>
-PyObject* trampoline(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+PyObject* trampoline(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   const Function& f = kFunctions[I];
+  StateScope scope(module);
   PyObject* slots[2];
   if (!parse_args(f.sig, args, nargs, kwnames, slots)) return nullptr;
   return guarded([&] { return f.body(slots); });
 }
 
-// Fast call with keywords, plus the static bit that a module function ignores.
-constexpr int kFlags = METH_FASTCALL | METH_KEYWORDS | METH_STATIC;
+// Fast call with keywords. No static bit: with it the interpreter would pass no
+// `self`, and the function needs its module (for the module's state, and as its
+// `__self__`).
+constexpr int kFlags = METH_FASTCALL | METH_KEYWORDS;
 
 template <size_t... I>
 std::array<PyMethodDef, sizeof...(I)> make_defs(std::index_sequence<I...>) {
@@ -229,7 +232,9 @@ int add_function(PyObject* module, PyObject* modname, PyMethodDef* def) {
     PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of 'str'", qualname_of(name.get()).c_str());
     return -1;
   }
-  static PyObject* all_name = interned("__all__");
+  static const NameId all_id = name_id("__all__");
+  PyObject* all_name = py::name(all_id);
+  if (!all_name) return -1;
   Owned all = Owned::steal(PyObject_GetAttr(module, all_name));
   if (all.empty()) {
     if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
@@ -256,6 +261,8 @@ int exec_module(PyObject* module) {
     PyErr_Format(PyExc_TypeError, "'%s' object is not an instance of 'module'", qualname_of(module).c_str());
     return -1;
   }
+  if (module_state_init(module) != 0) return -1;
+  StateScope scope(module);
   Owned modname = Owned::steal(PyObject_GetAttrString(module, "__name__"));
   if (modname.empty()) return -1;
   for (PyMethodDef& def : kDefs) {
@@ -269,8 +276,11 @@ PyModuleDef_Slot kSlots[] = {
     {0, nullptr},
 };
 
+// The cached interpreter objects live in module state, one set per interpreter.
 PyModuleDef kModule = {
-    PyModuleDef_HEAD_INIT, "_native", "", 0, nullptr, kSlots, nullptr, nullptr, nullptr,
+    PyModuleDef_HEAD_INIT, "_native",           "",
+    kModuleStateSize,      nullptr,             kSlots,
+    module_state_traverse, module_state_clear,  module_state_free,
 };
 
 }  // namespace

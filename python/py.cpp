@@ -1,47 +1,109 @@
 #include "py.h"
 
-#include <atomic>
+#include <mutex>
+#include <new>
 
 #include "serde/errors.h"
 
 namespace kestrune::py {
 namespace {
 
-// Fills a process-wide slot once. Two threads may race to build it (the build can
-// run Python code, which lets other threads in); the first to publish wins.
-PyObject* publish(std::atomic<PyObject*>& slot, PyObject* made) {
-  if (!made) return nullptr;
-  PyObject* expected = nullptr;
-  if (!slot.compare_exchange_strong(expected, made)) {
-    Py_DECREF(made);
-    return expected;
-  }
-  return made;
-}
+thread_local ModuleState* current = nullptr;
 
-PyObject* abc_type(std::atomic<PyObject*>& slot, const char* name) {
-  if (PyObject* p = slot.load()) return p;
+ModuleState*& slot_of(PyObject* module) { return *static_cast<ModuleState**>(PyModule_GetState(module)); }
+
+PyObject* abc_type(PyObject*& slot, const char* name) {
+  if (slot) return slot;
   Owned module = Owned::steal(PyImport_ImportModule("collections.abc"));
   if (module.empty()) return nullptr;
-  return publish(slot, PyObject_GetAttrString(module.get(), name));
+  PyObject* made = PyObject_GetAttrString(module.get(), name);
+  // The import may have let another thread fill the slot meanwhile.
+  if (made && slot) {
+    Py_DECREF(made);
+    return slot;
+  }
+  return slot = made;
+}
+
+struct NameRegistry {
+  std::mutex lock;
+  std::vector<std::string> texts;
+};
+
+NameRegistry& registry() {
+  static NameRegistry* r = new NameRegistry;  // outlives every module
+  return *r;
 }
 
 }  // namespace
 
-PyObject* mapping_abc() {
-  static std::atomic<PyObject*> slot{nullptr};
-  return abc_type(slot, "Mapping");
+int module_state_init(PyObject* module) {
+  ModuleState* s = new (std::nothrow) ModuleState;
+  if (!s) {
+    PyErr_NoMemory();
+    return -1;
+  }
+  slot_of(module) = s;
+  return 0;
 }
 
-PyObject* sequence_abc() {
-  static std::atomic<PyObject*> slot{nullptr};
-  return abc_type(slot, "Sequence");
+int module_state_traverse(PyObject* module, visitproc visit, void* arg) {
+  ModuleState* s = slot_of(module);
+  if (!s) return 0;
+  Py_VISIT(s->mapping);
+  Py_VISIT(s->sequence);
+  Py_VISIT(s->internal_failure);
+  return 0;
 }
 
-PyObject* interned(const char* name) {
-  // Interned strings are immortal for our purposes: the reference is never dropped.
-  PyObject* s = PyUnicode_InternFromString(name);
-  return s;
+int module_state_clear(PyObject* module) {
+  ModuleState* s = slot_of(module);
+  if (!s) return 0;
+  Py_CLEAR(s->mapping);
+  Py_CLEAR(s->sequence);
+  Py_CLEAR(s->internal_failure);
+  for (PyObject*& n : s->names) Py_CLEAR(n);
+  return 0;
+}
+
+void module_state_free(void* module) {
+  auto* m = static_cast<PyObject*>(module);
+  module_state_clear(m);
+  delete slot_of(m);
+  slot_of(m) = nullptr;
+}
+
+ModuleState& state() { return *current; }
+
+StateScope::StateScope(PyObject* module) : previous_(current) { current = slot_of(module); }
+StateScope::~StateScope() { current = previous_; }
+
+PyObject* mapping_abc() { return abc_type(state().mapping, "Mapping"); }
+PyObject* sequence_abc() { return abc_type(state().sequence, "Sequence"); }
+
+NameId name_id(std::string_view text) {
+  NameRegistry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  for (size_t i = 0; i < r.texts.size(); ++i) {
+    if (r.texts[i] == text) return static_cast<NameId>(i);
+  }
+  r.texts.emplace_back(text);
+  return static_cast<NameId>(r.texts.size() - 1);
+}
+
+PyObject* name(NameId id) {
+  std::vector<PyObject*>& names = state().names;
+  if (id < names.size() && names[id]) return names[id];
+  std::string text;
+  {
+    NameRegistry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    text = r.texts[id];
+  }
+  PyObject* made = PyUnicode_InternFromString(text.c_str());
+  if (!made) return nullptr;
+  if (id >= names.size()) names.resize(id + 1, nullptr);
+  return names[id] = made;
 }
 
 std::string type_qualname(PyObject* type) {

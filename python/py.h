@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+#include <cstdint>
 
 namespace kestrune::py {
 
@@ -45,10 +47,46 @@ class Owned {
   PyObject* p_ = nullptr;
 };
 
-// Objects cached for the life of the process, created on first use.
+// Interpreter objects the module caches, one set per module object (so per
+// interpreter: a sub-interpreter has its own `collections.abc` types). A module
+// function makes its module's state current for the length of the call.
+struct ModuleState {
+  PyObject* mapping = nullptr;           // collections.abc.Mapping, imported on first use
+  PyObject* sequence = nullptr;          // collections.abc.Sequence, imported on first use
+  PyObject* internal_failure = nullptr;  // the InternalFailure type, made on first use
+  std::vector<PyObject*> names;          // interned strs by NameId, made on first use
+};
+
+// Gives `module` (made from a definition whose m_size is kModuleStateSize) a fresh
+// state; 0, or -1 with MemoryError set. `module_state_free` is its m_free.
+inline constexpr Py_ssize_t kModuleStateSize = sizeof(ModuleState*);
+int module_state_init(PyObject* module);
+int module_state_traverse(PyObject* module, visitproc visit, void* arg);
+int module_state_clear(PyObject* module);
+void module_state_free(void* module);
+
+// The state of the module whose function runs on this thread.
+ModuleState& state();
+// Makes a module's state current for a scope (calls may nest through Python code).
+class StateScope {
+ public:
+  explicit StateScope(PyObject* module);
+  ~StateScope();
+  StateScope(const StateScope&) = delete;
+  StateScope& operator=(const StateScope&) = delete;
+
+ private:
+  ModuleState* previous_;
+};
+
 PyObject* mapping_abc();   // collections.abc.Mapping, or null with an error set
 PyObject* sequence_abc();  // collections.abc.Sequence, or null with an error set
-PyObject* interned(const char* name);  // an interned str, kept forever
+
+// A name's number, the same in every interpreter; given once per distinct text.
+using NameId = uint32_t;
+NameId name_id(std::string_view text);
+// The current interpreter's interned str for a name, or null with an error set.
+PyObject* name(NameId id);
 
 // `__qualname__` of a type, or "?" when it cannot be read (the error is cleared).
 std::string type_qualname(PyObject* type);

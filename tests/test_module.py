@@ -28,6 +28,7 @@ def test_all_lists_the_functions_in_registration_order():
     assert _native.__all__ == NAMES
     for name in NAMES:
         assert getattr(_native, name).__module__ == "kestrune_sdk._native"
+        assert getattr(_native, name).__self__ is _native
     assert _native.__doc__ == ""
 
 
@@ -70,6 +71,7 @@ def test_signature_and_documentation(name, signature, doc):
         (lambda: _native.prompt_id(), "prompt_id() missing 1 required positional argument: 'prompt'"),
         (lambda: _native.prompt_id(p=1), "prompt_id() got an unexpected keyword argument 'p'"),
         (lambda: _native.prompt_id(x=1), "prompt_id() got an unexpected keyword argument 'x'"),
+        (lambda: _native.prompt_id(**{"\ud800": 1}), "prompt_id() got an unexpected keyword argument '\ud800'"),
         (lambda: _native.prompt_id([], prompt=[]), "prompt_id() got multiple values for argument 'prompt'"),
         (lambda: _native.alpha_check_branch_scalar_function({}),
          "alpha_check_branch_scalar_function() missing 1 required positional argument: 'children'"),

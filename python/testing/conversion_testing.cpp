@@ -111,11 +111,12 @@ struct WithCompletion {
 };
 
 template <class T, bool Json>
-PyObject* round_trip(PyObject*, PyObject* arg) {
+PyObject* round_trip(PyObject* module, PyObject* arg) {
+  StateScope scope(module);
   return guarded([&]() -> PyObject* {
     T record{};
     ReadState st;
-    if (!py_read(arg, record, st)) return raise_value_error(st.error);
+    if (!py_read(arg, record, st)) return read_failure(st);
     if constexpr (Json) {
       std::string text = serde::to_json(record);
       return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
@@ -128,24 +129,26 @@ PyObject* round_trip(PyObject*, PyObject* arg) {
 // Agent kinds and their attachments as the agent unions hand them over: the
 // argument buffered first, then read by the tree's rules.
 template <class T>
-PyObject* buffered_round_trip(PyObject*, PyObject* arg) {
+PyObject* buffered_round_trip(PyObject* module, PyObject* arg) {
+  StateScope scope(module);
   return guarded([&]() -> PyObject* {
     serde::Value tree;
     T record{};
     ReadState st;
-    if (!buffer(arg, tree, st) || !serde::read_value(tree, record, st)) return raise_value_error(st.error);
+    if (!buffer(arg, tree, st) || !serde::read_value(tree, record, st)) return read_failure(st);
     return py_write(record);
   });
 }
 
 // A kind's definition resolved the way validate_agent resolves it.
 template <class Base, class Agent>
-PyObject* resolve_kind(PyObject*, PyObject* arg) {
+PyObject* resolve_kind(PyObject* module, PyObject* arg) {
+  StateScope scope(module);
   return guarded([&]() -> PyObject* {
     serde::Value tree;
     Base base{};
     ReadState st;
-    if (!buffer(arg, tree, st) || !serde::read_value(tree, base, st)) return raise_value_error(st.error);
+    if (!buffer(arg, tree, st) || !serde::read_value(tree, base, st)) return read_failure(st);
     base.prepare();
     if (auto error = base.validate()) return raise_value_error(*error);
     return py_write(Agent::make(std::move(base)));
@@ -196,12 +199,17 @@ PyMethodDef kMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef kModule = {PyModuleDef_HEAD_INIT, "_conversion_testing", "", 0, kMethods,
-                       nullptr, nullptr, nullptr, nullptr};
+int exec_module(PyObject* module) { return module_state_init(module); }
+
+PyModuleDef_Slot kSlots[] = {{Py_mod_exec, reinterpret_cast<void*>(exec_module)}, {0, nullptr}};
+
+PyModuleDef kModule = {PyModuleDef_HEAD_INIT, "_conversion_testing", "",     kModuleStateSize,
+                       kMethods,              kSlots,                module_state_traverse, module_state_clear,
+                       module_state_free};
 
 }  // namespace
 }  // namespace kestrune::py
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit__conversion_testing() {
-  return PyModule_Create(&kestrune::py::kModule);
+  return PyModuleDef_Init(&kestrune::py::kModule);
 }

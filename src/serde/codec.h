@@ -20,14 +20,18 @@
 namespace kestrune::serde {
 
 // The error of a failed read. While `quiet` is raised (a variant being tried) the
-// texts are not kept, since only the union's own summary can surface.
+// texts are not kept, since only the union's own summary can surface. `aborted`:
+// the host has an exception pending that must reach the caller as it is (an
+// interrupt, exhausted memory); no text replaces it and no alternative is tried.
 struct ReadState {
   std::string error;
   int quiet = 0;
   int depth = 0;  // containers entered by readers that walk input recursively
+  bool aborted = false;
+  uint32_t work = 0;  // nodes visited, for the host's periodic interrupt check
 
   bool fail(std::string message) {
-    if (quiet == 0) error = std::move(message);
+    if (quiet == 0 && !aborted) error = std::move(message);
     return false;
   }
 };

@@ -80,6 +80,7 @@ CASES = [
     ([image(url="u", detail={"low": None})], Json('[{"type":"image_url","image_url":{"url":"u","detail":"low"}}]')),
     ([image(url="u", detail={"low": {}})], Json('[{"type":"image_url","image_url":{"url":"u","detail":"low"}}]')),
     ([image(url="u", detail={2: None})], Json('[{"type":"image_url","image_url":{"url":"u","detail":"high"}}]')),
+    ([image(url="u", detail={b"low": None})], Json('[{"type":"image_url","image_url":{"url":"u","detail":"low"}}]')),
     ([{"type": "image_url", "image_url": {0: "u", 1: "high"}}],
      Json('[{"type":"image_url","image_url":{"url":"u","detail":"high"}}]')),
     ([{"type": "image_url", "image_url": ["u", None]}], Json("[" + IMAGE_JSON + "]")),
@@ -111,6 +112,9 @@ CASES = [
     ([image(url="u", detail="AUTO")], UNTAGGED),
     ([image(url="u", detail="")], UNTAGGED),
     ([image(url="u", detail=1)], UNTAGGED),
+    # Bytes name a detail only as the key of a one-entry map.
+    ([image(url="u", detail=b"low")], UNTAGGED),
+    ([{"type": "image_url", "image_url": ["u", b"low"]}], UNTAGGED),
     ([image(url="u", detail={3: None})], UNTAGGED),
     ([image(url="u", detail={"low": 1})], UNTAGGED),
     ([image(url="u", detail={})], UNTAGGED),
