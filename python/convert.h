@@ -121,30 +121,63 @@ bool py_read_record(PyObject* obj, T& out, ReadState& st) {
   return serde::detail::finish_record(out, seen, st);
 }
 
+// The variant an externally tagged value names: a str, or a mapping of one entry
+// whose str key names it (`data` is then its value, held by `entries`); -1 with
+// the error set.
+template <size_t N>
+int py_external_variant(PyObject* obj, const std::array<std::string_view, N>& variants, Entries& entries,
+                        PyObject*& data, ReadState& st) {
+  PyObject* name_obj = obj;
+  data = nullptr;
+  if (!PyUnicode_Check(obj)) {
+    if (!PyDict_Check(obj) && !is_instance_quiet(obj, mapping_abc(), st)) {
+      return st.fail(serde::errors::enum_str_or_dict()), -1;
+    }
+    if (!map_entries(obj, entries, st)) return -1;
+    if (entries.size() != 1) return st.fail(serde::errors::enum_one_key()), -1;
+    name_obj = entries[0].first.get();
+    data = entries[0].second.get();
+    if (!PyUnicode_Check(name_obj)) return fail_not_instance(name_obj, "str", st), -1;
+  }
+  std::string_view name;
+  if (!utf8_view(name_obj, name)) return fail_python(st), -1;
+  for (size_t i = 0; i < N; ++i) {
+    if (variants[i] == name) return static_cast<int>(i);
+  }
+  return st.fail(serde::errors::unknown_variant(name, variants)), -1;
+}
+
+// Read directly, a name's data is not looked at.
+template <class T>
+bool py_read_enum(PyObject* obj, T& out, ReadState& st) {
+  Entries entries;
+  PyObject* data = nullptr;
+  int idx = py_external_variant(obj, T::kValues, entries, data, st);
+  if (idx < 0) return false;
+  out = T::at(static_cast<size_t>(idx));
+  return true;
+}
+
+template <class T>
+PyObject* py_write_enum(const T& x) {
+  static const auto ids = [] {
+    std::array<NameId, T::kValues.size()> out{};
+    for (size_t k = 0; k < out.size(); ++k) out[k] = name_id(T::kValues[k]);
+    return out;
+  }();
+  PyObject* s = name(ids[x.index()]);
+  Py_XINCREF(s);
+  return s;
+}
+
 template <class T>
 bool py_read_external(PyObject* obj, T& out, ReadState& st) {
   using V = decltype(out.value);
   constexpr auto info = T::union_info();
-  PyObject* name_obj = obj;
-  PyObject* data = nullptr;
   Entries entries;
-  if (!PyUnicode_Check(obj)) {
-    if (!PyDict_Check(obj) && !is_instance_quiet(obj, mapping_abc(), st)) {
-      return st.fail(serde::errors::enum_str_or_dict());
-    }
-    if (!map_entries(obj, entries, st)) return false;
-    if (entries.size() != 1) return st.fail(serde::errors::enum_one_key());
-    name_obj = entries[0].first.get();
-    data = entries[0].second.get();
-    if (!PyUnicode_Check(name_obj)) return fail_not_instance(name_obj, "str", st);
-  }
-  std::string_view name;
-  if (!utf8_view(name_obj, name)) return fail_python(st);
-  int idx = -1;
-  for (size_t i = 0; i < info.variants.size(); ++i) {
-    if (info.variants[i] == name) idx = static_cast<int>(i);
-  }
-  if (idx < 0) return st.fail(serde::errors::unknown_variant(name, info.variants));
+  PyObject* data = nullptr;
+  int idx = py_external_variant(obj, info.variants, entries, data, st);
+  if (idx < 0) return false;
   bool ok = false;
   serde::visit_alternative<V>(idx, [&](auto i) {
     using Alt = std::variant_alternative_t<i.value, V>;
@@ -424,6 +457,19 @@ Strict external(PyObject* obj, T& out) {
 }
 
 template <class T>
+Strict enumeration(PyObject* obj, T& out) {
+  std::string_view name;
+  if (!PyUnicode_CheckExact(obj) || !text(obj, name)) return Strict::kBail;
+  for (size_t i = 0; i < T::kValues.size(); ++i) {
+    if (T::kValues[i] == name) {
+      out = T::at(i);
+      return Strict::kOk;
+    }
+  }
+  return Strict::kBail;
+}
+
+template <class T>
 struct Leaf {
   static Strict read(PyObject*, T&, ReadState&, int) { return Strict::kBail; }
 };
@@ -556,6 +602,8 @@ Strict strict_read(PyObject* obj, T& out, ReadState& st, int depth) {
   if (depth > serde::kMaxDepth) return Strict::kBail;
   if constexpr (serde::RecordType<T>) {
     return strict::record(obj, out, st, depth);
+  } else if constexpr (serde::EnumType<T>) {
+    return strict::enumeration(obj, out);
   } else if constexpr (serde::UnionType<T>) {
     constexpr auto kind = T::union_info().kind;
     if constexpr (kind == serde::UnionKind::kInternal) return strict::internal(obj, out, st, depth);
@@ -588,6 +636,8 @@ bool py_read(PyObject* obj, T& out, ReadState& st) {
     serde::DepthGuard guard(st);
     if (!guard.ok()) return st.fail(serde::errors::recursion_limit());
     return detail::py_read_record(obj, out, st);
+  } else if constexpr (serde::EnumType<T>) {
+    return detail::py_read_enum(obj, out, st);
   } else if constexpr (serde::UnionType<T>) {
     return detail::py_read_external(obj, out, st);
   } else {
@@ -601,6 +651,8 @@ PyObject* py_write(const T& x) {
     Owned dict = Owned::steal(PyDict_New());
     if (dict.empty() || !detail::py_write_fields(x, dict.get())) return nullptr;
     return dict.release();
+  } else if constexpr (serde::EnumType<T>) {
+    return detail::py_write_enum(x);
   } else if constexpr (serde::UnionType<T>) {
     return detail::py_write_union(x);
   } else {

@@ -175,6 +175,8 @@ T arbitrary(krandom::Builder& b) {
     return T::arbitrary(b);
   } else if constexpr (RecordType<T>) {
     return detail::arbitrary_record<T>(b);
+  } else if constexpr (EnumType<T>) {
+    return T::at(b.choice(T::kValues.size()));
   } else if constexpr (UnionType<T>) {
     return detail::arbitrary_union<T>(b);
   } else {

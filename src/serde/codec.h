@@ -67,6 +67,8 @@ std::string expecting() {
       if (T::kVariant) return "struct variant " + std::string(T::kName);
     }
     return "struct " + std::string(T::kName);
+  } else if constexpr (EnumType<T>) {
+    return "enum " + std::string(T::kName);
   } else if constexpr (UnionType<T>) {
     constexpr auto info = T::union_info();
     if constexpr (info.kind == UnionKind::kInternal) {
@@ -244,13 +246,13 @@ bool read_record(const Value& v, T& out, ReadState& st) {
 
 // Variant position named by a tag value, or -1 with the error set.
 template <size_t N>
-int variant_index(const Value& tag, const UnionInfo<N>& info, ReadState& st) {
+int variant_index(const Value& tag, const std::array<std::string_view, N>& variants, ReadState& st) {
   if (tag.kind() == Value::Kind::kStr || tag.kind() == Value::Kind::kBytes) {
     for (size_t i = 0; i < N; ++i) {
-      if (info.variants[i] == tag.as_str()) return static_cast<int>(i);
+      if (variants[i] == tag.as_str()) return static_cast<int>(i);
     }
     st.fail(errors::unknown_variant(
-        tag.kind() == Value::Kind::kBytes ? lossy_utf8(tag.as_str()) : tag.as_str(), info.variants));
+        tag.kind() == Value::Kind::kBytes ? lossy_utf8(tag.as_str()) : tag.as_str(), variants));
     return -1;
   }
   if (positional_identifier(tag)) {
@@ -299,7 +301,7 @@ bool read_internal_entries(const Entries& entries, T& out, ReadState& st, bool d
   }
   if (!tag) return st.fail(errors::missing_field(info.tag));
   if (direct && tag->kind() != Value::Kind::kStr) return st.fail(errors::dict_keys_must_be_str());
-  int idx = variant_index(*tag, info, st);
+  int idx = variant_index(*tag, info.variants, st);
   if (idx < 0) return false;
   bool ok = false;
   visit_alternative<V>(idx, [&](auto i) {
@@ -350,7 +352,7 @@ bool read_internal(const Value& v, T& out, ReadState& st, bool direct = false) {
     const auto& items = v.as_list();
     if (items.empty()) return st.fail(errors::missing_field(info.tag));
     if (direct && items[0].kind() != Value::Kind::kStr) return st.fail(errors::dict_keys_must_be_str());
-    if ((idx = variant_index(items[0], info, st)) < 0) return false;
+    if ((idx = variant_index(items[0], info.variants, st)) < 0) return false;
     Value rest = Value::list(Value::List(items.begin() + 1, items.end()));
     visit_alternative<V>(idx, [&](auto i) {
       std::variant_alternative_t<i.value, V> alt{};
@@ -376,20 +378,43 @@ bool read_untagged(const Value& v, T& out, ReadState& st) {
   return ok || st.fail(errors::no_variant_matched(T::union_info().name));
 }
 
+// The variant an externally tagged value names (a bare name, or a one-entry map
+// whose key names it and whose value is the data), or -1 with the error set.
+template <size_t N>
+int external_variant(const Value& v, const std::array<std::string_view, N>& variants, const Value*& data,
+                     ReadState& st) {
+  const Value* name = &v;
+  data = nullptr;
+  if (v.is_map()) {
+    if (v.as_map().size() != 1) {
+      st.fail(errors::invalid_value(found::kMap, "map with a single key"));
+      return -1;
+    }
+    name = &v.as_map()[0].first;
+    data = &v.as_map()[0].second;
+  } else if (v.kind() != Value::Kind::kStr && v.kind() != Value::Kind::kBytes) {
+    st.fail(errors::invalid_type(found::of(v), "string or map"));
+    return -1;
+  }
+  return variant_index(*name, variants, st);
+}
+
+template <class T>
+bool read_enum(const Value& v, T& out, ReadState& st) {
+  const Value* data = nullptr;
+  int idx = external_variant(v, T::kValues, data, st);
+  if (idx < 0) return false;
+  if (data && !data->is_null()) return st.fail(errors::invalid_type(found::of(*data), "unit variant"));
+  out = T::at(static_cast<size_t>(idx));
+  return true;
+}
+
 template <class T>
 bool read_external(const Value& v, T& out, ReadState& st) {
   using V = decltype(out.value);
   constexpr auto info = T::union_info();
   const Value* data = nullptr;
-  const Value* name = &v;
-  if (v.is_map()) {
-    if (v.as_map().size() != 1) return st.fail(errors::invalid_value(found::kMap, "map with a single key"));
-    name = &v.as_map()[0].first;
-    data = &v.as_map()[0].second;
-  } else if (v.kind() != Value::Kind::kStr && v.kind() != Value::Kind::kBytes) {
-    return st.fail(errors::invalid_type(found::of(v), "string or map"));
-  }
-  int idx = variant_index(*name, info, st);
+  int idx = external_variant(v, info.variants, data, st);
   if (idx < 0) return false;
   bool ok = false;
   visit_alternative<V>(idx, [&](auto i) {
@@ -499,6 +524,8 @@ template <class T>
 bool read_value(const Value& v, T& out, ReadState& st) {
   if constexpr (RecordType<T>) {
     return detail::read_record(v, out, st);
+  } else if constexpr (EnumType<T>) {
+    return detail::read_enum(v, out, st);
   } else if constexpr (UnionType<T>) {
     constexpr auto kind = T::union_info().kind;
     if constexpr (kind == UnionKind::kUntagged) return detail::read_untagged(v, out, st);
@@ -516,6 +543,8 @@ void write_json(const T& x, JsonWriter& w) {
     bool first = true;
     detail::write_fields(x, w, first);
     w.raw('}');
+  } else if constexpr (EnumType<T>) {
+    w.string(x.name());
   } else if constexpr (UnionType<T>) {
     detail::write_union(x, w);
   } else {

@@ -43,6 +43,34 @@ std::string round_trip(const Value& v) {
   return to_json(out);
 }
 
+using Level = Enum<"Level", "low", "medium", "high">;
+
+// Compared by name; a name that is not a value would not compile.
+static_assert(Level() == "low" && Level::at(1) == "medium" && Level("medium") < Level("high"));
+
+TEST(Codec, EnumReadsNamesAndWritesThem) {
+  struct Case {
+    Value input;
+    const char* expected;  // the JSON written back, or the error text
+  } cases[] = {
+      {s("high"), R"("high")"},
+      {Value::bytes("medium"), R"("medium")"},
+      {m({{s("low"), Value::null()}}), R"("low")"},
+      {m({{Value::u64(2, 8), Value::null()}}), R"("high")"},
+      {s("HIGH"), "unknown variant `HIGH`, expected one of `low`, `medium`, `high`"},
+      {m({{Value::u64(3, 8), Value::null()}}), "invalid value: integer `3`, expected variant index 0 <= i < 3"},
+      {m({{s("low"), Value::u64(1, 8)}}), "invalid type: integer `1`, expected unit variant"},
+      {m({}), "invalid value: map, expected map with a single key"},
+      {Value::u64(1, 8), "invalid type: integer `1`, expected string or map"},
+  };
+  for (const auto& c : cases) {
+    Level out{};
+    ReadState st;
+    std::string got = read_value(c.input, out, st) ? to_json(out) : st.error;
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
 TEST(Codec, RecordForms) {
   EXPECT_EQ(round_trip<Inner>(m({{s("count"), Value::u64(2, 8)}, {s("x"), Value::bytes("\xff")},
                                  {s("text"), s("a")}})),

@@ -218,12 +218,54 @@ struct FixedString {
   constexpr std::string_view view() const { return {data, N - 1}; }
 };
 
+// An enumeration: a closed set of values, each named by a text, declared once.
+//
+//   using Verbosity = serde::Enum<"Verbosity", "low", "medium", "high", "max">;
+//   if (verbosity == "medium") ...   // the name is checked when compiled
+//
+// A value is written as its name and read like an externally tagged union whose
+// variants carry no data (a bare name, or a one-entry map from the name to null).
+// The declaration order gives each value its position: a name given by position,
+// the order values sort in, and the random draw.
+template <FixedString Name, FixedString... Values>
+class Enum {
+ public:
+  static constexpr std::string_view kName = Name.view();
+  static constexpr std::array<std::string_view, sizeof...(Values)> kValues = {Values.view()...};
+  static_assert(sizeof...(Values) > 0 && sizeof...(Values) < 256);
+
+  constexpr Enum() = default;  // the first value
+  // Only a literal that names a value compiles.
+  consteval Enum(const char* name) : index_(position(name)) {}
+  static constexpr Enum at(size_t index) {
+    Enum e;
+    e.index_ = static_cast<uint8_t>(index);
+    return e;
+  }
+
+  constexpr size_t index() const { return index_; }
+  constexpr std::string_view name() const { return kValues[index_]; }
+  constexpr auto operator<=>(const Enum&) const = default;
+
+ private:
+  static consteval uint8_t position(const char* name) {
+    for (size_t i = 0; i < kValues.size(); ++i) {
+      if (std::string_view(name) == kValues[i]) return static_cast<uint8_t>(i);
+    }
+    throw "not a value of this enumeration";
+  }
+  uint8_t index_ = 0;
+};
+
+template <class T>
+concept EnumType = requires(const T& t) {
+  T::kValues;
+  T::at(0);
+  t.name();
+};
+
 // An enumeration with one value, named `Name`, spelled `Value` ("upstream": "mock").
 template <FixedString Name, FixedString Value>
-struct OneValue {
-  std::variant<Unit> value;
-  static constexpr auto union_info() { return external<1>(Name.view(), {Value.view()}); }
-  bool operator==(const OneValue&) const = default;
-};
+using OneValue = Enum<Name, Value>;
 
 }  // namespace kestrune::serde

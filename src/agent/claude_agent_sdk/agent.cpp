@@ -29,7 +29,7 @@ std::optional<std::string> validate_content(std::string_view key,
 
 void AgentBase::prepare() {
   if (thinking == true) thinking.reset();
-  if (effort && effort->is_medium()) effort.reset();
+  if (effort && *effort == "medium") effort.reset();
   if (system_prompt && system_prompt->empty()) system_prompt.reset();
   prepare_content(prefix_content);
   prepare_content(suffix_content);

@@ -27,14 +27,7 @@ using OutputMode = serde::OneValue<"OutputMode", "instruction">;
 }  // namespace output_mode
 
 namespace effort {
-struct Effort {
-  std::variant<serde::Unit, serde::Unit, serde::Unit, serde::Unit, serde::Unit> value;
-  static constexpr auto union_info() {
-    return serde::external<5>("Effort", {"low", "medium", "high", "xhigh", "max"});
-  }
-  bool operator==(const Effort&) const = default;
-  bool is_medium() const { return value.index() == 1; }
-};
+using Effort = serde::Enum<"Effort", "low", "medium", "high", "xhigh", "max">;
 }  // namespace effort
 
 namespace agent {

@@ -12,7 +12,7 @@ using claude_agent_sdk::agent::validate_attachments;
 using claude_agent_sdk::agent::validate_content;
 
 void AgentBase::prepare() {
-  if (effort && effort->is_medium()) effort.reset();
+  if (effort && *effort == "medium") effort.reset();
   if (web_search_enabled == false) web_search_enabled.reset();
   prepare_content(prefix_content);
   prepare_content(suffix_content);

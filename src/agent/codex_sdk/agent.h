@@ -22,14 +22,7 @@ using OutputMode = serde::OneValue<"OutputMode", "instruction">;
 }  // namespace output_mode
 
 namespace effort {
-struct Effort {
-  std::variant<serde::Unit, serde::Unit, serde::Unit, serde::Unit> value;
-  static constexpr auto union_info() {
-    return serde::external<4>("Effort", {"minimal", "low", "medium", "high"});
-  }
-  bool operator==(const Effort&) const = default;
-  bool is_medium() const { return value.index() == 2; }
-};
+using Effort = serde::Enum<"Effort", "minimal", "low", "medium", "high">;
 }  // namespace effort
 
 namespace agent {

@@ -25,13 +25,7 @@ using Upstream = serde::OneValue<"Upstream", "mock">;
 }  // namespace upstream
 
 namespace output_mode {
-struct OutputMode {
-  std::variant<serde::Unit, serde::Unit, serde::Unit> value;
-  static constexpr auto union_info() {
-    return serde::external<3>("OutputMode", {"instruction", "json_schema", "tool_call"});
-  }
-  bool operator==(const OutputMode&) const = default;
-};
+using OutputMode = serde::Enum<"OutputMode", "instruction", "json_schema", "tool_call">;
 }  // namespace output_mode
 
 namespace call {

@@ -69,7 +69,7 @@ std::optional<std::string> validate_logit_bias(const serde::IndexMap<int64_t>& b
 // Rules up to `logit_bias`, in order.
 std::optional<std::string> validate_head(const AgentBase& a) {
   if (a.model.empty()) return "`model` string cannot be empty";
-  if (a.synthetic_reasoning && a.output_mode.is_instruction()) {
+  if (a.synthetic_reasoning && a.output_mode == "instruction") {
     return "`synthetic_reasoning` cannot be true when `output_mode` is \"instruction\"";
   }
   if (a.top_logprobs && *a.top_logprobs > 20) return "`top_logprobs` must be at most 20";
@@ -135,7 +135,7 @@ void AgentBase::prepare() {
   drop_if(repetition_penalty, 1.0);
   drop_if(top_a, 0.0);
   drop_if(top_k, uint64_t{0});
-  if (verbosity && verbosity->is_medium()) verbosity.reset();
+  if (verbosity && *verbosity == "medium") verbosity.reset();
 }
 
 std::optional<std::string> AgentBase::validate() const {

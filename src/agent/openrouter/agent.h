@@ -44,25 +44,12 @@ using Upstream = serde::OneValue<"Upstream", "openrouter">;
 }  // namespace upstream
 
 namespace output_mode {
-struct OutputMode {
-  std::variant<serde::Unit, serde::Unit, serde::Unit> value;  // instruction by default
-  static constexpr auto union_info() {
-    return serde::external<3>("OutputMode", {"instruction", "json_schema", "tool_call"});
-  }
-  bool operator==(const OutputMode&) const = default;
-  bool is_instruction() const { return value.index() == 0; }
-};
+// "instruction" by default, the first value.
+using OutputMode = serde::Enum<"OutputMode", "instruction", "json_schema", "tool_call">;
 }  // namespace output_mode
 
 namespace verbosity {
-struct Verbosity {
-  std::variant<serde::Unit, serde::Unit, serde::Unit, serde::Unit> value;
-  static constexpr auto union_info() {
-    return serde::external<4>("Verbosity", {"low", "medium", "high", "max"});
-  }
-  bool operator==(const Verbosity&) const = default;
-  bool is_medium() const { return value.index() == 1; }
-};
+using Verbosity = serde::Enum<"Verbosity", "low", "medium", "high", "max">;
 }  // namespace verbosity
 
 namespace context_compression {

@@ -15,17 +15,8 @@
 namespace kestrune::agent::openrouter::provider {
 
 // Declaration order is the sort order ("int4" lowest, "unknown" highest).
-struct ProviderQuantization {
-  std::variant<serde::Unit, serde::Unit, serde::Unit, serde::Unit, serde::Unit, serde::Unit,
-               serde::Unit, serde::Unit, serde::Unit>
-      value;
-  static constexpr auto union_info() {
-    return serde::external<9>("ProviderQuantization", {"int4", "int8", "fp4", "fp6", "fp8", "fp16",
-                                                       "bf16", "fp32", "unknown"});
-  }
-  bool operator==(const ProviderQuantization&) const = default;
-  bool operator<(const ProviderQuantization& o) const { return value.index() < o.value.index(); }
-};
+using ProviderQuantization = serde::Enum<"ProviderQuantization", "int4", "int8", "fp4", "fp6", "fp8",
+                                         "fp16", "bf16", "fp32", "unknown">;
 
 struct Provider {
   std::optional<bool> allow_fallbacks;

@@ -5,7 +5,7 @@ namespace kestrune::agent::openrouter::reasoning {
 
 std::optional<Reasoning> Reasoning::prepare(Reasoning r) {
   if (r.max_tokens == 0u) r.max_tokens.reset();
-  if (r.summary_verbosity && r.summary_verbosity->is_auto()) r.summary_verbosity.reset();
+  if (r.summary_verbosity && *r.summary_verbosity == "auto") r.summary_verbosity.reset();
   if (!r.enabled) {
     if (!r.max_tokens && !r.summary_verbosity && !r.effort) return std::nullopt;
     r.enabled = true;

@@ -13,23 +13,11 @@
 
 namespace kestrune::agent::openrouter::reasoning {
 
-struct ReasoningEffort {
-  std::variant<serde::Unit, serde::Unit, serde::Unit, serde::Unit, serde::Unit, serde::Unit> value;
-  static constexpr auto union_info() {
-    return serde::external<6>("ReasoningEffort",
-                              {"none", "minimal", "low", "medium", "high", "xhigh"});
-  }
-  bool operator==(const ReasoningEffort&) const = default;
-};
+using ReasoningEffort =
+    serde::Enum<"ReasoningEffort", "none", "minimal", "low", "medium", "high", "xhigh">;
 
-struct ReasoningSummaryVerbosity {
-  std::variant<serde::Unit, serde::Unit, serde::Unit> value;
-  static constexpr auto union_info() {
-    return serde::external<3>("ReasoningSummaryVerbosity", {"auto", "concise", "detailed"});
-  }
-  bool operator==(const ReasoningSummaryVerbosity&) const = default;
-  bool is_auto() const { return value.index() == 0; }
-};
+using ReasoningSummaryVerbosity =
+    serde::Enum<"ReasoningSummaryVerbosity", "auto", "concise", "detailed">;
 
 struct Reasoning {
   std::optional<bool> enabled;

@@ -11,13 +11,7 @@
 
 namespace kestrune::agent::openrouter::system_prompt {
 
-struct SystemPromptRole {
-  std::variant<serde::Unit, serde::Unit> value;
-  static constexpr auto union_info() {
-    return serde::external<2>("SystemPromptRole", {"system", "developer"});
-  }
-  bool operator==(const SystemPromptRole&) const = default;
-};
+using SystemPromptRole = serde::Enum<"SystemPromptRole", "system", "developer">;
 
 struct SystemPrompt {
   SystemPromptRole role;

@@ -12,12 +12,7 @@
 
 namespace kestrune::agent::completions::message {
 
-struct ImageUrlDetail {
-  std::variant<serde::Unit, serde::Unit, serde::Unit> value;
-  static constexpr auto union_info() { return serde::external<3>("ImageUrlDetail", {"auto", "low", "high"}); }
-  bool is_auto() const { return value.index() == 0; }
-  bool operator==(const ImageUrlDetail&) const = default;
-};
+using ImageUrlDetail = serde::Enum<"ImageUrlDetail", "auto", "low", "high">;
 
 // A content part hands its payload on as buffered data, where a unit variant may
 // also carry an empty map ({"low": {}} reads as "low").

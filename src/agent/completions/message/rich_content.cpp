@@ -8,7 +8,7 @@ namespace kestrune::agent::completions::message {
 void RichContentPart::normalize() {
   if (auto* image = std::get_if<ImageUrlPart>(&value)) {
     auto& detail = image->image_url.detail;
-    if (detail && detail->is_auto()) detail.reset();
+    if (detail && *detail == "auto") detail.reset();
   } else if (auto* file = std::get_if<FilePart>(&value)) {
     file->file.prepare();
   }

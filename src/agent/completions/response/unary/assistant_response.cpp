@@ -17,7 +17,7 @@ AssistantResponse AssistantResponse::from(streaming::AssistantResponseChunk&& ch
   }
   out.content = std::move(chunk.content);
   out.refusal = std::move(chunk.refusal);
-  out.finish_reason = chunk.finish_reason.value_or(FinishReason::of(FinishReason::Kind::kError));
+  out.finish_reason = chunk.finish_reason.value_or(FinishReason("error"));
   out.logprobs = std::move(chunk.logprobs);
   out.service_tier = std::move(chunk.service_tier);
   out.system_fingerprint = std::move(chunk.system_fingerprint);
