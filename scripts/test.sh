@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install.sh
-jobs=$(nproc)
+jobs=${KESTRUNE_JOBS:-$(nproc)}
 
 cmake -S . -B build/tests -G Ninja -DKESTRUNE_TESTS=ON >/dev/null
 cmake --build build/tests -j "$jobs"
