@@ -290,13 +290,14 @@ void set_index(Heap& h, Value x, Value index, Value v) {
   if (x.tag == Tag::Dict) {
     DictObj* d = as_dict(x);
     if (d->frozen) fail(err::frozen("insert into"));
+    // Changing only a value is still a change: a loop over d may not do it.
+    if (d->iterating) fail(err::during_iteration("insert into dict"));
     uint64_t hk = hash(index);
     int64_t at = d->find(index, hk);
     if (at >= 0) {
       d->entries[at].value = v;
       return;
     }
-    if (d->iterating) fail(err::during_iteration("insert into dict"));
     d->insert_new(index, v, hk);
     return;
   }

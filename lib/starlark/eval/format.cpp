@@ -164,8 +164,12 @@ static Value format_field(std::string_view name, int& auto_index, bool& manual,
   if (all_digits(name)) {
     if (auto_index > 0) fail(err::format_switch(true));
     manual = true;
-    size_t i = std::stoul(std::string(name.substr(0, 9)));
-    if (name.size() > 9 || i >= pos.size()) fail(err::format_index());
+    // Leading zeros do not count: "{007}" is field 7.
+    size_t lead = name.find_first_not_of('0');
+    std::string_view digits = lead == std::string_view::npos ? "0" : name.substr(lead);
+    if (digits.size() > 18) fail(err::format_index());
+    size_t i = std::stoull(std::string(digits));
+    if (i >= pos.size()) fail(err::format_index());
     return pos[i];
   }
   if (name.find_first_of(".[") != std::string_view::npos) fail(err::format_field_syntax(name));

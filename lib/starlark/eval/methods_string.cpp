@@ -211,7 +211,29 @@ Value m_lower(Thread& t, Value self, Args&) {
   return map_cps(t, self, utf8proc_tolower, utf8proc_tolower, false);
 }
 Value m_upper(Thread& t, Value self, Args&) {
-  return map_cps(t, self, utf8proc_toupper, utf8proc_toupper, false);
+  std::string out;
+  each_cp(S(self), [&](uint32_t c, std::string_view raw) {
+    // Full mapping: a small letter whose case folding is several code points
+    // (ß to ss, the ligature ﬁ to fi) becomes the capitals of those.
+    auto k = utf8proc_category(c);
+    if (c >= 0x80 && (k == UTF8PROC_CATEGORY_LL || k == UTF8PROC_CATEGORY_LT)) {
+      utf8proc_int32_t fold[8];
+      int boundclass = 0;
+      utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), fold, 8,
+                                                   UTF8PROC_CASEFOLD, &boundclass);
+      if (n > 1 && n <= 8) {
+        for (utf8proc_ssize_t i = 0; i < n; i++)
+          append_utf8(out, static_cast<uint32_t>(utf8proc_toupper(fold[i])));
+        return;
+      }
+    }
+    uint32_t m = static_cast<uint32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c)));
+    if (m == c)
+      out += raw;
+    else
+      append_utf8(out, m);
+  });
+  return t.heap.str(std::move(out));
 }
 Value m_capitalize(Thread& t, Value self, Args&) {
   return map_cps(t, self, utf8proc_toupper, utf8proc_tolower, false);
@@ -343,9 +365,7 @@ std::vector<Value> split_space(Heap& h, std::string_view s, int64_t maxsplit, bo
       while (i < s.size() && is_space(s[i])) i++;
       if (i == s.size()) break;
       if (maxsplit >= 0 && static_cast<int64_t>(parts.size()) == maxsplit) {
-        size_t e = s.size();
-        while (e > i && is_space(s[e - 1])) e--;
-        parts.push_back(s.substr(i, e - i));
+        parts.push_back(s.substr(i));  // the unsplit rest keeps its spaces
         break;
       }
       size_t j = i;
@@ -359,9 +379,7 @@ std::vector<Value> split_space(Heap& h, std::string_view s, int64_t maxsplit, bo
       while (i > 0 && is_space(s[i - 1])) i--;
       if (i == 0) break;
       if (maxsplit >= 0 && static_cast<int64_t>(parts.size()) == maxsplit) {
-        size_t b = 0;
-        while (b < i && is_space(s[b])) b++;
-        parts.push_back(s.substr(b, i - b));
+        parts.push_back(s.substr(0, i));
         break;
       }
       size_t j = i;

@@ -157,7 +157,9 @@ void repr_rec(std::string& out, Value v, ReprState& st) {
       return;
     case Tag::Range: {
       RangeObj* r = as_range(v);
-      out += "range(" + std::to_string(r->start) + ", " + std::to_string(r->stop);
+      out += "range(";
+      if (r->start != 0 || r->step != 1) out += std::to_string(r->start) + ", ";
+      out += std::to_string(r->stop);
       if (r->step != 1) out += ", " + std::to_string(r->step);
       out += ")";
       return;
@@ -281,8 +283,10 @@ bool equal_rec(Value a, Value b, int depth) {
       return n == 1 || x->step == y->step;
     }
     case Tag::Method: {
+      // Bound to the same receiver: one object, or equal strings (immutable).
       MethodObj *x = as_method(a), *y = as_method(b);
-      return x->fn == y->fn && x->self.tag == y->self.tag && equal_rec(x->self, y->self, depth + 1);
+      if (x->fn != y->fn || x->self.tag != y->self.tag) return false;
+      return x->self.tag == Tag::String ? sv(x->self) == sv(y->self) : x->self.o == y->self.o;
     }
     default:
       return a.o == b.o;
@@ -404,7 +408,9 @@ static uint64_t hash_rec(Value v, int depth) {
       return mix(reinterpret_cast<uintptr_t>(v.o));
     case Tag::Method: {
       MethodObj* m = as_method(v);
-      return mix(reinterpret_cast<uintptr_t>(m->fn)) ^ hash_rec(m->self, depth + 1);
+      uint64_t self = m->self.tag == Tag::String ? hash_rec(m->self, depth + 1)
+                                                 : mix(reinterpret_cast<uintptr_t>(m->self.o));
+      return mix(reinterpret_cast<uintptr_t>(m->fn)) ^ self;
     }
     default:
       fail(err::unhashable(type_name(v)));

@@ -363,10 +363,26 @@ bool Scanner::ident_follows() const {
   return is_ident_char(decode_at(src_, pos_, &len));
 }
 
+// Whether a keyword starts at `at`: a number written against it (`0in x`,
+// `1if c else 2`) ends there, so the two are separate tokens.
+bool Scanner::keyword_at(size_t at) const {
+  size_t end = at;
+  while (end < src_.size()) {
+    size_t len;
+    if (!is_ident_char(decode_at(src_, end, &len))) break;
+    end += len;
+  }
+  std::string_view word = src_.substr(at, end - at);
+  for (const Keyword& k : kKeywords)
+    if (k.text == word) return true;
+  return false;
+}
+
 void Scanner::scan_number(Token& token) {
   Pos start = here();
   char p1 = peek(1);
-  if (peek() == '0' && p1 != '\0' && std::strchr("xXoObB", p1) != nullptr) {
+  if (peek() == '0' && p1 != '\0' && std::strchr("xXoObB", p1) != nullptr &&
+      !keyword_at(pos_ + 1)) {
     if (!scan_prefixed_int(token, start)) return;
   } else {
     bool is_float = false;
@@ -379,7 +395,7 @@ void Scanner::scan_number(Token& token) {
       advance();
       digits();
     }
-    if (peek() == 'e' || peek() == 'E') {
+    if ((peek() == 'e' || peek() == 'E') && !keyword_at(pos_)) {
       is_float = true;
       advance();
       if (peek() == '+' || peek() == '-') advance();
@@ -387,7 +403,7 @@ void Scanner::scan_number(Token& token) {
       digits();
       if (pos_ == exp_at) return fail(errors::invalid_float(text_from(start)), start, here());
     }
-    if (ident_follows()) {
+    if (ident_follows() && !keyword_at(pos_)) {
       while (ident_follows()) advance();
       std::string_view text = text_from(start);
       return fail(is_float ? errors::invalid_float(text) : errors::invalid_int(text), start,
@@ -423,7 +439,7 @@ bool Scanner::scan_prefixed_int(Token& token, Pos start) {
   advance();
   size_t digits_at = pos_;
   while (!at_end() && digit_value(peek()) < base) advance();
-  if (pos_ == digits_at || ident_follows()) {
+  if (pos_ == digits_at || (ident_follows() && !keyword_at(pos_))) {
     while (ident_follows()) advance();
     fail(errors::invalid_int(text_from(start)), start, here());
     return false;

@@ -131,6 +131,7 @@ class Scanner {
   bool scan_prefixed_int(Token& token, Pos start);
   void scan_float(Token& token, Pos start);
   bool ident_follows() const;
+  bool keyword_at(size_t at) const;
   std::string_view text_from(Pos start) const {
     return src_.substr(start.offset, pos_ - start.offset);
   }
