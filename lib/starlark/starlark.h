@@ -67,6 +67,18 @@ void dict_for_each(Value d, F&& f) {
     if (e.live) f(e.key, e.value);
 }
 
+// Walks over values for the embedder, outside run(). The one-argument forms
+// that natives use (repr, str, equal, compare, hash in eval/ops.h) throw
+// EvalError, which an evaluation turns into its error; these forms never
+// throw: a value nested too deeply, unhashable or unordered gives false and
+// the message in `error`.
+bool repr(Value v, std::string* out, std::string* error);
+bool str(Value v, std::string* out, std::string* error);
+bool equal(Value a, Value b, bool* out, std::string* error);
+// Three-way order of a and b, as `<` sees it.
+bool compare(Value a, Value b, int* out, std::string* error);
+bool hash(Value v, uint64_t* out, std::string* error);
+
 class Evaluation {
  public:
   explicit Evaluation(const Globals& globals);

@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view source(reinterpret_cast<const char*>(data), size);
   if (!ev.parse(source, "expression", starlark::syntax::Dialect::kit(), &error)) return 0;
   starlark::Value v;
-  if (ev.run(&v, &error)) (void)starlark::repr(v);
+  std::string text;
+  if (ev.run(&v, &error)) (void)starlark::repr(v, &text, &error);
   return 0;
 }

@@ -705,6 +705,14 @@ const char* stack_low_end() {
 }
 }  // namespace
 
+bool native_stack_short() {
+  // Room for the deepest walk step and whatever natives it calls.
+  constexpr size_t kReserve = 128u << 10;
+  const char* low = stack_low_end();
+  char here;
+  return low && &here - low < static_cast<ptrdiff_t>(kReserve);
+}
+
 void Thread::start_stack(const char* base) {
   stack_base = base;
   stack_budget = kMaxNativeStack;

@@ -49,6 +49,46 @@ std::vector<std::string> Globals::names() const {
   return out;
 }
 
+namespace {
+
+// Runs a walk, turning what it throws into false and the message.
+template <class F>
+bool checked(F&& walk, std::string* error) {
+  try {
+    walk();
+    return true;
+  } catch (const EvalError& e) {
+    *error = e.msg;
+  } catch (const std::bad_alloc&) {
+    *error = err::kOutOfMemory;
+  } catch (const std::length_error&) {
+    *error = err::kOutOfMemory;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool repr(Value v, std::string* out, std::string* error) {
+  return checked([&] { *out = repr(v); }, error);
+}
+
+bool str(Value v, std::string* out, std::string* error) {
+  return checked([&] { *out = str(v); }, error);
+}
+
+bool equal(Value a, Value b, bool* out, std::string* error) {
+  return checked([&] { *out = equal(a, b); }, error);
+}
+
+bool compare(Value a, Value b, int* out, std::string* error) {
+  return checked([&] { *out = compare(a, b, "<"); }, error);
+}
+
+bool hash(Value v, uint64_t* out, std::string* error) {
+  return checked([&] { *out = hash(v); }, error);
+}
+
 bool dict_put(Value d, Value k, Value v) {
   try {
     DictObj* dict = as_dict(d);

@@ -333,5 +333,87 @@ TEST(Robustness, DeeplyNestedValuesFailInsteadOfOverflowing) {
       std::string::npos);
 }
 
+// The value of a module, run to completion, for the walks below.
+struct Result {
+  Evaluation ev{test_globals()};
+  Value v;
+  explicit Result(const std::string& src) {
+    std::string error;
+    EXPECT_TRUE(ev.parse(src, "expression", syntax::Dialect::kit(), &error)) << error;
+    EXPECT_TRUE(ev.run(&v, &error)) << error;
+  }
+};
+
+// What each public walk says of v: its text, or "error: " and the message.
+std::vector<std::string> walk_all(Value v) {
+  std::string text, error;
+  bool same = false;
+  int order = 0;
+  uint64_t h = 0;
+  std::vector<std::string> out;
+  auto show = [&](bool ok, auto shown) { out.push_back(ok ? shown() : "error: " + error); };
+  show(repr(v, &text, &error), [&] { return text; });
+  show(str(v, &text, &error), [&] { return text; });
+  show(equal(v, v, &same, &error), [&] { return std::string(same ? "equal" : "unequal"); });
+  show(compare(v, v, &order, &error), [&] { return std::to_string(order); });
+  show(hash(v, &h, &error), [&] { return std::string("hashed"); });
+  return out;
+}
+
+TEST(PublicWalks, DeepOrSelfContainingResultsAreErrors) {
+  const std::string deep_list = "x = []\nfor i in range(2000):\n  x = [x]\nx";
+  const std::string deep_tuple = "t = ()\nfor i in range(2000):\n  t = (t,)\nt";
+  const std::string deep_dict = "d = {}\nfor i in range(2000):\n  d = {'k': d}\nd";
+  const std::string nested = "too deeply";
+  const std::string recursion = "maximum recursion depth";
+  struct Case {
+    std::string src;
+    std::vector<std::string> want;  // repr, str, equal, compare, hash
+  } cases[] = {
+      {deep_list,
+       {nested, nested, recursion, recursion, "unhashable type: list"}},
+      {deep_tuple, {nested, nested, recursion, recursion, nested}},
+      {deep_dict, {nested, nested, recursion, "dict < dict not implemented", "unhashable"}},
+      {"x = [1]\nx.append(x)\nx",
+       {"[1, [...]]", "[1, [...]]", recursion, recursion, "unhashable type: list"}},
+      {"(1, [2, 'a'])", {"(1, [2, \"a\"])", "(1, [2, \"a\"])", "equal", "0", "unhashable"}},
+  };
+  for (auto& c : cases) {
+    Result r(c.src);
+    std::vector<std::string> got = walk_all(r.v);
+    ASSERT_EQ(got.size(), c.want.size());
+    for (size_t i = 0; i < got.size(); i++)
+      EXPECT_NE(got[i].find(c.want[i]), std::string::npos)
+          << c.src << "\nwalk " << i << ": " << got[i] << "\nwant " << c.want[i];
+  }
+}
+
+TEST(PublicWalks, ASmallThreadStackEndsADeepWalkWithAnError) {
+  static Result* r;
+  Result deep("x = []\nfor i in range(990):\n  x = [x]\nx");
+  r = &deep;
+  static std::vector<std::string> got;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 << 10);
+  pthread_t th;
+  ASSERT_EQ(pthread_create(
+                &th, &attr,
+                [](void*) -> void* {
+                  got = walk_all(r->v);
+                  return nullptr;
+                },
+                nullptr),
+            0);
+  pthread_join(th, nullptr);
+  pthread_attr_destroy(&attr);
+  ASSERT_EQ(got.size(), 5u);
+  for (size_t i = 0; i < 4; i++)
+    EXPECT_TRUE(got[i].rfind("error: ", 0) == std::string::npos ||
+                got[i].find("nested too deeply") != std::string::npos ||
+                got[i].find("maximum recursion") != std::string::npos)
+        << got[i];
+}
+
 }  // namespace
 }  // namespace starlark

@@ -189,7 +189,8 @@ void repr_rec(std::string& out, Value v, ReprState& st) {
     out += is_dict ? "{...}" : (is_list ? "[...]" : "(...)");
     return;
   }
-  if (st.path.size() >= static_cast<size_t>(kMaxDepth)) fail(err::kNestingDepth);
+  if (st.path.size() >= static_cast<size_t>(kMaxDepth) || native_stack_short())
+    fail(err::kNestingDepth);
   st.path.push_back(v.o);
   if (is_list) {
     repr_seq(out, as_list(v)->items, st, '[', ']', false);
@@ -235,6 +236,7 @@ bool equal_rec(Value a, Value b, int depth);
 
 bool seq_equal(const std::vector<Value>& x, const std::vector<Value>& y, int depth) {
   if (x.size() != y.size()) return false;
+  if (native_stack_short()) fail(err::kRecursionDepth);
   for (size_t i = 0; i < x.size(); i++)
     if (!equal_rec(x[i], y[i], depth + 1)) return false;
   return true;
@@ -242,6 +244,7 @@ bool seq_equal(const std::vector<Value>& x, const std::vector<Value>& y, int dep
 
 bool dict_equal(DictObj* x, DictObj* y, int depth) {
   if (x->size() != y->size()) return false;
+  if (native_stack_short()) fail(err::kRecursionDepth);
   for (auto& e : x->entries) {
     if (!e.live) continue;
     int64_t at = y->find(e.key, e.hash);
@@ -297,6 +300,7 @@ int compare_rec(Value a, Value b, std::string_view op, int depth);
 
 int seq_compare(const std::vector<Value>& x, const std::vector<Value>& y, std::string_view op,
                 int depth) {
+  if (native_stack_short()) fail(err::kRecursionDepth);
   size_t n = std::min(x.size(), y.size());
   for (size_t i = 0; i < n; i++) {
     if (!equal_rec(x[i], y[i], depth + 1)) return compare_rec(x[i], y[i], op, depth + 1);
@@ -399,6 +403,7 @@ static uint64_t hash_rec(Value v, int depth) {
       return s->hash_;
     }
     case Tag::Tuple: {
+      if (native_stack_short()) fail(err::kNestingDepth);
       uint64_t h = 0x345678ull;
       for (Value x : as_tuple(v)->items) h = mix(h ^ hash_rec(x, depth + 1)) + 0x9e37ull;
       return h;

@@ -14,6 +14,10 @@ namespace starlark {
 
 constexpr int kMaxDepth = 1000;  // nesting bound for repr, equality, hashing
 
+// Whether the calling thread's native stack is nearly used up, so that a walk
+// must stop before it overflows (threads may have far less than the main one).
+bool native_stack_short();
+
 const char* type_name(Value v);
 bool truth(Value v);
 
