@@ -52,6 +52,9 @@ class Globals {
   bool frozen_ = false;
 };
 
+// A native that loops over many elements charges its work as it goes
+// (t.heap.work(n), one unit per element), so that a cancellation reaches it.
+//
 // Values from C++: Value::none/boolean/integer/real, Heap::big (any int),
 // Heap::str, Heap::list, Heap::tuple, Heap::dict with dict_put. Reading
 // them: Value::tag, type_name, as_int64 / to_big / int_to_double_sat, sv,
@@ -90,8 +93,14 @@ class Evaluation {
 
   // Defines a module variable before the module runs (in definition order).
   void define(std::string name, Value v);
-  // Polled every few thousand steps; returning true stops the evaluation.
-  void set_cancel_check(std::function<bool()> check) { cancelled_ = std::move(check); }
+  // Asked about every 16,000 units of work (one unit is about one element
+  // visited or 16 bytes moved: tens of microseconds), inside long builtins
+  // too; returning true stops the evaluation, whose failure() is then
+  // Failure::Cancelled. The check may leave its own state (a pending signal)
+  // for the embedder to act on after run() returns.
+  void set_cancel_check(std::function<bool()> check) {
+    heap_.set_cancel_check(std::move(check));
+  }
   // Call-stack limit in frames (the module's own frame included).
   void set_max_depth(size_t frames) { max_depth_ = frames; }
 
@@ -102,6 +111,8 @@ class Evaluation {
   // top-level statement. On failure returns false and the rendered error
   // (traceback, message, location, source excerpt).
   bool run(Value* result, std::string* error);
+  // What ended the last parse() or run() that failed; None after success.
+  Failure failure() const { return failure_; }
 
  private:
   bool run_module(Value* result, std::string* error);
@@ -112,8 +123,8 @@ class Evaluation {
   std::unique_ptr<ModuleEnv> env_;  // outlives run(): functions it returns refer to it
   syntax::Dialect dialect_;
   std::vector<std::pair<std::string, Value>> vars_;
-  std::function<bool()> cancelled_;
   size_t max_depth_ = 50;
+  Failure failure_ = Failure::None;
   bool ran_ = false;  // a module runs once: resolution rewrites its tree
 };
 

@@ -2,6 +2,7 @@
 // indexing and slicing, and the iteration guard of mutable containers.
 #include <cmath>
 
+#include "starlark/eval/bulk.h"
 #include "starlark/eval/format.h"
 #include "starlark/eval/ops.h"
 #include "starlark/eval/runtime.h"
@@ -63,14 +64,20 @@ static Value repeat(Heap& h, Value seq, Value n) {
     check(s.size(), size_t(1) << 28);
     std::string out;
     out.reserve(s.size() * k);
-    for (int64_t i = 0; i < k; i++) out += s;
+    for (int64_t i = 0; i < k; i++) {
+      h.work(1);
+      append_bytes(out, s);
+    }
     return h.str(std::move(out));
   }
   const auto& items = seq.tag == Tag::List ? as_list(seq)->items : as_tuple(seq)->items;
   check(items.size(), size_t(1) << 24);
   std::vector<Value> out;
   out.reserve(items.size() * k);
-  for (int64_t i = 0; i < k; i++) out.insert(out.end(), items.begin(), items.end());
+  for (int64_t i = 0; i < k; i++) {
+    h.work(1);
+    append_values(out, items.data(), items.size());
+  }
   return seq.tag == Tag::List ? h.list(std::move(out)) : h.tuple(std::move(out));
 }
 
@@ -82,16 +89,16 @@ static Value concat(Heap& h, Value a, Value b) {
   if (a.tag == Tag::String) {
     std::string out;
     out.reserve(sv(a).size() + sv(b).size());
-    out += sv(a);
-    out += sv(b);
+    append_bytes(out, sv(a));
+    append_bytes(out, sv(b));
     return h.str(std::move(out));
   }
   const auto& x = a.tag == Tag::List ? as_list(a)->items : as_tuple(a)->items;
   const auto& y = b.tag == Tag::List ? as_list(b)->items : as_tuple(b)->items;
   std::vector<Value> out;
   out.reserve(x.size() + y.size());
-  out.insert(out.end(), x.begin(), x.end());
-  out.insert(out.end(), y.begin(), y.end());
+  append_values(out, x.data(), x.size());
+  append_values(out, y.data(), y.size());
   return a.tag == Tag::List ? h.list(std::move(out)) : h.tuple(std::move(out));
 }
 
@@ -101,6 +108,7 @@ static Value dict_union(Heap& h, Value a, Value b) {
   for (Value src : {a, b})
     for (auto& e : as_dict(src)->entries) {
       if (!e.live) continue;
+      h.work(1);
       int64_t at = d->find(e.key, e.hash);
       if (at >= 0)
         d->entries[at].value = e.value;
@@ -125,9 +133,9 @@ Value binary(Heap& h, BinaryOp op, Value a, Value b) {
     case BinaryOp::Ge:
       return Value::boolean(compare(a, b, ">=") >= 0);
     case BinaryOp::In:
-      return Value::boolean(contains(b, a));
+      return Value::boolean(contains(h, b, a));
     case BinaryOp::NotIn:
-      return Value::boolean(!contains(b, a));
+      return Value::boolean(!contains(h, b, a));
     default:
       break;
   }
@@ -198,18 +206,17 @@ Value unary(Heap& h, UnaryOp op, Value a) {
   }
 }
 
-bool contains(Value c, Value x) {
+bool contains(Heap& h, Value c, Value x) {
   switch (c.tag) {
     case Tag::String:
       if (x.tag != Tag::String) fail(err::in_string_operand(type_name(x)));
-      return sv(c).find(sv(x)) != std::string_view::npos;
+      return find_bytes(sv(c), sv(x)) != std::string_view::npos;
     case Tag::List:
-      for (Value e : as_list(c)->items)
-        if (equal(e, x)) return true;
-      return false;
     case Tag::Tuple:
-      for (Value e : as_tuple(c)->items)
+      for (Value e : c.tag == Tag::List ? as_list(c)->items : as_tuple(c)->items) {
+        h.work(1);
         if (equal(e, x)) return true;
+      }
       return false;
     case Tag::Dict:
       return as_dict(c)->find(x, hash(x)) >= 0;
@@ -347,14 +354,29 @@ Value get_slice(Heap& h, Value x, Value lo, Value hi, Value stepv) {
   }
   if (x.tag == Tag::String) {
     std::string_view s = sv(x);
-    if (step == 1) return h.str(std::string(s.substr(start, stop > start ? stop - start : 0)));
     std::string out;
-    for (int64_t i = start; step > 0 ? i < stop : i > stop; i += step) out.push_back(s[i]);
+    if (step == 1) {
+      append_bytes(out, s.substr(start, stop > start ? stop - start : 0));
+      return h.str(std::move(out));
+    }
+    for (int64_t i = start; step > 0 ? i < stop : i > stop; i += step) {
+      h.work(1);
+      make_room(out, 1);
+      out.push_back(s[i]);
+    }
     return h.str(std::move(out));
   }
   const auto& items = x.tag == Tag::List ? as_list(x)->items : as_tuple(x)->items;
   std::vector<Value> out;
-  for (int64_t i = start; step > 0 ? i < stop : i > stop; i += step) out.push_back(items[i]);
+  if (step == 1) {
+    if (stop > start) append_values(out, items.data() + start, stop - start);
+    return x.tag == Tag::List ? h.list(std::move(out)) : h.tuple(std::move(out));
+  }
+  for (int64_t i = start; step > 0 ? i < stop : i > stop; i += step) {
+    h.work(1);
+    make_room(out, 1);
+    out.push_back(items[i]);
+  }
   return x.tag == Tag::List ? h.list(std::move(out)) : h.tuple(std::move(out));
 }
 
@@ -396,14 +418,19 @@ void fail_not_iterable(Value v) {
 }
 
 std::vector<Value> to_vector(Value v) {
+  std::vector<Value> out;
   switch (v.tag) {
     case Tag::List:
-      return as_list(v)->items;
-    case Tag::Tuple:
-      return as_tuple(v)->items;
+    case Tag::Tuple: {
+      const auto& items = v.tag == Tag::List ? as_list(v)->items : as_tuple(v)->items;
+      append_values(out, items.data(), items.size());
+      return out;
+    }
     default: {
-      std::vector<Value> out;
+      Heap* meter = active_heap();
       for_each(v, [&](Value x) {
+        if (meter) meter->work(1);
+        make_room(out, 1);
         out.push_back(x);
         return true;
       });

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "starlark/eval/bulk.h"
 #include "starlark/eval/interp.h"
 #include "starlark/eval/strings.h"
 
@@ -23,15 +24,21 @@ Value b_abs(Thread& t, Value, Args& a) {
   fail(err::want_type("abs", "x", "int or float", type_name(x)));
 }
 
-Value b_any(Thread&, Value, Args& a) {
+Value b_any(Thread& t, Value, Args& a) {
   bool r = false;
-  for_each(a.v[0], [&](Value x) { return !(r = truth(x)); });
+  for_each(a.v[0], [&](Value x) {
+    t.heap.work(1);
+    return !(r = truth(x));
+  });
   return Value::boolean(r);
 }
 
-Value b_all(Thread&, Value, Args& a) {
+Value b_all(Thread& t, Value, Args& a) {
   bool r = true;
-  for_each(a.v[0], [&](Value x) { return (r = truth(x)); });
+  for_each(a.v[0], [&](Value x) {
+    t.heap.work(1);
+    return (r = truth(x));
+  });
   return Value::boolean(r);
 }
 
@@ -66,6 +73,8 @@ Value b_enumerate(Thread& t, Value, Args& a) {
   std::vector<Value> out;
   Value i = start;
   for_each(a.v[0], [&](Value x) {
+    t.heap.work(1);
+    make_room(out, 1);
     out.push_back(t.heap.tuple({i, x}));
     i = int_add(t.heap, i, Value::integer(1));
     return true;
@@ -181,6 +190,7 @@ Value extremum(Thread& t, Args& a, const char* name, int sign) {
   bool keyed = a.has(0) && !a.v[0].is_none();
   Value best = items[0], best_key = keyed ? call1(t, a.v[0], best) : best;
   for (size_t i = 1; i < items.size(); i++) {
+    t.heap.work(1);
     Value k = keyed ? call1(t, a.v[0], items[i]) : items[i];
     if (compare(k, best_key, sign > 0 ? ">" : "<") * sign > 0) {
       best = items[i];
@@ -227,7 +237,10 @@ Value b_repr(Thread& t, Value, Args& a) {
 Value b_reversed(Thread& t, Value, Args& a) {
   if (a.v[0].tag == Tag::String) fail_not_iterable(a.v[0]);
   std::vector<Value> v = to_vector(a.v[0]);
-  std::reverse(v.begin(), v.end());
+  for (size_t i = 0, n = v.size(); i < n / 2; i++) {
+    if (i % 4096 == 0) t.heap.work(512);
+    std::swap(v[i], v[n - 1 - i]);
+  }
   return t.heap.list(std::move(v));
 }
 
@@ -267,8 +280,10 @@ Value b_zip(Thread& t, Value, Args& a) {
   if (cols.empty()) n = 0;
   std::vector<Value> out;
   for (size_t i = 0; i < n; i++) {
+    t.heap.work(1);
     std::vector<Value> row;
     for (auto& c : cols) row.push_back(c[i]);
+    make_room(out, 1);
     out.push_back(t.heap.tuple(std::move(row)));
   }
   return t.heap.list(std::move(out));
@@ -323,18 +338,27 @@ const Builtin* range_builtin() {
 void sort_values(Thread& t, std::vector<Value>& items, Value key, bool reverse) {
   std::vector<Value> keys;
   bool keyed = key.tag != Tag::Unbound && !key.is_none();
-  if (keyed)
+  if (keyed) {
+    keys.reserve(items.size());
     for (Value x : items) keys.push_back(call1(t, key, x));
+  }
   std::vector<size_t> order(items.size());
-  for (size_t i = 0; i < order.size(); i++) order[i] = i;
+  for (size_t i = 0; i < order.size(); i++) {
+    if (i % 4096 == 0) t.heap.work(256);
+    order[i] = i;
+  }
   const std::vector<Value>& k = keyed ? keys : items;
   // Merge sort tolerates inconsistent comparisons; errors propagate as exceptions.
   std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    t.heap.work(1);
     return reverse ? compare(k[y], k[x], "<") < 0 : compare(k[x], k[y], "<") < 0;
   });
   std::vector<Value> out;
   out.reserve(items.size());
-  for (size_t i : order) out.push_back(items[i]);
+  for (size_t i : order) {
+    t.heap.work(1);
+    out.push_back(items[i]);
+  }
   items = std::move(out);
 }
 
@@ -352,13 +376,17 @@ void dict_update(Thread& t, Value d, Args& a, const char* fn) {
     Value src = a.v[0];
     if (src.tag == Tag::Dict) {
       for (auto& e : as_dict(src)->entries)
-        if (e.live) put(e.key, e.value);
+        if (e.live) {
+          t.heap.work(1);
+          put(e.key, e.value);
+        }
     } else {
       if (src.tag == Tag::String || length(src) < 0) fail(err::want_iterable(fn, type_name(src)));
       size_t i = 0;
       for (Value pair : to_vector(src)) {
         if (pair.tag == Tag::String || length(pair) < 0)
           fail(err::pair_not_iterable(fn, i, type_name(pair)));
+        t.heap.work(1);
         std::vector<Value> kv = to_vector(pair);
         if (kv.size() != 2) fail(err::pair_length(fn, i, kv.size()));
         put(kv[0], kv[1]);
@@ -366,7 +394,10 @@ void dict_update(Thread& t, Value d, Args& a, const char* fn) {
       }
     }
   }
-  for (auto& [k, v] : a.kwrest) put(k, v);
+  for (auto& [k, v] : a.kwrest) {
+    t.heap.work(1);
+    put(k, v);
+  }
 }
 
 }  // namespace starlark

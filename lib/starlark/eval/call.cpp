@@ -1,6 +1,7 @@
 // Binding call arguments to builtin signatures. All argument-count, keyword
 // and parameter-type errors of builtins come from here.
 #include <cstring>
+#include <unordered_set>
 
 #include "starlark/eval/runtime.h"
 
@@ -67,6 +68,7 @@ Value call_builtin(Thread& t, const Builtin* b, Value self, const Value* pos, si
     if (!sig.has_args) fail(err::too_many_args(fn_name(b, self), sig.positional, npos));
     a.rest.assign(pos + take, pos + npos);
   }
+  std::unordered_set<std::string_view> extra_names;  // of kwrest, once it is long
   for (size_t k = 0; k < nnamed; k++) {
     std::string_view name = named[k].name;
     size_t i = 0;
@@ -75,8 +77,16 @@ Value call_builtin(Thread& t, const Builtin* b, Value self, const Value* pos, si
     if (i < sig.positional_only && sig.has_kwargs) i = np;
     if (i == np) {
       if (!sig.has_kwargs) fail(err::unexpected_kwarg(fn_name(b, self), name));
-      for (auto& [kk, vv] : a.kwrest)
-        if (sv(kk) == name) fail(err::duplicate_arg(fn_name(b, self), name));
+      t.heap.work(1);
+      bool repeated = false;
+      if (a.kwrest.size() >= 8) {
+        if (extra_names.empty())
+          for (auto& [kk, vv] : a.kwrest) extra_names.insert(sv(kk));
+        repeated = !extra_names.insert(name).second;
+      } else {
+        for (auto& [kk, vv] : a.kwrest) repeated = repeated || sv(kk) == name;
+      }
+      if (repeated) fail(err::duplicate_arg(fn_name(b, self), name));
       a.kwrest.emplace_back(t.heap.borrowed_str(name), named[k].value);
       continue;
     }

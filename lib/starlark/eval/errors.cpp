@@ -9,6 +9,10 @@ void fail(std::string msg) {
   throw EvalError(std::move(msg));
 }
 
+void fail_cancelled() {
+  throw EvalError(err::kCancelled, Failure::Cancelled);
+}
+
 namespace err {
 using S = std::string;
 S unsupported_binary(std::string_view op, std::string_view l, std::string_view r) {

@@ -18,18 +18,29 @@ struct TraceEntry {
   syntax::Span span;
 };
 
+// Why an evaluation stopped, for embedders that treat each differently.
+enum class Failure : uint8_t {
+  None,       // it did not fail
+  Error,      // the program is wrong: a parse, resolve or evaluation error
+  Cancelled,  // the embedder's cancel check asked it to stop
+  Memory,     // it needed more memory than its budget, or allocation failed
+};
+
 // A runtime failure. `span` is where it arose (once `located`); `trace`
-// gains one entry per call site the error leaves, innermost first.
+// gains one entry per call site the error leaves, innermost first. A native
+// that catches EvalError must rethrow it unless `kind` is Failure::Error.
 struct EvalError : std::exception {
   std::string msg;
   syntax::Span span;
   bool located = false;
+  Failure kind = Failure::Error;
   std::vector<TraceEntry> trace;
-  explicit EvalError(std::string m) : msg(std::move(m)) {}
+  explicit EvalError(std::string m, Failure k = Failure::Error) : msg(std::move(m)), kind(k) {}
   const char* what() const noexcept override { return msg.c_str(); }
 };
 
 [[noreturn]] void fail(std::string msg);
+[[noreturn]] void fail_cancelled();
 
 namespace err {
 std::string unsupported_binary(std::string_view op, std::string_view l, std::string_view r);

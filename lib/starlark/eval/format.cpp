@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
+#include "starlark/eval/bulk.h"
 #include "starlark/eval/ops.h"
 
 namespace starlark {
@@ -66,7 +68,10 @@ static std::string printf_float(char verb, double f) {
 static void format_one(Heap& h, std::string& out, char verb, Value x) {
   switch (verb) {
     case 's':
-      out += str(x);
+      if (x.tag == Tag::String)
+        append_bytes(out, sv(x));
+      else
+        repr_into(out, x);
       return;
     case 'r':
       repr_into(out, x);
@@ -120,6 +125,10 @@ Value percent_format(Heap& h, std::string_view fmt, Value args) {
   const std::vector<Value>* tuple = args.tag == Tag::Tuple ? &as_tuple(args)->items : nullptr;
   size_t next = 0;
   for (size_t i = 0; i < fmt.size(); i++) {
+    if (i % 4096 == 0) {
+      h.work(256);
+      make_room(out, 4096);
+    }
     char c = fmt[i];
     if (c != '%') {
       out.push_back(c);
@@ -139,6 +148,7 @@ Value percent_format(Heap& h, std::string_view fmt, Value args) {
       if (next++ > 0) fail(err::format_not_enough());
       x = args;
     }
+    h.work(1);
     format_one(h, out, verb, x);
   }
   if (tuple ? next < tuple->size() : next == 0) fail(err::format_too_many());
@@ -152,9 +162,30 @@ static bool all_digits(std::string_view s) {
   return true;
 }
 
-static Value format_field(std::string_view name, int& auto_index, bool& manual,
-                          const std::vector<Value>& pos,
-                          const std::vector<std::pair<Value, Value>>& named) {
+// The keyword arguments of a format call, found by name; many are indexed.
+class NamedArgs {
+ public:
+  explicit NamedArgs(const std::vector<std::pair<Value, Value>>& named) : named_(named) {
+    if (named.size() > 8)
+      for (auto& [k, v] : named) index_.emplace(sv(k), v);
+  }
+  const Value* find(std::string_view name) const {
+    if (!index_.empty()) {
+      auto it = index_.find(name);
+      return it == index_.end() ? nullptr : &it->second;
+    }
+    for (auto& [k, v] : named_)
+      if (sv(k) == name) return &v;
+    return nullptr;
+  }
+
+ private:
+  const std::vector<std::pair<Value, Value>>& named_;
+  std::unordered_map<std::string_view, Value> index_;
+};
+
+static Value format_field(std::string_view name, int64_t& auto_index, bool& manual,
+                          const std::vector<Value>& pos, const NamedArgs& named) {
   if (name.empty()) {
     if (manual) fail(err::format_switch(false));
     auto_index++;
@@ -173,17 +204,21 @@ static Value format_field(std::string_view name, int& auto_index, bool& manual,
     return pos[i];
   }
   if (name.find_first_of(".[") != std::string_view::npos) fail(err::format_field_syntax(name));
-  for (auto& [k, v] : named)
-    if (sv(k) == name) return v;
+  if (const Value* v = named.find(name)) return *v;
   fail(err::format_keyword(name));
 }
 
 Value str_format(Heap& h, std::string_view fmt, const std::vector<Value>& pos,
                  const std::vector<std::pair<Value, Value>>& named) {
   std::string out;
-  int auto_index = 0;
+  int64_t auto_index = 0;
   bool manual = false;
+  NamedArgs by_name(named);
   for (size_t i = 0; i < fmt.size(); i++) {
+    if (i % 4096 == 0) {
+      h.work(256);
+      make_room(out, 4096);
+    }
     char c = fmt[i];
     if (c == '}') {
       if (i + 1 < fmt.size() && fmt[i + 1] == '}') {
@@ -223,11 +258,12 @@ Value str_format(Heap& h, std::string_view fmt, const std::vector<Value>& pos,
         fail(err::unknown_conversion("!" + std::string(c2)));
       field = field.substr(0, bang);
     }
-    Value x = format_field(field, auto_index, manual, pos, named);
-    if (conv == 'r')
+    h.work(1);
+    Value x = format_field(field, auto_index, manual, pos, by_name);
+    if (conv == 'r' || x.tag != Tag::String)
       repr_into(out, x);
     else
-      out += str(x);
+      append_bytes(out, sv(x));
     i = close;
   }
   return h.str(std::move(out));

@@ -61,8 +61,10 @@ bool matches_name(std::string_view name, Value v) {
 }
 
 bool matches_all(const Expr* ty, const std::vector<Value>& items, int depth) {
-  for (Value x : items)
+  for (Value x : items) {
+    charge(1);
     if (!matches(ty, x, depth + 1)) return false;
+  }
   return true;
 }
 
@@ -88,9 +90,11 @@ bool matches(const Expr* ty, Value v, int depth) {
       if (outer == "dict" && v.tag == Tag::Dict && ix->index->kind == ExprKind::Tuple) {
         const auto& kv = ix->index->as<TupleExpr>()->elems;
         if (kv.size != 2) return true;
-        for (auto& e : as_dict(v)->entries)
+        for (auto& e : as_dict(v)->entries) {
+          charge(1);
           if (e.live && (!matches(kv[0], e.key, depth + 1) || !matches(kv[1], e.value, depth + 1)))
             return false;
+        }
       }
       return true;
     }

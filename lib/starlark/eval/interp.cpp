@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
+#include "starlark/eval/bulk.h"
 #include "starlark/eval/types.h"
 
 namespace starlark {
@@ -151,13 +153,7 @@ Value Eval::literal_int(const IntLit* e) {
   if (!e->big) return Value::integer(e->value);
   if (e->digits.size() * std::log2(e->base) > kMaxIntBits + 64)
     fail(err::int_too_large(kMaxIntBits));
-  BigInt r = 0;
-  for (char c : e->digits) {
-    if (c == '_') continue;
-    int d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-    r = r * e->base + d;
-  }
-  return h_.big(std::move(r));
+  return h_.big(parse_digits(e->digits, e->base));
 }
 
 Value Eval::eval(const Expr* e, Locals& L) {
@@ -346,12 +342,25 @@ Value Eval::call(const CallExpr* e, Locals& L) {
         case ArgKind::StarStar: {
           Value kw = ev(a.value, L);
           if (kw.tag != Tag::Dict) fail(err::starstar_not_mapping(type_name(kw)));
+          // A dict's keys differ from each other: only names given before
+          // it can repeat one.
+          size_t before = named.size();
+          std::unordered_set<std::string_view> seen;
+          if (before > 8)
+            for (size_t k = 0; k < before; k++) seen.insert(named.data()[k].name);
           for (auto& en : as_dict(kw)->entries) {
             if (!en.live) continue;
+            t_.heap.work(1);
             if (en.key.tag != Tag::String) fail(err::keyword_not_string(type_name(en.key)));
-            for (size_t k = 0; k < named.size(); k++)
-              if (named.data()[k].name == sv(en.key)) fail(err::duplicate_keyword(sv(en.key)));
-            named.push_back({sv(en.key), en.value});
+            std::string_view name = sv(en.key);
+            bool repeated = false;
+            if (before > 8)
+              repeated = seen.count(name) != 0;
+            else
+              for (size_t k = 0; k < before && !repeated; k++)
+                repeated = named.data()[k].name == name;
+            if (repeated) fail(err::duplicate_keyword(name));
+            named.push_back({name, en.value});
           }
           break;
         }
@@ -399,7 +408,9 @@ Value Eval::comprehension(const CompExpr* e, Locals& L) {
 void Eval::comp_clause(const CompExpr* e, uint32_t i, Value out, Locals& L) {
   if (i == e->clauses.size) {
     if (!e->is_dict) {
-      as_list(out)->items.push_back(ev(e->body, L));
+      Value x = ev(e->body, L);
+      make_room(as_list(out)->items, 1);
+      as_list(out)->items.push_back(x);
       return;
     }
     Value k = ev(e->body, L);
@@ -439,9 +450,11 @@ void Eval::comp_clause(const CompExpr* e, uint32_t i, Value out, Locals& L) {
       Value cond = ev(e->clauses[j].expr, L);
       if (cond.tag == Tag::Bool ? !cond.b : !truth(cond)) return true;
     }
-    if (list_leaf)
-      as_list(out)->items.push_back(ev(e->body, L));
-    else
+    if (list_leaf) {
+      Value x = ev(e->body, L);
+      make_room(as_list(out)->items, 1);
+      as_list(out)->items.push_back(x);
+    } else
       comp_clause(e, next, out, L);
     return true;
   });
@@ -505,7 +518,7 @@ void Eval::aug_assign(const AugAssignStmt* s, Locals& L) {
         if (l->iterating) fail(err::during_iteration("apply += to list"));
         if (rhs.tag == Tag::String || length(rhs) < 0) binary(h_, s->op, old, rhs);
         std::vector<Value> add = to_vector(rhs);
-        l->items.insert(l->items.end(), add.begin(), add.end());
+        append_values(l->items, add.data(), add.size());
         return old;
       }
       return binary(h_, s->op, old, rhs);

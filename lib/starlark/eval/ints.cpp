@@ -1,5 +1,6 @@
 // Integer arithmetic: int64 with overflow checks, falling back to BigInt.
 // Results are normalised through Heap::big so small values stay inline.
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -71,19 +72,38 @@ int float_int_cmp(double f, Value i) {
 }
 
 std::string int_to_string(Value a, int base) {
-  if (base == 10) return a.tag == Tag::Int ? std::to_string(a.i) : as_big(a).str();
-  BigInt v = to_big(a);
+  if (a.tag == Tag::Int) {
+    char buf[72];
+    auto r = std::to_chars(buf, buf + sizeof buf, a.i, base);
+    return std::string(buf, r.ptr);
+  }
+  if (base == 10) return as_big(a).str();
+  // Printed from the magnitude: the library's own signed hex is not "-ff".
+  BigInt v = as_big(a);
   bool neg = v < 0;
   if (neg) v = -v;
-  std::string digits;
-  const char* d = "0123456789abcdef";
-  if (v == 0) digits = "0";
-  while (v > 0) {
-    digits.push_back(d[static_cast<int>(v % base)]);
-    v /= base;
+  std::string digits = v.str(0, base == 16 ? std::ios_base::hex : std::ios_base::oct);
+  return neg ? "-" + digits : digits;
+}
+
+BigInt parse_digits(std::string_view digits, int base) {
+  // Digits go in by the word: one multiplication per word, not per digit.
+  BigInt r = 0;
+  uint64_t word = 0, scale = 1;
+  for (char c : digits) {
+    if (c == '_') continue;
+    int d = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    word = word * base + d;
+    scale *= base;
+    if (scale > UINT64_MAX / 36 / 36) {
+      charge(1);
+      r = r * scale + word;
+      word = 0;
+      scale = 1;
+    }
   }
-  if (neg) digits.push_back('-');
-  return std::string(digits.rbegin(), digits.rend());
+  if (scale > 1) r = r * scale + word;
+  return r;
 }
 
 Value int_add(Heap& h, Value a, Value b) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "starlark/eval/builtins.h"
+#include "starlark/eval/bulk.h"
 #include "starlark/eval/methods.h"
 
 namespace starlark {
@@ -25,7 +26,9 @@ DictObj* mutable_dict(Value self, const char* what) {
 }
 
 Value l_append(Thread&, Value self, Args& a) {
-  mutable_list(self, "append")->items.push_back(a.v[0]);
+  ListObj* l = mutable_list(self, "append");
+  make_room(l->items, 1);
+  l->items.push_back(a.v[0]);
   return Value::none();
 }
 
@@ -39,8 +42,15 @@ Value l_extend(Thread&, Value self, Args& a) {
   if (a.v[0].tag == Tag::String || length(a.v[0]) < 0)
     fail(err::want_iterable("extend", type_name(a.v[0])));
   std::vector<Value> add = to_vector(a.v[0]);
-  l->items.insert(l->items.end(), add.begin(), add.end());
+  append_values(l->items, add.data(), add.size());
   return Value::none();
+}
+
+// Removes one element; the rest moves down in chunks.
+void erase_at(ListObj* l, size_t i) {
+  Value* at = l->items.data() + i;
+  move_values(at, at + 1, l->items.size() - i - 1);
+  l->items.pop_back();
 }
 
 int64_t clamp_index(Args& a, size_t i, int64_t n, int64_t dflt, const char* fn) {
@@ -54,12 +64,14 @@ int64_t clamp_index(Args& a, size_t i, int64_t n, int64_t dflt, const char* fn) 
   return std::clamp<int64_t>(k, 0, n);
 }
 
-Value l_index(Thread&, Value self, Args& a) {
+Value l_index(Thread& t, Value self, Args& a) {
   auto& items = as_list(self)->items;
   int64_t n = static_cast<int64_t>(items.size());
   int64_t lo = clamp_index(a, 1, n, 0, "index"), hi = clamp_index(a, 2, n, n, "index");
-  for (int64_t i = lo; i < hi; i++)
+  for (int64_t i = lo; i < hi; i++) {
+    t.heap.work(1);
     if (equal(items[i], a.v[0])) return Value::integer(i);
+  }
   fail(err::not_in_list("index"));
 }
 
@@ -67,7 +79,11 @@ Value l_insert(Thread&, Value self, Args& a) {
   ListObj* l = mutable_list(self, "insert");
   int64_t n = static_cast<int64_t>(l->items.size());
   int64_t i = clamp_index(a, 0, n, 0, "insert");
-  l->items.insert(l->items.begin() + i, a.v[1]);
+  make_room(l->items, 1);
+  l->items.push_back(a.v[1]);
+  Value* at = l->items.data() + i;
+  move_values(at + 1, at, static_cast<size_t>(n - i));
+  *at = a.v[1];
   return Value::none();
 }
 
@@ -84,15 +100,16 @@ Value l_pop(Thread&, Value self, Args& a) {
     fail("pop: " + err::index_out_of_range(a.has(0) ? a.v[0].i : -1, n));
   }
   Value v = l->items[i];
-  l->items.erase(l->items.begin() + i);
+  erase_at(l, static_cast<size_t>(i));
   return v;
 }
 
-Value l_remove(Thread&, Value self, Args& a) {
+Value l_remove(Thread& t, Value self, Args& a) {
   ListObj* l = mutable_list(self, "remove from");
   for (size_t i = 0; i < l->items.size(); i++) {
+    t.heap.work(1);
     if (equal(l->items[i], a.v[0])) {
-      l->items.erase(l->items.begin() + i);
+      erase_at(l, i);
       return Value::none();
     }
   }
@@ -120,22 +137,34 @@ Value d_get(Thread&, Value self, Args& a) {
 
 Value d_items(Thread& t, Value self, Args&) {
   std::vector<Value> out;
+  out.reserve(as_dict(self)->size());
   for (auto& e : as_dict(self)->entries)
-    if (e.live) out.push_back(t.heap.tuple({e.key, e.value}));
+    if (e.live) {
+      t.heap.work(1);
+      out.push_back(t.heap.tuple({e.key, e.value}));
+    }
   return t.heap.list(std::move(out));
 }
 
 Value d_keys(Thread& t, Value self, Args&) {
   std::vector<Value> out;
+  out.reserve(as_dict(self)->size());
   for (auto& e : as_dict(self)->entries)
-    if (e.live) out.push_back(e.key);
+    if (e.live) {
+      t.heap.work(1);
+      out.push_back(e.key);
+    }
   return t.heap.list(std::move(out));
 }
 
 Value d_values(Thread& t, Value self, Args&) {
   std::vector<Value> out;
+  out.reserve(as_dict(self)->size());
   for (auto& e : as_dict(self)->entries)
-    if (e.live) out.push_back(e.value);
+    if (e.live) {
+      t.heap.work(1);
+      out.push_back(e.value);
+    }
   return t.heap.list(std::move(out));
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "starlark/eval/bulk.h"
 #include "starlark/eval/format.h"
 #include "starlark/eval/methods.h"
 #include "starlark/eval/strings.h"
@@ -45,7 +46,7 @@ int64_t find_impl(Value self, Args& a, bool last, const char* fn) {
   span_args(a, 1, s.size(), &lo, &hi, fn);
   if (hi < lo || hi - lo < sub.size()) return -1;
   std::string_view part = s.substr(lo, hi - lo);
-  size_t at = last ? part.rfind(sub) : part.find(sub);
+  size_t at = last ? rfind_bytes(part, sub) : find_bytes(part, sub);
   return at == std::string_view::npos ? -1 : static_cast<int64_t>(lo + at);
 }
 
@@ -66,7 +67,7 @@ Value m_rindex(Thread&, Value self, Args& a) {
   return Value::integer(r);
 }
 
-Value m_count(Thread&, Value self, Args& a) {
+Value m_count(Thread& t, Value self, Args& a) {
   std::string_view s = S(self);
   if (a.v[0].tag != Tag::String) fail(err::want_type("count", "sub", "string", type_name(a.v[0])));
   std::string_view sub = sv(a.v[0]);
@@ -76,9 +77,11 @@ Value m_count(Thread&, Value self, Args& a) {
   std::string_view part = s.substr(lo, hi - lo);
   if (sub.empty()) return Value::integer(static_cast<int64_t>(part.size()) + 1);
   int64_t n = 0;
-  for (size_t at = part.find(sub); at != std::string_view::npos;
-       at = part.find(sub, at + sub.size()))
+  for (size_t at = find_bytes(part, sub); at != std::string_view::npos;
+       at = find_bytes(part, sub, at + sub.size())) {
+    t.heap.work(1);
     n++;
+  }
   return Value::integer(n);
 }
 
@@ -92,7 +95,8 @@ Value affix(Value self, Args& a, bool prefix, const char* fn) {
       fail(err::want_type(fn, "prefix", "string or tuple of strings", type_name(x)));
     std::string_view p = sv(x);
     if (p.size() > part.size()) return false;
-    return prefix ? part.substr(0, p.size()) == p : part.substr(part.size() - p.size()) == p;
+    return bytes_equal(prefix ? part.substr(0, p.size()) : part.substr(part.size() - p.size()),
+                       p);
   };
   if (a.v[0].tag == Tag::Tuple) {
     for (Value x : as_tuple(a.v[0])->items)
@@ -143,7 +147,11 @@ bool cp_alnum(uint32_t c) {
 template <class F>
 void each_cp(std::string_view s, F&& f) {
   uint32_t cp;
-  for (size_t i = 0, n; i < s.size(); i += n) {
+  for (size_t i = 0, n, charged = 0; i < s.size(); i += n) {
+    if (i >= charged) {
+      charged = i + 4096;
+      charge(256);  // a lookup per code point: slower than a copy
+    }
     n = decode_utf8(s, i, &cp);
     if constexpr (std::is_invocable_v<F, uint32_t, std::string_view>)
       f(cp, s.substr(i, n));
@@ -199,6 +207,7 @@ Value map_cps(Thread& t, Value self, utf8proc_int32_t (*first)(utf8proc_int32_t)
   bool at_start = true;
   each_cp(S(self), [&](uint32_t c, std::string_view raw) {
     uint32_t m = static_cast<uint32_t>((at_start ? first : rest)(static_cast<utf8proc_int32_t>(c)));
+    make_room(out, 4);
     if (m == c)
       out += raw;
     else
@@ -222,12 +231,14 @@ Value m_upper(Thread& t, Value self, Args&) {
       utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), fold, 8,
                                                    UTF8PROC_CASEFOLD, &boundclass);
       if (n > 1 && n <= 8) {
+        make_room(out, 4 * static_cast<size_t>(n));
         for (utf8proc_ssize_t i = 0; i < n; i++)
           append_utf8(out, static_cast<uint32_t>(utf8proc_toupper(fold[i])));
         return;
       }
     }
     uint32_t m = static_cast<uint32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c)));
+    make_room(out, 4);
     if (m == c)
       out += raw;
     else
@@ -257,16 +268,22 @@ Value strip_impl(Thread& t, Value self, Args& a, bool left, bool right) {
   };
   size_t lo = 0, hi = s.size(), n;
   if (left)
-    while (lo < hi && strip_at_front(lo, &n)) lo += n;
+    while (lo < hi && strip_at_front(lo, &n)) {
+      t.heap.work(1 + static_cast<int64_t>(cut.size() / 16));
+      lo += n;
+    }
   if (right) {
     while (hi > lo) {
+      t.heap.work(1 + static_cast<int64_t>(cut.size() / 16));
       size_t st = hi - 1;
       while (st > lo && (static_cast<unsigned char>(s[st]) & 0xC0) == 0x80) st--;
       if (!strip_at_front(st, &n) || st + n != hi) break;
       hi = st;
     }
   }
-  return t.heap.str(std::string(s.substr(lo, hi - lo)));
+  std::string out;
+  append_bytes(out, s.substr(lo, hi - lo));
+  return t.heap.str(std::move(out));
 }
 Value m_strip(Thread& t, Value self, Args& a) {
   return strip_impl(t, self, a, true, true);
@@ -284,9 +301,10 @@ Value m_join(Thread& t, Value self, Args& a) {
   if (a.v[0].tag == Tag::String) fail_not_iterable(a.v[0]);
   for_each(a.v[0], [&](Value x) {
     if (x.tag != Tag::String) fail(err::join_element(type_name(x)));
-    if (!first) out += S(self);
+    t.heap.work(1 + static_cast<int64_t>((S(self).size() + sv(x).size()) / 16));
+    if (!first) append_bytes(out, S(self));
     first = false;
-    out += sv(x);
+    append_bytes(out, sv(x));
     return true;
   });
   return t.heap.str(std::move(out));
@@ -298,14 +316,16 @@ Value partition_impl(Thread& t, Value self, Args& a, bool last) {
     fail(err::want_type("partition", "sep", "string", type_name(a.v[0])));
   std::string_view sep = sv(a.v[0]);
   if (sep.empty()) fail(err::empty_separator("partition"));
-  size_t at = last ? s.rfind(sep) : s.find(sep);
+  size_t at = last ? rfind_bytes(s, sep) : find_bytes(s, sep);
   Heap& h = t.heap;
   if (at == std::string_view::npos) {
     if (last) return h.tuple({h.str(std::string()), h.str(std::string()), self});
     return h.tuple({self, h.str(std::string()), h.str(std::string())});
   }
-  return h.tuple(
-      {h.str(std::string(s.substr(0, at))), a.v[0], h.str(std::string(s.substr(at + sep.size())))});
+  std::string head, tail;
+  append_bytes(head, s.substr(0, at));
+  append_bytes(tail, s.substr(at + sep.size()));
+  return h.tuple({h.str(std::move(head)), a.v[0], h.str(std::move(tail))});
 }
 Value m_partition(Thread& t, Value self, Args& a) {
   return partition_impl(t, self, a, false);
@@ -316,15 +336,18 @@ Value m_rpartition(Thread& t, Value self, Args& a) {
 
 Value m_removeprefix(Thread& t, Value self, Args& a) {
   std::string_view s = S(self), p = arg_str(*find_method(self, "removeprefix"), 0, a.v[0]);
-  if (s.substr(0, p.size()) == p) return t.heap.str(std::string(s.substr(p.size())));
-  return self;
+  if (p.size() > s.size() || !bytes_equal(s.substr(0, p.size()), p)) return self;
+  std::string out;
+  append_bytes(out, s.substr(p.size()));
+  return t.heap.str(std::move(out));
 }
 
 Value m_removesuffix(Thread& t, Value self, Args& a) {
   std::string_view s = S(self), p = arg_str(*find_method(self, "removesuffix"), 0, a.v[0]);
-  if (p.size() <= s.size() && s.substr(s.size() - p.size()) == p)
-    return t.heap.str(std::string(s.substr(0, s.size() - p.size())));
-  return self;
+  if (p.size() > s.size() || !bytes_equal(s.substr(s.size() - p.size()), p)) return self;
+  std::string out;
+  append_bytes(out, s.substr(0, s.size() - p.size()));
+  return t.heap.str(std::move(out));
 }
 
 Value m_replace(Thread& t, Value self, Args& a) {
@@ -340,20 +363,21 @@ Value m_replace(Thread& t, Value self, Args& a) {
       if (i > s.size()) break;
       at = i;
     } else {
-      at = s.find(old, i);
+      at = find_bytes(s, old, i);
       if (at == std::string_view::npos) break;
     }
-    out += s.substr(i, at - i);
-    out += neu;
+    t.heap.work(1 + static_cast<int64_t>(neu.size() / 16));
+    append_bytes(out, s.substr(i, at - i));
+    append_bytes(out, neu);
     if (old.empty()) {
-      if (at < s.size()) out.push_back(s[at]);
+      if (at < s.size()) append_bytes(out, s.substr(at, 1));
       i = at + 1;
     } else {
       i = at + old.size();
     }
     done++;
   }
-  if (i <= s.size()) out += s.substr(i);
+  if (i <= s.size()) append_bytes(out, s.substr(i));
   return t.heap.str(std::move(out));
 }
 
@@ -362,35 +386,57 @@ std::vector<Value> split_space(Heap& h, std::string_view s, int64_t maxsplit, bo
   if (!right) {
     size_t i = 0;
     while (true) {
-      while (i < s.size() && is_space(s[i])) i++;
+      h.work(1);
+      while (i < s.size() && is_space(s[i])) {
+        if (i % 4096 == 0) h.work(256);
+        i++;
+      }
       if (i == s.size()) break;
       if (maxsplit >= 0 && static_cast<int64_t>(parts.size()) == maxsplit) {
+        make_room(parts, 1);
         parts.push_back(s.substr(i));  // the unsplit rest keeps its spaces
         break;
       }
       size_t j = i;
-      while (j < s.size() && !is_space(s[j])) j++;
+      while (j < s.size() && !is_space(s[j])) {
+        if (j % 4096 == 0) h.work(256);
+        j++;
+      }
+      make_room(parts, 1);
       parts.push_back(s.substr(i, j - i));
       i = j;
     }
   } else {
     size_t i = s.size();
     while (true) {
-      while (i > 0 && is_space(s[i - 1])) i--;
+      h.work(1);
+      while (i > 0 && is_space(s[i - 1])) {
+        if (i % 4096 == 0) h.work(256);
+        i--;
+      }
       if (i == 0) break;
       if (maxsplit >= 0 && static_cast<int64_t>(parts.size()) == maxsplit) {
+        make_room(parts, 1);
         parts.push_back(s.substr(0, i));
         break;
       }
       size_t j = i;
-      while (j > 0 && !is_space(s[j - 1])) j--;
+      while (j > 0 && !is_space(s[j - 1])) {
+        if (j % 4096 == 0) h.work(256);
+        j--;
+      }
+      make_room(parts, 1);
       parts.push_back(s.substr(j, i - j));
       i = j;
     }
     std::reverse(parts.begin(), parts.end());
   }
   std::vector<Value> out;
-  for (auto p : parts) out.push_back(h.str(std::string(p)));
+  out.reserve(parts.size());
+  for (auto p : parts) {
+    h.work(1);
+    out.push_back(h.str(std::string(p)));
+  }
   return out;
 }
 
@@ -410,8 +456,9 @@ Value split_impl(Thread& t, Value self, Args& a, bool right) {
   if (!right) {
     size_t i = 0;
     while (maxsplit < 0 || static_cast<int64_t>(parts.size()) < maxsplit) {
-      size_t at = s.find(sep, i);
+      size_t at = find_bytes(s, sep, i);
       if (at == std::string_view::npos) break;
+      make_room(parts, 1);
       parts.push_back(s.substr(i, at - i));
       i = at + sep.size();
     }
@@ -420,8 +467,9 @@ Value split_impl(Thread& t, Value self, Args& a, bool right) {
     size_t end = s.size();
     while (maxsplit < 0 || static_cast<int64_t>(parts.size()) < maxsplit) {
       if (end < sep.size()) break;
-      size_t at = s.rfind(sep, end - sep.size());
+      size_t at = rfind_bytes(s.substr(0, end), sep);
       if (at == std::string_view::npos) break;
+      make_room(parts, 1);
       parts.push_back(s.substr(at + sep.size(), end - at - sep.size()));
       end = at;
     }
@@ -429,7 +477,11 @@ Value split_impl(Thread& t, Value self, Args& a, bool right) {
     std::reverse(parts.begin(), parts.end());
   }
   std::vector<Value> out;
-  for (auto p : parts) out.push_back(t.heap.str(std::string(p)));
+  out.reserve(parts.size());
+  for (auto p : parts) {
+    t.heap.work(1 + static_cast<int64_t>(p.size() / 16));
+    out.push_back(t.heap.str(std::string(p)));
+  }
   return t.heap.list(std::move(out));
 }
 Value m_split(Thread& t, Value self, Args& a) {
@@ -446,9 +498,13 @@ Value m_splitlines(Thread& t, Value self, Args& a) {
   size_t i = 0;
   while (i < s.size()) {
     size_t j = i;
-    while (j < s.size() && s[j] != '\n' && s[j] != '\r') j++;
+    while (j < s.size() && s[j] != '\n' && s[j] != '\r') {
+      if (j % 4096 == 0) t.heap.work(256);
+      j++;
+    }
     size_t end = j;
     if (j < s.size()) j += (s[j] == '\r' && j + 1 < s.size() && s[j + 1] == '\n') ? 2 : 1;
+    make_room(out, 1);
     out.push_back(t.heap.str(std::string(s.substr(i, (keep ? j : end) - i))));
     i = j;
   }

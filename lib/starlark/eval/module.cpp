@@ -99,7 +99,8 @@ bool dict_put(Value d, Value k, Value v) {
     else
       dict->insert_new(k, v, hk);
     return true;
-  } catch (const EvalError&) {
+  } catch (const EvalError& e) {
+    if (e.kind != Failure::Error) throw;  // a cancellation is not a bad key
     return false;
   }
 }
@@ -125,12 +126,15 @@ bool Evaluation::parse(std::string_view source, std::string_view file_name,
     r = syntax::parse_module(source, file_name, dialect);
   } catch (const std::bad_alloc&) {
     *error = err::kOutOfMemory;
+    failure_ = Failure::Memory;
     return false;
   }
   if (!r.module) {
     *error = syntax::render_diagnostic(r.error.message, file_name, source, r.error.span);
+    failure_ = Failure::Error;
     return false;
   }
+  failure_ = Failure::None;
   module_ = std::move(r.module);
   dialect_ = dialect;
   return true;
@@ -169,13 +173,17 @@ std::string render_eval_error(const EvalError& e, const syntax::Module& m) {
 }  // namespace
 
 bool Evaluation::run(Value* result, std::string* error) {
+  failure_ = Failure::Error;
   try {
-    return run_module(result, error);
+    if (!run_module(result, error)) return false;
+    failure_ = Failure::None;
+    return true;
   } catch (const std::bad_alloc&) {
     *error = err::kOutOfMemory;
   } catch (const std::length_error&) {
     *error = err::kOutOfMemory;
   }
+  failure_ = Failure::Memory;
   return false;
 }
 
@@ -205,16 +213,19 @@ bool Evaluation::run_module(Value* result, std::string* error) {
   }
   Thread t(heap_);
   t.max_depth = max_depth_;
-  t.cancelled = cancelled_;
+  ActiveHeap active(heap_);
   try {
     *result = exec_module(t, menv);
     return true;
   } catch (const EvalError& e) {
     *error = render_eval_error(e, *module_);
+    failure_ = e.kind;
   } catch (const std::bad_alloc&) {
     *error = err::kOutOfMemory;
+    failure_ = Failure::Memory;
   } catch (const std::length_error&) {
     *error = err::kOutOfMemory;
+    failure_ = Failure::Memory;
   } catch (const std::exception& e) {
     // A native function's own failure: report it rather than unwind further.
     *error = e.what();

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <time.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,6 +54,7 @@ const Globals& test_globals() {
       try {
         call_value(t, a.v[0], nullptr, 0, nullptr, 0);
       } catch (const EvalError& e) {
+        if (e.kind != Failure::Error) throw;
         if (e.msg.find(sv(a.v[1])) == std::string::npos)
           fail("assert_fails: error " + repr(t.heap.str(e.msg)) + " lacks " + repr(a.v[1]));
         return Value::none();
@@ -316,6 +319,71 @@ TEST(Robustness, CancellationStopsARunawayLoop) {
   Value v;
   EXPECT_FALSE(ev.run(&v, &error));
   EXPECT_NE(error.find("cancelled"), std::string::npos) << error;
+}
+
+// CPU time of the calling thread in milliseconds: the work done, whatever
+// else the machine is running.
+double thread_cpu_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Runs src with a cancel check that says stop once `after_ms` of work has
+// been done; reports how much more work run() did past that moment.
+struct Stopped {
+  double overshoot_ms;
+  Failure failure;
+  std::string error;
+};
+
+Stopped run_until(const std::string& src, double after_ms) {
+  Evaluation ev(test_globals());
+  std::string error;
+  EXPECT_TRUE(ev.parse(src, "expression", syntax::Dialect::kit(), &error)) << error;
+  double deadline = thread_cpu_ms() + after_ms;
+  ev.set_cancel_check([&] { return thread_cpu_ms() >= deadline; });
+  Value v;
+  bool ok = ev.run(&v, &error);
+  return {thread_cpu_ms() - deadline, ok ? Failure::None : ev.failure(), error};
+}
+
+TEST(Cancellation, StopsSoonAfterTheCheckSaysSoInsideLongOperations) {
+  // Each would run for seconds or forever; each stops within the bound.
+  const char* cases[] = {
+      "for i in range(1 << 40):\n  pass",
+      "[0 for i in range(1 << 40) if False]",
+      "x = list(range(1 << 24))\nfor _ in range(300):\n  -1 in x",
+      "x = list(range(1 << 22))\nfor _ in range(100):\n  sorted(x, reverse = True)",
+      "x = [[1, 2, 3]] * (1 << 22)\ny = [[1, 2, 3]] * (1 << 22)\nfor _ in range(100):\n  x == y",
+      "x = list(range(1 << 22))\nfor _ in range(100):\n  x.index(x[-1])",
+      "x = list(range(1 << 22))\nfor _ in range(10000):\n  x.insert(0, 1)\n  x.pop(0)",
+      // Shared parts: a walk over x visits 2**60 elements.
+      "x = ()\nfor _ in range(60):\n  x = (x, x)\n{x: 1}",
+      "x = []\ny = []\nfor _ in range(60):\n  x = [x, x]\n  y = [y, y]\nx == y",
+      "x = []\nfor _ in range(60):\n  x = [x, x]\nstr(x)",
+      "s = 'a' * (1 << 26)\nfor _ in range(100):\n  s.find('b')",
+      "s = 'a' * (1 << 26)\nfor _ in range(100):\n  s.rfind('ba')",
+      "s = 'ab' * (1 << 25)\nfor _ in range(100):\n  s.count('ba')",
+      "s = 'a' * (1 << 26)\nt = s + ''\nfor _ in range(100):\n  s == t",
+      "s = 'a' * (1 << 26)\nfor _ in range(100):\n  'b' in s",
+      "s = 'a' * (1 << 26)\nfor _ in range(100):\n  s.replace('a', 'b', 1)",
+  };
+  for (const char* src : cases) {
+    Stopped r = run_until(src, 200);
+    EXPECT_EQ(r.failure, Failure::Cancelled) << src << "\n" << r.error;
+    EXPECT_LT(r.overshoot_ms, 100.0) << src;
+    EXPECT_NE(r.error.find("evaluation cancelled"), std::string::npos) << r.error;
+  }
+}
+
+TEST(Cancellation, OnceStoppedEveryLaterCheckStopsToo) {
+  // A native that catches errors does not catch the cancellation.
+  Stopped r = run_until(
+      "def spin():\n  for i in range(1 << 40):\n    pass\nassert_fails(spin, 'x')\n",
+      20);
+  EXPECT_EQ(r.failure, Failure::Cancelled) << r.error;
+  EXPECT_LT(r.overshoot_ms, 100.0);
 }
 
 TEST(Robustness, CyclicValuesPrintAndFailToCompare) {

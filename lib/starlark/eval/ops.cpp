@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "starlark/eval/bulk.h"
 #include "starlark/eval/runtime.h"
 #include "starlark/eval/strings.h"
 
@@ -74,7 +75,13 @@ bool truth(Value v) {
 static void quote_into(std::string& out, std::string_view s) {
   static const char* hex = "0123456789abcdef";
   out.push_back('"');
-  for (size_t i = 0; i < s.size(); i++) {
+  for (size_t i = 0, charged = 0; i < s.size(); i++) {
+    if (i >= charged) {
+      size_t part = std::min(kChunkBytes, s.size() - i);
+      charged = i + part;
+      charge_bytes(part);
+      make_room(out, 4 * part + 1);  // \x escapes take four bytes
+    }
     unsigned char c = s[i];
     switch (c) {
       case '"':
@@ -119,9 +126,11 @@ static void quote_into(std::string& out, std::string_view s) {
 }
 
 namespace {
-// Containers on the current repr path, for cycle detection.
+// Containers on the current repr path, for cycle detection, and the heap
+// its work is charged to.
 struct ReprState {
   std::vector<Object*> path;
+  Heap* meter = active_heap();
 };
 
 void repr_rec(std::string& out, Value v, ReprState& st);
@@ -130,6 +139,8 @@ void repr_seq(std::string& out, const std::vector<Value>& items, ReprState& st, 
               char close, bool tuple) {
   out.push_back(open);
   for (size_t i = 0; i < items.size(); i++) {
+    if (st.meter) st.meter->work(1);
+    make_room(out, 64);
     if (i) out += ", ";
     repr_rec(out, items[i], st);
   }
@@ -201,6 +212,8 @@ void repr_rec(std::string& out, Value v, ReprState& st) {
     bool first = true;
     for (auto& e : as_dict(v)->entries) {
       if (!e.live) continue;
+      if (st.meter) st.meter->work(1);
+      make_room(out, 64);
       if (!first) out += ", ";
       first = false;
       repr_rec(out, e.key, st);
@@ -234,19 +247,26 @@ std::string str(Value v) {
 namespace {
 bool equal_rec(Value a, Value b, int depth);
 
+// Walks over containers charge one unit per element: values that share
+// parts can make a walk far longer than the heap is large.
 bool seq_equal(const std::vector<Value>& x, const std::vector<Value>& y, int depth) {
   if (x.size() != y.size()) return false;
   if (native_stack_short()) fail(err::kRecursionDepth);
-  for (size_t i = 0; i < x.size(); i++)
+  Heap* meter = active_heap();
+  for (size_t i = 0; i < x.size(); i++) {
+    if (meter) meter->work(1);
     if (!equal_rec(x[i], y[i], depth + 1)) return false;
+  }
   return true;
 }
 
 bool dict_equal(DictObj* x, DictObj* y, int depth) {
   if (x->size() != y->size()) return false;
   if (native_stack_short()) fail(err::kRecursionDepth);
+  Heap* meter = active_heap();
   for (auto& e : x->entries) {
     if (!e.live) continue;
+    if (meter) meter->work(1);
     int64_t at = y->find(e.key, e.hash);
     if (at < 0 || !equal_rec(e.value, y->entries[at].value, depth + 1)) return false;
   }
@@ -270,7 +290,7 @@ bool equal_rec(Value a, Value b, int depth) {
     case Tag::Bool:
       return a.b == b.b;
     case Tag::String:
-      return a.o == b.o || sv(a) == sv(b);
+      return a.o == b.o || bytes_equal(sv(a), sv(b));
     case Tag::List:
       return seq_equal(as_list(a)->items, as_list(b)->items, depth);
     case Tag::Tuple:
@@ -301,8 +321,10 @@ int compare_rec(Value a, Value b, std::string_view op, int depth);
 int seq_compare(const std::vector<Value>& x, const std::vector<Value>& y, std::string_view op,
                 int depth) {
   if (native_stack_short()) fail(err::kRecursionDepth);
+  Heap* meter = active_heap();
   size_t n = std::min(x.size(), y.size());
   for (size_t i = 0; i < n; i++) {
+    if (meter) meter->work(1);
     if (!equal_rec(x[i], y[i], depth + 1)) return compare_rec(x[i], y[i], op, depth + 1);
   }
   return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
@@ -326,10 +348,8 @@ int compare_rec(Value a, Value b, std::string_view op, int depth) {
     switch (a.tag) {
       case Tag::Bool:
         return int(a.b) - int(b.b);
-      case Tag::String: {
-        int c = sv(a).compare(sv(b));
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-      }
+      case Tag::String:
+        return bytes_compare(sv(a), sv(b));
       case Tag::List:
         return seq_compare(as_list(a)->items, as_list(b)->items, op, depth);
       case Tag::Tuple:
@@ -355,6 +375,12 @@ int compare(Value a, Value b, std::string_view op) {
 uint64_t hash_bytes(std::string_view s) {
   // FNV-1a, finished with a mix so that low bits spread well.
   uint64_t h = 1469598103934665603ull;
+  while (s.size() > kChunkBytes) {
+    charge_bytes(4 * kChunkBytes);  // a byte at a time: slower than a copy
+    for (unsigned char c : s.substr(0, kChunkBytes)) h = (h ^ c) * 1099511628211ull;
+    s.remove_prefix(kChunkBytes);
+  }
+  charge_bytes(4 * s.size());
   for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdull;
@@ -404,8 +430,12 @@ static uint64_t hash_rec(Value v, int depth) {
     }
     case Tag::Tuple: {
       if (native_stack_short()) fail(err::kNestingDepth);
+      Heap* meter = active_heap();
       uint64_t h = 0x345678ull;
-      for (Value x : as_tuple(v)->items) h = mix(h ^ hash_rec(x, depth + 1)) + 0x9e37ull;
+      for (Value x : as_tuple(v)->items) {
+        if (meter) meter->work(1);
+        h = mix(h ^ hash_rec(x, depth + 1)) + 0x9e37ull;
+      }
       return h;
     }
     case Tag::Function:

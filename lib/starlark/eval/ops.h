@@ -34,7 +34,7 @@ uint64_t hash_bytes(std::string_view s);
 Value binary(Heap& h, syntax::BinaryOp op, Value a, Value b);
 Value unary(Heap& h, syntax::UnaryOp op, Value a);
 std::string_view op_text(syntax::BinaryOp op);
-bool contains(Value container, Value x);
+bool contains(Heap& h, Value container, Value x);
 
 Value get_index(Heap& h, Value x, Value index);
 void set_index(Heap& h, Value x, Value index, Value v);
@@ -56,6 +56,8 @@ double int_to_double(Value a);         // fails when too large for a finite floa
 double int_to_double_sat(Value a);     // infinity when too large
 int float_int_cmp(double f, Value i);  // exact comparison, NaN greater
 std::string int_to_string(Value a, int base = 10);
+// The value of digits in base 2 to 36 (underscores skipped), checked by the caller.
+BigInt parse_digits(std::string_view digits, int base);
 // Exact integer value of a finite float.
 Value int_from_double(Heap& h, double f);
 bool as_int64(Value v, int64_t* out);  // false when not an int or too big

@@ -107,9 +107,9 @@ struct Thread {
   Heap& heap;
   size_t depth = 0;  // active frames, the module's included
   size_t max_depth = 50;
-  std::function<bool()> cancelled;  // polled every kPollInterval steps
-  uint32_t steps = 0;
-  static constexpr uint32_t kPollInterval = 4096;
+  // Work of one evaluator step (a statement, a loop iteration or a call),
+  // in the heap's units.
+  static constexpr int64_t kStepWork = 8;
 
   // Native stack in use is bounded too: a tall expression in every frame
   // must not exhaust the C++ stack before the frame limit is reached.
@@ -126,9 +126,7 @@ struct Thread {
     if (stack_base && static_cast<size_t>(stack_base - &here) > stack_budget)
       fail(err::kStackOverflow);
   }
-  void tick() {
-    if (++steps % kPollInterval == 0 && cancelled && cancelled()) fail(err::kCancelled);
-  }
+  void tick() { heap.work(kStepWork); }
 };
 
 // Calls any callable value.

@@ -66,7 +66,11 @@ size_t count_codepoints(std::string_view s) {
 int32_t java_string_hash(std::string_view s) {
   uint32_t h = 0;
   uint32_t cp;
-  for (size_t i = 0; i < s.size(); i += decode_utf8(s, i, &cp)) {
+  for (size_t i = 0, charged = 0; i < s.size(); i += decode_utf8(s, i, &cp)) {
+    if (i >= charged) {
+      charged = i + 4096;
+      charge(512);
+    }
     decode_utf8(s, i, &cp);
     if (cp >= 0x10000) {
       uint32_t v = cp - 0x10000;
@@ -111,7 +115,6 @@ Value parse_int(Heap& h, std::string_view text, int base, bool explicit_base) {
   if (s.empty()) return invalid();
   if (s.size() * std::log2(base) > kMaxIntBits + 64)
     fail("int: " + err::int_too_large(kMaxIntBits));
-  BigInt r = 0;
   int64_t small = 0;
   bool is_small = true;
   for (char c : s) {
@@ -121,10 +124,10 @@ Value parse_int(Heap& h, std::string_view text, int base, bool explicit_base) {
         (__builtin_mul_overflow(small, base, &small) || __builtin_add_overflow(small, d, &small))) {
       is_small = false;
     }
-    r = r * base + d;
   }
   (void)explicit_base;
   if (is_small) return Value::integer(neg ? -small : small);
+  BigInt r = parse_digits(s, base);
   return h.big(neg ? BigInt(-r) : r);
 }
 

@@ -1,9 +1,35 @@
 // Heap ownership and the ordered dict's hash index.
 #include <cstdio>
 
+#include "starlark/eval/bulk.h"
 #include "starlark/eval/ops.h"
 
 namespace starlark {
+
+namespace {
+thread_local Heap* tls_active = nullptr;
+}  // namespace
+
+Heap* active_heap() {
+  return tls_active;
+}
+
+ActiveHeap::ActiveHeap(Heap& h) : prev_(tls_active) {
+  tls_active = &h;
+}
+
+ActiveHeap::~ActiveHeap() {
+  tls_active = prev_;
+}
+
+void Heap::poll() {
+  fuel_ = kPollWork;
+  if (!cancelled_ && cancel_ && cancel_()) cancelled_ = true;
+  if (cancelled_) {
+    fuel_ = 0;  // any further work stops at once
+    fail_cancelled();
+  }
+}
 
 Heap::~Heap() {
   // Iterative: a long chain of objects must not recurse.
@@ -77,33 +103,45 @@ int64_t DictObj::find(Value key, uint64_t h) const {
 }
 
 void DictObj::rebuild(size_t capacity) {
-  // Compact away tombstones first so positions stay dense.
-  if (live_count != entries.size()) {
-    size_t w = 0;
-    for (size_t r = 0; r < entries.size(); r++)
-      if (entries[r].live) entries[w++] = entries[r];
-    entries.resize(w);
+  // Built aside and swapped in at the end, so that a cancellation part way
+  // leaves the dict as it was. Tombstones are compacted away first so that
+  // positions stay dense.
+  std::vector<Entry> dense;
+  bool compact = live_count != entries.size();
+  if (compact) {
+    dense.reserve(live_count);
+    for (size_t r = 0; r < entries.size(); r++) {
+      if (r % 4096 == 0) charge(1024);
+      if (entries[r].live) dense.push_back(entries[r]);
+    }
   }
-  index.assign(capacity, -1);
+  const std::vector<Entry>& es = compact ? dense : entries;
+  std::vector<int32_t> fresh(capacity, -1);
   size_t mask = capacity - 1;
-  for (size_t e = 0; e < entries.size(); e++) {
-    size_t i = entries[e].hash & mask;
-    while (index[i] != -1) i = (i + 1) & mask;
-    index[i] = static_cast<int32_t>(e);
+  for (size_t e = 0; e < es.size(); e++) {
+    if (e % 4096 == 0) charge(1024);
+    size_t i = es[e].hash & mask;
+    while (fresh[i] != -1) i = (i + 1) & mask;
+    fresh[i] = static_cast<int32_t>(e);
   }
+  if (compact) entries.swap(dense);
+  index.swap(fresh);
 }
 
 void DictObj::insert_new(Value key, Value value, uint64_t h) {
   constexpr size_t kLinear = 8;
+  // Everything that may stop (a rebuild, a move to a larger block) comes
+  // before the entry goes in.
+  if ((!index.empty() || entries.size() + 1 > kLinear) &&
+      (index.empty() || (entries.size() + 1) * 2 > index.size())) {
+    size_t cap = 16;
+    while (cap < (live_count + 1) * 3) cap *= 2;
+    rebuild(cap);
+  }
+  make_room(entries, 1);
   entries.push_back({key, value, h, true});
   live_count++;
-  if (entries.size() <= kLinear && index.empty()) return;
-  if (index.empty() || entries.size() * 2 > index.size()) {
-    size_t cap = 16;
-    while (cap < live_count * 3) cap *= 2;
-    rebuild(cap);
-    return;
-  }
+  if (index.empty()) return;
   size_t mask = index.size() - 1;
   size_t i = h & mask;
   while (index[i] >= 0) i = (i + 1) & mask;

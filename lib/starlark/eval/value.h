@@ -7,6 +7,7 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,12 +157,25 @@ struct DictObj final : Object {
 };
 
 // Owns every object made during one evaluation; frees them all at once.
+// It also keeps the evaluation's work clock: one unit of work is about one
+// element visited or 16 bytes moved, and the cancel check is asked once per
+// kPollWork units, so an evaluation stops within a fraction of a millisecond
+// of work after the check says so, inside a builtin as well as between steps.
 class Heap {
  public:
+  static constexpr int64_t kPollWork = 1 << 14;
+
   Heap() = default;
   Heap(const Heap&) = delete;
   Heap& operator=(const Heap&) = delete;
   ~Heap();
+
+  // Charges work; may throw the cancellation (EvalError, Failure::Cancelled).
+  void work(int64_t units) {
+    if ((fuel_ -= units) < 0) poll();
+  }
+  void set_cancel_check(std::function<bool()> check) { cancel_ = std::move(check); }
+  bool cancelled() const { return cancelled_; }
 
   template <class T, class... A>
   T* make(A&&... a) {
@@ -180,7 +194,31 @@ class Heap {
   Value big(BigInt v);  // normalises to a small int when it fits
 
  private:
+  void poll();
+
   Object* head_ = nullptr;
+  int64_t fuel_ = kPollWork;
+  bool cancelled_ = false;  // once asked to stop, every later poll stops too
+  std::function<bool()> cancel_;
+};
+
+// The heap of the evaluation running on this thread, or null outside run();
+// walks that are handed no heap charge their work to it.
+Heap* active_heap();
+inline void charge(int64_t units) {
+  if (Heap* h = active_heap()) h->work(units);
+}
+
+// Makes a heap the active one for a scope (evaluations may nest).
+class ActiveHeap {
+ public:
+  explicit ActiveHeap(Heap& h);
+  ~ActiveHeap();
+  ActiveHeap(const ActiveHeap&) = delete;
+  ActiveHeap& operator=(const ActiveHeap&) = delete;
+
+ private:
+  Heap* prev_;
 };
 
 // Typed views; the caller has checked the tag.

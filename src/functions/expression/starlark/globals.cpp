@@ -31,11 +31,12 @@ double numeric_arg(const char* fn, sl::Value v) {
   return d;
 }
 
-sl::Value custom_sum(sl::Thread&, sl::Args& a) {
+sl::Value custom_sum(sl::Thread& t, sl::Args& a) {
   sl::Value xs = a.v[0];
   if (xs.tag != sl::Tag::List) sl::fail(sl::err::want_type("sum", "xs", "list", sl::type_name(xs)));
   double total = 0.0;
   for (sl::Value x : sl::as_list(xs)->items) {
+    t.heap.work(1);  // a long list is summed within the cancellation's reach
     double d;
     if (!numeric(x, &d)) sl::fail(std::string("sum: expected number, got ") + sl::type_name(x));
     total += d;
