@@ -126,6 +126,15 @@ bool fatal_pending() {
 
 }  // namespace
 
+PyObject* interned(const serde::Name& n) {
+  uint32_t slot = n.cache.load(std::memory_order_relaxed);
+  if (slot == 0) {
+    slot = name_id(n.text) + 1;
+    n.cache.store(slot, std::memory_order_relaxed);
+  }
+  return name(slot - 1);
+}
+
 bool fail_python(ReadState& st) {
   if (fatal_pending()) {
     st.aborted = true;

@@ -87,15 +87,6 @@ bool py_read_field(PyObject* obj, typename F::Type& member, ReadState& st) {
   }
 }
 
-template <class F>
-PyObject* py_write_field(const typename F::Type& member) {
-  if constexpr (requires { F::Codec::py_write(member); }) {
-    return F::Codec::py_write(member);
-  } else {
-    return py_write(member);
-  }
-}
-
 template <class T>
 bool py_read_record(PyObject* obj, T& out, ReadState& st) {
   Entries entries;
@@ -159,18 +150,6 @@ bool py_read_enum(PyObject* obj, T& out, ReadState& st) {
 }
 
 template <class T>
-PyObject* py_write_enum(const T& x) {
-  static const auto ids = [] {
-    std::array<NameId, T::kValues.size()> out{};
-    for (size_t k = 0; k < out.size(); ++k) out[k] = name_id(T::kValues[k]);
-    return out;
-  }();
-  PyObject* s = name(ids[x.index()]);
-  Py_XINCREF(s);
-  return s;
-}
-
-template <class T>
 bool py_read_external(PyObject* obj, T& out, ReadState& st) {
   using V = decltype(out.value);
   constexpr auto info = T::union_info();
@@ -191,125 +170,6 @@ bool py_read_external(PyObject* obj, T& out, ReadState& st) {
     if (ok) out.value.template emplace<i.value>(std::move(alt));
   });
   return ok;
-}
-
-// Name numbers of a record's fields, given once per record type.
-template <class T>
-const NameId* field_name_ids() {
-  static const auto ids = [] {
-    std::array<NameId, serde::field_count<T>() + 1> out{};
-    serde::for_each_field<T>([&](const auto& f, auto i) { out[i.value] = name_id(f.name); });
-    return out;
-  }();
-  return ids.data();
-}
-
-template <class T>
-bool py_write_internal_fields(const T& x, PyObject* dict);
-
-// A union's tag key and variant names as the interpreter's interned strs.
-template <class T>
-PyObject* union_tag_key() {
-  static const NameId id = name_id(T::union_info().tag);
-  return name(id);
-}
-
-template <class T>
-PyObject* union_variant_name(size_t i) {
-  static const auto ids = [] {
-    constexpr auto info = T::union_info();
-    std::array<NameId, info.variants.size()> out{};
-    for (size_t k = 0; k < out.size(); ++k) out[k] = name_id(info.variants[k]);
-    return out;
-  }();
-  return name(ids[i]);
-}
-
-template <class T>
-bool py_write_fields(const T& x, PyObject* dict) {
-  const NameId* ids = field_name_ids<T>();
-  bool ok = true;
-  serde::for_each_field<T>([&](const auto& f, auto i) {
-    using F = std::decay_t<decltype(f)>;
-    using Type = typename F::Type;
-    if (!ok) return;
-    const Type& member = x.*(f.member);
-    if constexpr (serde::RecordType<Type>) {
-      if (f.flags & serde::kFlatten) {
-        ok = py_write_fields(member, dict);
-        return;
-      }
-    } else if constexpr (serde::UnionType<Type>) {
-      if (f.flags & serde::kFlatten) {
-        ok = py_write_internal_fields(member, dict);
-        return;
-      }
-    }
-    if (serde::omitted_when_written(f, member)) return;
-    Owned value = Owned::steal(py_write_field<F>(member));
-    PyObject* key = value.empty() ? nullptr : name(ids[i.value]);
-    ok = key && PyDict_SetItem(dict, key, value.get()) == 0;
-  });
-  return ok;
-}
-
-// A union flattened into the enclosing dict: a tagged one's tag, then the
-// variant's fields; an untagged one's chosen variant's.
-template <class T>
-bool py_write_internal_fields(const T& x, PyObject* dict) {
-  constexpr auto info = T::union_info();
-  if constexpr (info.kind == serde::UnionKind::kUntagged) {
-    return std::visit(
-        [&](const auto& alt) {
-          using Alt = std::decay_t<decltype(alt)>;
-          if constexpr (serde::RecordType<Alt>) return py_write_fields(alt, dict);
-          if constexpr (serde::UnionType<Alt>) return py_write_internal_fields(alt, dict);
-          return true;
-        },
-        x.value);
-  }
-  PyObject* key = union_tag_key<T>();
-  PyObject* tag = union_variant_name<T>(x.value.index());
-  if (!key || !tag || PyDict_SetItem(dict, key, tag) != 0) return false;
-  return std::visit(
-      [&](const auto& alt) {
-        if constexpr (serde::RecordType<std::decay_t<decltype(alt)>>) return py_write_fields(alt, dict);
-        return true;
-      },
-      x.value);
-}
-
-template <class T>
-PyObject* py_write_union(const T& x) {
-  constexpr auto info = T::union_info();
-  return std::visit(
-      [&](const auto& alt) -> PyObject* {
-        using Alt = std::decay_t<decltype(alt)>;
-        if constexpr (info.kind == serde::UnionKind::kUntagged) {
-          return py_write(alt);
-        } else if constexpr (info.kind == serde::UnionKind::kInternal) {
-          Owned dict = Owned::steal(PyDict_New());
-          PyObject* key = union_tag_key<T>();
-          PyObject* tag = union_variant_name<T>(x.value.index());
-          if (dict.empty() || !key || !tag || PyDict_SetItem(dict.get(), key, tag) != 0) return nullptr;
-          if constexpr (serde::RecordType<Alt>) {
-            if (!py_write_fields(alt, dict.get())) return nullptr;
-          }
-          return dict.release();
-        } else {
-          Owned tag = Owned::borrow(union_variant_name<T>(x.value.index()));
-          if constexpr (std::is_same_v<Alt, serde::Unit>) {
-            return tag.release();
-          } else {
-            Owned dict = Owned::steal(PyDict_New());
-            Owned data = Owned::steal(py_write(alt));
-            if (dict.empty() || tag.empty() || data.empty()) return nullptr;
-            if (PyDict_SetItem(dict.get(), tag.get(), data.get()) != 0) return nullptr;
-            return dict.release();
-          }
-        }
-      },
-      x.value);
 }
 
 }  // namespace detail
@@ -645,19 +505,52 @@ bool py_read(PyObject* obj, T& out, ReadState& st) {
   }
 }
 
-template <class T>
-PyObject* py_write(const T& x) {
-  if constexpr (serde::RecordType<T>) {
-    Owned dict = Owned::steal(PyDict_New());
-    if (dict.empty() || !detail::py_write_fields(x, dict.get())) return nullptr;
-    return dict.release();
-  } else if constexpr (serde::EnumType<T>) {
-    return detail::py_write_enum(x);
-  } else if constexpr (serde::UnionType<T>) {
-    return detail::py_write_union(x);
-  } else {
+// The Python form of the walk: keys and variant names are the interpreter's
+// interned strs, made once per name.
+PyObject* interned(const serde::Name& n);
+
+struct PySink {
+  using Result = PyObject*;  // a new reference, or null with an error set
+  using Map = Owned;
+  static constexpr bool kPresentOnly = false;
+
+  Map open_map() { return Owned::steal(PyDict_New()); }
+  template <class Fn>
+  bool entry(Map& dict, const serde::Name& key, Fn&& value) {
+    if (dict.empty()) return false;
+    Owned v = Owned::steal(value());
+    PyObject* k = v.empty() ? nullptr : interned(key);
+    return k && PyDict_SetItem(dict.get(), k, v.get()) == 0;
+  }
+  PyObject* close_map(Map& dict, bool ok) { return ok ? dict.release() : nullptr; }
+  PyObject* name(const serde::Name& n) {
+    PyObject* s = interned(n);
+    Py_XINCREF(s);
+    return s;
+  }
+  template <class F>
+  PyObject* field(const typename F::Type& member) {
+    using C = typename F::Codec;
+    if constexpr (!std::is_void_v<C>) {
+      static_assert(requires(serde::JsonWriter& w) { C::write(member, w); } == requires { C::py_write(member); },
+                    "a field codec that writes one form must write every form");
+    }
+    if constexpr (requires { C::py_write(member); }) {
+      return C::py_write(member);
+    } else {
+      return py_write(member);
+    }
+  }
+  template <class T>
+  PyObject* leaf(const T& x) {
     return PyCodec<T>::write(x);
   }
+};
+
+template <class T>
+PyObject* py_write(const T& x) {
+  PySink sink;
+  return serde::walk(x, sink);
 }
 
 // ---- Leaf types ----

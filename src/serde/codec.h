@@ -16,6 +16,7 @@
 #include "serde/json.h"
 #include "serde/record.h"
 #include "serde/value.h"
+#include "serde/walk.h"
 
 namespace kestrune::serde {
 
@@ -113,15 +114,6 @@ bool read_field(const F& f, const Value& v, typename F::Type& member, ReadState&
     return F::Codec::read(v, member, st);
   } else {
     return read_value(v, member, st);
-  }
-}
-
-template <class F>
-void write_field(const F& f, const typename F::Type& member, JsonWriter& w) {
-  if constexpr (requires { F::Codec::write(member, w); }) {
-    F::Codec::write(member, w);
-  } else {
-    write_json(member, w);
   }
 }
 
@@ -431,93 +423,6 @@ bool read_external(const Value& v, T& out, ReadState& st) {
   return ok;
 }
 
-template <class T>
-void write_internal_fields(const T& x, JsonWriter& w, bool& first);
-
-template <class T>
-void write_fields(const T& x, JsonWriter& w, bool& first) {
-  for_each_field<T>([&](const auto& f, auto) {
-    using Type = typename std::decay_t<decltype(f)>::Type;
-    const Type& member = x.*(f.member);
-    if constexpr (RecordType<Type>) {
-      if (f.flags & kFlatten) {
-        write_fields(member, w, first);
-        return;
-      }
-    } else if constexpr (UnionType<Type>) {
-      if (f.flags & kFlatten) {
-        write_internal_fields(member, w, first);
-        return;
-      }
-    }
-    if (omitted_when_written(f, member)) return;
-    if (!first) w.raw(',');
-    first = false;
-    w.raw('"');
-    w.raw(f.name);
-    w.raw("\":");
-    write_field(f, member, w);
-  });
-}
-
-// A flattened union's entries without braces: a tagged one's tag, then the
-// variant's fields; an untagged one's chosen variant's.
-template <class T>
-void write_internal_fields(const T& x, JsonWriter& w, bool& first) {
-  constexpr auto info = T::union_info();
-  if constexpr (info.kind == UnionKind::kUntagged) {
-    std::visit(
-        [&](const auto& alt) {
-          using Alt = std::decay_t<decltype(alt)>;
-          if constexpr (RecordType<Alt>) {
-            write_fields(alt, w, first);
-          } else if constexpr (UnionType<Alt>) {
-            write_internal_fields(alt, w, first);
-          }
-        },
-        x.value);
-    return;
-  }
-  if (!first) w.raw(',');
-  first = false;
-  w.raw('"');
-  w.raw(info.tag);
-  w.raw("\":");
-  w.string(info.variants[x.value.index()]);
-  std::visit(
-      [&](const auto& alt) {
-        if constexpr (RecordType<std::decay_t<decltype(alt)>>) write_fields(alt, w, first);
-      },
-      x.value);
-}
-
-template <class T>
-void write_union(const T& x, JsonWriter& w) {
-  constexpr auto info = T::union_info();
-  std::visit(
-      [&](const auto& alt) {
-        using Alt = std::decay_t<decltype(alt)>;
-        std::string_view name = info.variants[x.value.index()];
-        if constexpr (info.kind == UnionKind::kUntagged) {
-          write_json(alt, w);
-        } else if constexpr (info.kind == UnionKind::kInternal) {
-          w.raw('{');
-          bool first = true;
-          write_internal_fields(x, w, first);
-          w.raw('}');
-        } else if constexpr (std::is_same_v<Alt, Unit>) {
-          w.string(name);
-        } else {
-          w.raw('{');
-          w.string(name);
-          w.raw(':');
-          write_json(alt, w);
-          w.raw('}');
-        }
-      },
-      x.value);
-}
-
 }  // namespace detail
 
 template <class T>
@@ -536,20 +441,55 @@ bool read_value(const Value& v, T& out, ReadState& st) {
   }
 }
 
+// The compact JSON form of the walk: keys are written as they are declared
+// (plain names need no escapes).
+struct JsonSink {
+  using Result = bool;
+  using Map = bool;  // no entry written yet
+  static constexpr bool kPresentOnly = false;
+  JsonWriter& w;
+
+  Map open_map() {
+    w.raw('{');
+    return true;
+  }
+  template <class Fn>
+  bool entry(Map& first, const Name& key, Fn&& value) {
+    if (!first) w.raw(',');
+    first = false;
+    w.raw('"');
+    w.raw(key.text);
+    w.raw("\":");
+    return value();
+  }
+  bool close_map(Map&, bool) {
+    w.raw('}');
+    return true;
+  }
+  bool name(const Name& n) {
+    w.string(n.text);
+    return true;
+  }
+  template <class F>
+  bool field(const typename F::Type& member) {
+    if constexpr (requires { F::Codec::write(member, w); }) {
+      F::Codec::write(member, w);
+    } else {
+      write_json(member, w);
+    }
+    return true;
+  }
+  template <class T>
+  bool leaf(const T& x) {
+    Codec<T>::write(x, w);
+    return true;
+  }
+};
+
 template <class T>
 void write_json(const T& x, JsonWriter& w) {
-  if constexpr (RecordType<T>) {
-    w.raw('{');
-    bool first = true;
-    detail::write_fields(x, w, first);
-    w.raw('}');
-  } else if constexpr (EnumType<T>) {
-    w.string(x.name());
-  } else if constexpr (UnionType<T>) {
-    detail::write_union(x, w);
-  } else {
-    Codec<T>::write(x, w);
-  }
+  JsonSink sink{w};
+  walk(x, sink);
 }
 
 template <class T>

@@ -1,0 +1,181 @@
+// Writing a value through a sink: the one walk over the record declarations that
+// every written form shares (compact JSON, Python, the JMESPath form). The walk
+// decides what the declarations say (field order, flattened members, absent
+// optionals left out or written as null, a tagged union's tag first, an untagged
+// union as its variant, an external union's variant name); the sink only makes
+// its own maps, texts and leaves.
+//
+// A sink provides:
+//   using Result;                      what a written value is (false/null: failed)
+//   using Map;                         a map being built
+//   static constexpr bool kPresentOnly;  absent optionals are never written (no
+//                                      kWriteNull, no kOmitEmpty)
+//   Map open_map();
+//   bool entry(Map&, const Name& key, Fn value);  value() gives the entry's Result
+//   Result close_map(Map&, bool ok);
+//   Result name(const Name&);          a variant or enumeration value written as text
+//   template <class F> Result field(const typename F::Type&);  a field, with F's codec
+//   template <class T> Result leaf(const T&);  a type that is no record, union or enum
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "serde/record.h"
+
+namespace kestrune::serde {
+
+// A field, tag or variant name. `cache` is free for one form to keep its own
+// handle of the text (the Python form keeps its interned str's number + 1).
+struct Name {
+  std::string_view text;
+  mutable std::atomic<uint32_t> cache{0};
+};
+
+// What the walk and the readers need of a record type, computed once from its
+// declaration.
+template <class T>
+struct RecordPlan {
+  static constexpr size_t kCount = field_count<T>();
+  static inline const std::array<Name, kCount> names = [] {
+    return [&]<size_t... I>(std::index_sequence<I...>) {
+      return std::array<Name, kCount>{{Name{std::get<I>(T::fields()).name}...}};
+    }(std::make_index_sequence<kCount>{});
+  }();
+  // Position of a field by name, or -1.
+  static int find(std::string_view text) {
+    for (size_t i = 0; i < kCount; ++i) {
+      if (names[i].text == text) return static_cast<int>(i);
+    }
+    return -1;
+  }
+};
+
+template <size_t N>
+struct NameList {
+  std::array<Name, N> names;
+};
+
+template <size_t N, size_t... I>
+NameList<N> make_names(const std::array<std::string_view, N>& texts, std::index_sequence<I...>) {
+  return {{{Name{texts[I]}...}}};
+}
+
+template <class T>
+struct UnionPlan {
+  static constexpr auto kInfo = T::union_info();
+  static inline const Name tag{kInfo.tag};
+  static inline const NameList<kInfo.variants.size()> variants =
+      make_names(kInfo.variants, std::make_index_sequence<kInfo.variants.size()>{});
+};
+
+template <class T>
+struct EnumPlan {
+  static inline const NameList<T::kValues.size()> values =
+      make_names(T::kValues, std::make_index_sequence<T::kValues.size()>{});
+};
+
+template <class Sink, class T>
+typename Sink::Result walk(const T& x, Sink& s);
+
+namespace detail {
+
+template <class Sink, class T>
+bool walk_fields(const T& x, Sink& s, typename Sink::Map& m);
+
+// A flattened member's entries, written into the holder's map: a record's fields,
+// a tagged union's tag then its variant's fields, an untagged union's variant's.
+template <class Sink, class T>
+bool walk_inline(const T& x, Sink& s, typename Sink::Map& m) {
+  if constexpr (RecordType<T>) {
+    return walk_fields(x, s, m);
+  } else {
+    using P = UnionPlan<T>;
+    if constexpr (P::kInfo.kind == UnionKind::kInternal) {
+      const Name& variant = P::variants.names[x.value.index()];
+      if (!s.entry(m, P::tag, [&] { return s.name(variant); })) return false;
+    }
+    return std::visit(
+        [&](const auto& alt) {
+          using Alt = std::decay_t<decltype(alt)>;
+          if constexpr (RecordType<Alt> || UnionType<Alt>) {
+            return walk_inline(alt, s, m);
+          } else {
+            return true;
+          }
+        },
+        x.value);
+  }
+}
+
+template <class Sink, class T>
+bool walk_fields(const T& x, Sink& s, typename Sink::Map& m) {
+  bool ok = true;
+  for_each_field<T>([&](const auto& f, auto i) {
+    using F = std::decay_t<decltype(f)>;
+    using Type = typename F::Type;
+    if (!ok) return;
+    const Type& member = x.*(F::member);
+    if constexpr (RecordType<Type> || UnionType<Type>) {
+      if (f.flags & kFlatten) {
+        ok = walk_inline(member, s, m);
+        return;
+      }
+    }
+    if constexpr (Sink::kPresentOnly) {
+      if constexpr (IsOptional<Type>::value) {
+        if (!member) return;
+      }
+    } else if (omitted_when_written(f, member)) {
+      return;
+    }
+    ok = s.entry(m, RecordPlan<T>::names[i.value], [&] { return s.template field<F>(member); });
+  });
+  return ok;
+}
+
+}  // namespace detail
+
+template <class Sink, class T>
+typename Sink::Result walk(const T& x, Sink& s) {
+  if constexpr (RecordType<T>) {
+    auto m = s.open_map();
+    bool ok = detail::walk_fields(x, s, m);
+    return s.close_map(m, ok);
+  } else if constexpr (EnumType<T>) {
+    return s.name(EnumPlan<T>::values.names[x.index()]);
+  } else if constexpr (UnionType<T>) {
+    using P = UnionPlan<T>;
+    if constexpr (P::kInfo.kind == UnionKind::kInternal) {
+      auto m = s.open_map();
+      bool ok = detail::walk_inline(x, s, m);
+      return s.close_map(m, ok);
+    } else {
+      return std::visit(
+          [&](const auto& alt) -> typename Sink::Result {
+            using Alt = std::decay_t<decltype(alt)>;
+            if constexpr (P::kInfo.kind == UnionKind::kUntagged) {
+              return walk(alt, s);
+            } else {
+              const Name& variant = P::variants.names[x.value.index()];
+              if constexpr (std::is_same_v<Alt, Unit>) {
+                return s.name(variant);
+              } else {
+                auto m = s.open_map();
+                bool ok = s.entry(m, variant, [&] { return walk(alt, s); });
+                return s.close_map(m, ok);
+              }
+            }
+          },
+          x.value);
+    }
+  } else {
+    return s.leaf(x);
+  }
+}
+
+}  // namespace kestrune::serde
