@@ -24,43 +24,12 @@ bool read_remote_agents(PyObject* obj, swarm::RemoteAgents& out, ReadState& st) 
   return true;
 }
 
-// Whether a plain dict has the str key; false for any other key kind, so a
-// lookup never runs a foreign __eq__.
-bool has_text_key(PyObject* dict, std::string_view name, bool& sure) {
-  Py_ssize_t pos = 0;
-  PyObject *key, *value;
-  sure = true;
-  while (PyDict_Next(dict, &pos, &key, &value)) {
-    std::string_view text;
-    if (!PyUnicode_CheckExact(key) || !strict::text(key, text)) {
-      sure = false;
-      return false;
-    }
-    if (text == name) return true;
-  }
-  return false;
-}
-
-// Most definitions are plain dicts without `description`: the remote form cannot
-// read them, so they are read straight into the inline form when the strict
-// reader is sure of the outcome, and through the buffered union otherwise.
-bool read_definition(PyObject* obj, agent::agent::AgentBase& out, ReadState& st) {
-  bool sure = false;
-  if (PyDict_CheckExact(obj) && !has_text_key(obj, "description", sure) && sure) {
-    auto& inline_form = out.value.emplace<agent::agent::InlineAgentBase>();
-    if (strict_read(obj, inline_form, st, st.depth) == Strict::kOk) return true;
-    if (st.aborted) return false;
-    out = {};
-  }
-  return py_read(obj, out, st);
-}
-
 }  // namespace
 
 PyObject* validate_agent(PyObject* const* slots) {
   agent::agent::AgentBase definition;
   ReadState st;
-  if (!read_definition(slots[0], definition, st)) return read_failure(st);
+  if (!py_read(slots[0], definition, st)) return read_failure(st);
   agent::agent::Agent resolved;
   if (auto error = std::move(definition).convert(resolved)) return raise_value_error(*error);
   return py_write(resolved);

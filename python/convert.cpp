@@ -31,11 +31,11 @@ bool fail_wide_int(PyObject* obj, bool negative, ReadState& st, std::string_view
   if (!bound) return fail_python(st);
   int inside = PyObject_RichCompareBool(obj, bound, negative ? Py_GE : Py_LT);
   if (inside < 0) return fail_python(st);
-  if (!inside) return st.fail(errors::python_exception("OverflowError", "int too big to convert"));
+  if (!inside) return st.fail_hard(errors::python_exception("OverflowError", "int too big to convert"));
   Owned text = Owned::steal(PyObject_Str(obj));
   std::string_view digits;
   if (text.empty() || !utf8_view(text.get(), digits)) return fail_python(st);
-  return st.fail(errors::invalid_type(
+  return st.fail_hard(errors::invalid_type(
       "integer `" + std::string(digits) + (negative ? "` as i128" : "` as u128"), expected));
 }
 
@@ -140,13 +140,13 @@ bool fail_python(ReadState& st) {
     st.aborted = true;
     return false;
   }
-  return st.fail(take_error_text());
+  return st.fail_hard(take_error_text());
 }
 
 PyObject* read_failure(const ReadState& st) { return st.aborted ? nullptr : raise_value_error(st.error); }
 
 bool fail_not_instance(PyObject* obj, const char* target, ReadState& st) {
-  return st.fail(errors::not_an_instance(obj == Py_None ? "" : qualname_of(obj), target, obj == Py_None));
+  return st.fail_hard(errors::not_an_instance(obj == Py_None ? "" : qualname_of(obj), target, obj == Py_None));
 }
 
 bool is_instance_quiet(PyObject* obj, PyObject* type, ReadState& st) {
@@ -255,7 +255,7 @@ bool buffer_sequence(PyObject* obj, Value& out, ReadState& st) {
 
 bool buffer(PyObject* obj, Value& out, ReadState& st) {
   serde::DepthGuard guard(st);
-  if (!guard.ok()) return st.fail(errors::recursion_limit());
+  if (!guard.ok()) return st.fail_hard(errors::recursion_limit());
   if (!poll(st)) return false;
   if (obj == Py_None) {
     out = Value::null();
@@ -288,7 +288,116 @@ bool buffer(PyObject* obj, Value& out, ReadState& st) {
   bool failed = false;
   if (has_dataclass_fields(obj, fields, st, failed)) return buffer_map(obj, out, st);
   if (failed) return false;
-  return st.fail(errors::unsupported_type(qualname_of(obj)));
+  return st.fail_hard(errors::unsupported_type(qualname_of(obj)));
+}
+
+PyObject* PyNode::interned_or_null(const serde::Name& n) {
+  PyObject* s = interned(n);
+  if (!s) PyErr_Clear();
+  return s;
+}
+
+bool PyNode::make(PyObject* obj, int depth, PyNode& out, ReadState& st) {
+  if (depth > serde::kMaxDepth) return st.fail_hard(errors::recursion_limit());
+  if (!poll(st)) return false;
+  out.obj_ = Owned::borrow(obj);
+  out.depth_ = depth;
+  if (obj == Py_None) {
+    out.kind_ = Kind::kNull;
+    return true;
+  }
+  if (PyBool_Check(obj)) {
+    out.kind_ = Kind::kBool;
+    out.u_ = obj == Py_True;
+    return true;
+  }
+  if (PyLong_Check(obj)) {
+    Value v;
+    if (!int_value(obj, v, st, "any value")) return false;
+    out.kind_ = v.kind();
+    out.u_ = v.as_u64();
+    out.width_ = v.width();
+    return true;
+  }
+  if (PyList_Check(obj) || PyTuple_Check(obj)) {
+    out.kind_ = Kind::kList;
+    return true;
+  }
+  if (PyDict_Check(obj)) {
+    out.kind_ = Kind::kMap;
+    return true;
+  }
+  if (PyUnicode_Check(obj)) {
+    if (!utf8_view(obj, out.text_)) return fail_python(st);
+    out.kind_ = Kind::kStr;
+    return true;
+  }
+  if (PyBytes_Check(obj)) {
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(obj, &data, &size) != 0) return fail_python(st);
+    out.text_ = std::string_view(data, static_cast<size_t>(size));
+    out.kind_ = Kind::kBytes;
+    return true;
+  }
+  if (PyByteArray_Check(obj)) return fail_not_instance(obj, "bytes", st);
+  if (PyFloat_Check(obj)) {
+    out.kind_ = Kind::kF64;
+    out.f_ = PyFloat_AsDouble(obj);
+    return true;
+  }
+  if (PyAnySet_Check(obj) || is_instance_quiet(obj, sequence_abc(), st)) {
+    out.kind_ = Kind::kList;
+    return true;
+  }
+  if (is_instance_quiet(obj, mapping_abc(), st)) {
+    out.kind_ = Kind::kMap;
+    return true;
+  }
+  if (st.aborted) return false;
+  Owned fields;
+  bool failed = false;
+  if (has_dataclass_fields(obj, fields, st, failed)) {
+    out.kind_ = Kind::kMap;
+    return true;
+  }
+  if (failed) return false;
+  return st.fail_hard(errors::unsupported_type(qualname_of(obj)));
+}
+
+bool rescan_failure(PyObject* obj, ReadState& st) {
+  if (st.aborted) return false;
+  ReadState scan;
+  scan.depth = st.depth;
+  scan.work = st.work;
+  Value whole;
+  if (buffer(obj, whole, scan)) return false;
+  st.work = scan.work;
+  if (scan.aborted) {
+    st.aborted = true;
+    return false;
+  }
+  st.error.clear();
+  st.hard = false;
+  return st.fail_hard(std::move(scan.error));
+}
+
+size_t PyNode::size_hint() const {
+  PyObject* obj = obj_.get();
+  if (PyList_CheckExact(obj)) return static_cast<size_t>(PyList_Size(obj));
+  if (PyTuple_CheckExact(obj)) return static_cast<size_t>(PyTuple_Size(obj));
+  return 0;
+}
+
+bool PyNode::skip(ReadState& st) const {
+  if (kind_ != Kind::kList && kind_ != Kind::kMap) return true;
+  // Taken whole, as buffering would, and dropped.
+  int saved = st.depth;
+  st.depth = depth_ - 1;
+  Value scratch;
+  bool ok = buffer(obj_.get(), scratch, st);
+  st.depth = saved;
+  return ok;
 }
 
 bool PyCodec<std::string>::read(PyObject* obj, std::string& out, ReadState& st) {
@@ -327,7 +436,7 @@ bool py_read_i64(PyObject* obj, int64_t& out, ReadState& st) {
 bool py_read_narrow(PyObject* obj, int64_t lo, int64_t hi, int64_t& out, ReadState& st) {
   if (!py_read_i64(obj, out, st)) return false;
   if (out < lo || out > hi) {
-    return st.fail(errors::python_exception("OverflowError", "out of range integral type conversion attempted"));
+    return st.fail_hard(errors::python_exception("OverflowError", "out of range integral type conversion attempted"));
   }
   return true;
 }
@@ -339,10 +448,10 @@ bool PyCodec<double>::read(PyObject* obj, double& out, ReadState& st) {
 
 bool PyCodec<kdecimal::Decimal>::read(PyObject* obj, kdecimal::Decimal& out, ReadState& st) {
   constexpr std::string_view expected = serde::Codec<kdecimal::Decimal>::kExpecting;
-  if (PyBool_Check(obj)) return st.fail(errors::invalid_type(serde::found::boolean(obj == Py_True), expected));
+  if (PyBool_Check(obj)) return st.fail_hard(errors::invalid_type(serde::found::boolean(obj == Py_True), expected));
   if (PyLong_Check(obj)) {
     Value v;
-    return int_value(obj, v, st, expected) && serde::Codec<kdecimal::Decimal>::read(v, out, st);
+    return int_value(obj, v, st, expected) && serde::Codec<kdecimal::Decimal>::read(serde::TreeNode(v), out, st);
   }
   if (PyFloat_Check(obj)) return serde::decimal_from_float(PyFloat_AsDouble(obj), out, st);
   // Anything else is named as the tree would name it, without reading inside it.
@@ -373,10 +482,10 @@ bool PyCodec<kdecimal::Decimal>::read(PyObject* obj, kdecimal::Decimal& out, Rea
     if (has_dataclass_fields(obj, fields, st, failed)) {
       found = serde::found::kMap;
     } else {
-      return !failed && st.fail(errors::unsupported_type(qualname_of(obj)));
+      return !failed && st.fail_hard(errors::unsupported_type(qualname_of(obj)));
     }
   }
-  return st.fail(errors::invalid_type(found, expected));
+  return st.fail_hard(errors::invalid_type(found, expected));
 }
 
 PyObject* PyCodec<kdecimal::Decimal>::write(const kdecimal::Decimal& d) {
@@ -384,8 +493,7 @@ PyObject* PyCodec<kdecimal::Decimal>::write(const kdecimal::Decimal& d) {
 }
 
 bool PyCodec<serde::Value>::read(PyObject* obj, serde::Value& out, ReadState& st) {
-  serde::Value tree;
-  return buffer(obj, tree, st) && serde::Codec<serde::Value>::read(tree, out, st);
+  return read_in_place(obj, st, [&](const PyNode& node) { return serde::Codec<serde::Value>::read(node, out, st); });
 }
 
 PyObject* PyCodec<serde::Value>::write(const serde::Value& v) {

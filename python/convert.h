@@ -2,8 +2,8 @@
 //
 // Direct reading walks the Python object once: booleans by truthiness, integers
 // through __index__, texts only from str. Unions tagged by a key, untagged unions
-// and records with a flattened member first copy the object into the value tree
-// (`buffer`) and read from it by the tree's stricter rules.
+// and records with a flattened member read by the tree's stricter rules, from the
+// Python objects in place (PyNode).
 //
 // Every failure, including an exception raised by the caller's own objects, ends
 // as the text in ReadState::error with the interpreter's error indicator clear.
@@ -70,19 +70,171 @@ PyObject* read_failure(const ReadState& st);
 template <class T>
 struct PyCodec;
 
+// A name's interned str in the current interpreter, or null with an error set.
+PyObject* interned(const serde::Name& n);
+
 template <class T>
 bool py_read(PyObject* obj, T& out, ReadState& st);
 // A new reference, or null with a Python error set.
 template <class T>
 PyObject* py_write(const T& x);
 
+// ---- Reading Python objects by the tree's rules ----
+//
+// Unions and records with a flattened member read their value by the tree's
+// rules. Instead of copying it into the tree first, PyNode takes each object as
+// the tree would when the reader reaches it (the same kinds, the same failures)
+// and reads it in place: a variant that does not fit fails at its first
+// mismatch, without the rest of the value being looked at. A value that no
+// field reads (an unknown key) is still taken as the tree would take it, so that
+// what fails to buffer fails here too. A failure to take a value is hard: no
+// other variant is tried.
+class PyNode {
+ public:
+  using Kind = serde::Value::Kind;
+
+  // Takes `obj` at nesting `depth` (1 for an argument), failing as buffering would.
+  static bool make(PyObject* obj, int depth, PyNode& out, ReadState& st);
+
+  Kind kind() const { return kind_; }
+  bool is_null() const { return kind_ == Kind::kNull; }
+  bool is_list() const { return kind_ == Kind::kList; }
+  bool is_map() const { return kind_ == Kind::kMap; }
+  bool as_bool() const { return u_ != 0; }
+  uint64_t as_u64() const { return u_; }
+  int64_t as_i64() const { return static_cast<int64_t>(u_); }
+  double as_f64() const { return f_; }
+  uint8_t width() const { return width_; }
+  std::string_view text() const { return text_; }
+
+  template <class Fn>
+  bool each_item(ReadState& st, Fn&& fn) const;
+  template <class Fn>
+  bool each_entry(ReadState& st, Fn&& fn) const;
+  bool items(std::vector<PyNode>& out, ReadState& st) const {
+    return each_item(st, [&](const PyNode& item) {
+      out.push_back(item);
+      return true;
+    });
+  }
+  bool entries(std::vector<std::pair<PyNode, PyNode>>& out, ReadState& st) const {
+    return each_entry(st, [&](const PyNode& k, const PyNode& v) {
+      out.emplace_back(k, v);
+      return true;
+    });
+  }
+  size_t size_hint() const;
+  template <size_t K>
+  int find(const std::array<serde::Name, K>& names) const {
+    // Keys written in code are interned strs, the same objects as the names.
+    for (size_t i = 0; i < K; ++i) {
+      if (interned_or_null(names[i]) == obj_.get()) return static_cast<int>(i);
+    }
+    for (size_t i = 0; i < K; ++i) {
+      if (names[i].text == text_) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  bool skip(ReadState& st) const;
+
+  PyNode() = default;
+  PyNode(const PyNode& o)
+      : obj_(Owned::borrow(o.obj_.get())), kind_(o.kind_), width_(o.width_), depth_(o.depth_), u_(o.u_),
+        f_(o.f_), text_(o.text_) {}
+  PyNode(PyNode&&) noexcept = default;
+  PyNode& operator=(PyNode&&) noexcept = default;
+  PyNode& operator=(const PyNode& o) {
+    if (this != &o) *this = PyNode(o);
+    return *this;
+  }
+
+ private:
+  static PyObject* interned_or_null(const serde::Name& n);
+
+  Owned obj_;
+  Kind kind_ = Kind::kNull;
+  uint8_t width_ = 64;
+  int depth_ = 0;
+  uint64_t u_ = 0;
+  double f_ = 0;
+  std::string_view text_;  // a str's UTF-8 or a bytes object's data, held by obj_
+};
+
+template <class Fn>
+bool PyNode::each_item(ReadState& st, Fn&& fn) const {
+  PyObject* obj = obj_.get();
+  auto visit = [&](PyObject* item) {
+    PyNode node;
+    return make(item, depth_ + 1, node, st) && fn(static_cast<const PyNode&>(node));
+  };
+  if (PyList_CheckExact(obj) || PyTuple_CheckExact(obj)) {
+    // The length is taken first; a list that the caller's code shortens
+    // meanwhile fails on the missing item.
+    bool list = PyList_CheckExact(obj);
+    Py_ssize_t n = list ? PyList_Size(obj) : PyTuple_Size(obj);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      Owned item = Owned::borrow(list ? PyList_GetItem(obj, i) : PyTuple_GetItem(obj, i));
+      if (item.empty()) return fail_python(st);
+      if (!visit(item.get())) return false;
+    }
+    return true;
+  }
+  ItemSource src;
+  return open_items(obj, src, st) && for_each_item(obj, src, st, visit);
+}
+
+template <class Fn>
+bool PyNode::each_entry(ReadState& st, Fn&& fn) const {
+  PyObject* obj = obj_.get();
+  auto visit = [&](PyObject* k, PyObject* v) {
+    PyNode key, value;
+    return make(k, depth_ + 1, key, st) && make(v, depth_ + 1, value, st) &&
+           fn(static_cast<const PyNode&>(key), static_cast<const PyNode&>(value));
+  };
+  if (PyDict_CheckExact(obj)) {
+    Py_ssize_t pos = 0;
+    PyObject *k, *v;
+    while (PyDict_Next(obj, &pos, &k, &v)) {
+      Owned key = Owned::borrow(k), value = Owned::borrow(v);
+      if (!visit(key.get(), value.get())) return false;
+    }
+    return true;
+  }
+  Entries entries;
+  if (!map_entries(obj, entries, st)) return false;
+  for (auto& [k, v] : entries) {
+    if (!visit(k.get(), v.get())) return false;
+  }
+  return true;
+}
+
+// Reads `obj` by the tree's rules in place with read(node). A failure is
+// reported as copying the whole value first would report it: when the value
+// cannot be taken whole, that failure (the first in order) wins over what the
+// reading found. Only failures pay for the second look.
+bool rescan_failure(PyObject* obj, ReadState& st);
+
+template <class Read>
+bool read_in_place(PyObject* obj, ReadState& st, Read&& read) {
+  PyNode node;
+  if (PyNode::make(obj, st.depth + 1, node, st) && read(static_cast<const PyNode&>(node))) return true;
+  return rescan_failure(obj, st);
+}
+
 namespace detail {
 
+// A field codec reads by the tree's rules (`read`, generic over the node), and
+// may add its own direct reading (`py_read`); either way it is honoured here.
 template <class F>
 bool py_read_field(PyObject* obj, typename F::Type& member, ReadState& st) {
-  if constexpr (requires { F::Codec::py_read(obj, member, st); }) {
-    return F::Codec::py_read(obj, member, st);
+  using C = typename F::Codec;
+  if constexpr (requires { C::py_read(obj, member, st); }) {
+    return C::py_read(obj, member, st);
+  } else if constexpr (requires(const PyNode& n) { C::read(n, member, st); }) {
+    return read_in_place(obj, st, [&](const PyNode& node) { return C::read(node, member, st); });
   } else {
+    static_assert(!requires(const serde::TreeNode& n) { C::read(n, member, st); },
+                  "a field codec must read any node, not the tree only");
     return py_read(obj, member, st);
   }
 }
@@ -183,318 +335,19 @@ constexpr bool is_internal_union() {
   }
 }
 
-// ---- Strict direct reading ----
-//
-// Buffered values are read by the tree's rules, but copying a large argument into
-// the tree first dominates the cost of the ID functions. When the value is made
-// of exact dicts (with str keys), lists, tuples, strs and ints only, the same rules
-// are applied straight to the objects. Whatever this reader is not sure to read
-// exactly as the tree would (another type, bytes, an unknown or positional key, a
-// missing field, a field codec that does not declare kStrictAsType, any failure)
-// answers kBail, and the caller reads
-// through the tree, which also gives the exact error text. kMismatch is answered
-// only where the tree reader is certain to fail too, so that an untagged union
-// may go on to its next variant. No Python code runs while these objects are
-// read, so borrowed references stay valid.
-enum class Strict : uint8_t { kOk, kMismatch, kBail };
-
-template <class T>
-Strict strict_read(PyObject* obj, T& out, ReadState& st, int depth);
-
-namespace strict {
-
-inline bool text(PyObject* obj, std::string_view& out) {
-  if (utf8_view(obj, out)) return true;
-  PyErr_Clear();
-  return false;
-}
-
-// Whether an object of an exact built-in kind could be anything but a sequence
-// or a map to the tree; used to tell a certain mismatch from a doubtful one.
-inline bool is_scalar(PyObject* obj) {
-  return obj == Py_None || PyBool_Check(obj) || PyLong_CheckExact(obj) || PyFloat_CheckExact(obj) ||
-         PyUnicode_CheckExact(obj);
-}
-
-// Reads a record's fields from an exact dict's entries, passing over the tag key
-// of an internally tagged union.
-template <class T>
-Strict record_entries(PyObject* dict, T& out, std::string_view skip, ReadState& st, int depth) {
-  constexpr size_t n = serde::field_count<T>();
-  bool seen[n + 1] = {};
-  Py_ssize_t pos = 0;
-  PyObject *key, *value;
-  while (PyDict_Next(dict, &pos, &key, &value)) {
-    std::string_view name;
-    if (!PyUnicode_CheckExact(key) || !text(key, name)) return Strict::kBail;
-    if (!skip.empty() && name == skip) continue;
-    int idx = serde::field_index<T>(name);
-    if (idx < 0) return Strict::kBail;  // the tree would still copy its value
-    seen[idx] = true;
-    Strict r = Strict::kBail;
-    serde::visit_field<T>(idx, [&](const auto& f) {
-      using F = std::decay_t<decltype(f)>;
-      if constexpr (std::is_void_v<typename F::Codec> || requires { F::Codec::kStrictAsType; }) {
-        r = strict_read(value, out.*(f.member), st, depth + 1);
-      }
-    });
-    if (r != Strict::kOk) return Strict::kBail;
-  }
-  bool complete = true;
-  serde::for_each_field<T>([&](const auto& f, auto i) {
-    if (!seen[i.value] && !serde::may_be_missing(f)) complete = false;
-  });
-  return complete ? Strict::kOk : Strict::kBail;
-}
-
-template <class T>
-Strict record(PyObject* obj, T& out, ReadState& st, int depth) {
-  // A rule across the fields is the tree reader's to check.
-  if constexpr (serde::has_flatten<T>() || requires(const T& t) { t.read_check(); }) {
-    return Strict::kBail;
-  } else {
-    if (PyDict_CheckExact(obj)) return record_entries(obj, out, {}, st, depth);
-    return is_scalar(obj) ? Strict::kMismatch : Strict::kBail;
-  }
-}
-
-template <class T>
-Strict internal(PyObject* obj, T& out, ReadState& st, int depth) {
-  using V = decltype(out.value);
-  constexpr auto info = T::union_info();
-  if (!PyDict_CheckExact(obj)) return is_scalar(obj) ? Strict::kMismatch : Strict::kBail;
-  // Found by walking the entries: a lookup could call a foreign key's __eq__.
-  PyObject* tag = nullptr;
-  Py_ssize_t pos = 0;
-  PyObject *key, *value;
-  std::string_view name;
-  while (!tag && PyDict_Next(obj, &pos, &key, &value)) {
-    if (!PyUnicode_CheckExact(key) || !text(key, name)) return Strict::kBail;
-    if (name == info.tag) tag = value;
-  }
-  if (!tag || !PyUnicode_CheckExact(tag) || !text(tag, name)) return Strict::kBail;
-  int idx = -1;
-  for (size_t i = 0; i < info.variants.size(); ++i) {
-    if (info.variants[i] == name) idx = static_cast<int>(i);
-  }
-  Strict r = Strict::kBail;
-  serde::visit_alternative<V>(idx < 0 ? info.variants.size() : static_cast<size_t>(idx), [&](auto i) {
-    using Alt = std::variant_alternative_t<i.value, V>;
-    if constexpr (serde::RecordType<Alt> && !serde::has_flatten<Alt>()) {
-      r = record_entries(obj, out.value.template emplace<i.value>(), info.tag, st, depth);
-    }
-  });
-  return r;
-}
-
-template <class T>
-Strict untagged(PyObject* obj, T& out, ReadState& st, int depth) {
-  using V = decltype(out.value);
-  Strict r = Strict::kMismatch;
-  for (size_t i = 0; i < std::variant_size_v<V> && r == Strict::kMismatch; ++i) {
-    serde::visit_alternative<V>(i, [&](auto k) { r = strict_read(obj, out.value.template emplace<k.value>(), st, depth); });
-  }
-  return r;
-}
-
-template <class T>
-Strict external(PyObject* obj, T& out) {
-  using V = decltype(out.value);
-  constexpr auto info = T::union_info();
-  std::string_view name;
-  if (!PyUnicode_CheckExact(obj) || !text(obj, name)) return Strict::kBail;
-  Strict r = Strict::kBail;
-  for (size_t i = 0; i < info.variants.size(); ++i) {
-    if (info.variants[i] != name) continue;
-    serde::visit_alternative<V>(i, [&](auto k) {
-      if constexpr (std::is_same_v<std::variant_alternative_t<k.value, V>, serde::Unit>) {
-        out.value.template emplace<k.value>();
-        r = Strict::kOk;
-      }
-    });
-  }
-  return r;
-}
-
-template <class T>
-Strict enumeration(PyObject* obj, T& out) {
-  std::string_view name;
-  if (!PyUnicode_CheckExact(obj) || !text(obj, name)) return Strict::kBail;
-  for (size_t i = 0; i < T::kValues.size(); ++i) {
-    if (T::kValues[i] == name) {
-      out = T::at(i);
-      return Strict::kOk;
-    }
-  }
-  return Strict::kBail;
-}
-
-template <class T>
-struct Leaf {
-  static Strict read(PyObject*, T&, ReadState&, int) { return Strict::kBail; }
-};
-
-template <>
-struct Leaf<std::string> {
-  static Strict read(PyObject* obj, std::string& out, ReadState&, int) {
-    std::string_view s;
-    if (PyUnicode_CheckExact(obj)) {
-      if (!text(obj, s)) return Strict::kBail;
-      out.assign(s);
-      return Strict::kOk;
-    }
-    if (PyList_CheckExact(obj) || PyTuple_CheckExact(obj) || PyDict_CheckExact(obj)) return Strict::kMismatch;
-    return Strict::kBail;
-  }
-};
-
-template <>
-struct Leaf<uint64_t> {
-  static Strict read(PyObject* obj, uint64_t& out, ReadState&, int) {
-    if (!PyLong_CheckExact(obj)) return Strict::kBail;
-    unsigned long long v = PyLong_AsUnsignedLongLong(obj);
-    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
-      PyErr_Clear();
-      return Strict::kBail;
-    }
-    out = v;
-    return Strict::kOk;
-  }
-};
-
-template <>
-struct Leaf<bool> {
-  static Strict read(PyObject* obj, bool& out, ReadState&, int) {
-    if (!PyBool_Check(obj)) return Strict::kBail;
-    out = obj == Py_True;
-    return Strict::kOk;
-  }
-};
-
-// The tree holds an int as a 64-bit integer and converts it; wider ints bail.
-template <>
-struct Leaf<double> {
-  static Strict read(PyObject* obj, double& out, ReadState&, int) {
-    if (PyFloat_CheckExact(obj)) {
-      out = PyFloat_AsDouble(obj);
-      return Strict::kOk;
-    }
-    if (!PyLong_CheckExact(obj)) return Strict::kBail;
-    long long v = PyLong_AsLongLong(obj);
-    if (v == -1 && PyErr_Occurred()) {
-      PyErr_Clear();
-      return Strict::kBail;
-    }
-    out = static_cast<double>(v);
-    return Strict::kOk;
-  }
-};
-
-// Other integer kinds within their range; the tree accepts them alike.
-template <class I>
-  requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, uint64_t>)
-struct Leaf<I> {
-  static Strict read(PyObject* obj, I& out, ReadState&, int) {
-    if (!PyLong_CheckExact(obj)) return Strict::kBail;
-    int overflow = 0;
-    long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
-    if (v == -1 && PyErr_Occurred()) {
-      PyErr_Clear();
-      return Strict::kBail;
-    }
-    if (overflow != 0 || v < std::numeric_limits<I>::min() || v > std::numeric_limits<I>::max()) {
-      return Strict::kBail;
-    }
-    out = static_cast<I>(v);
-    return Strict::kOk;
-  }
-};
-
-// A float by the decimal conversion, an int within the signed 64-bit range
-// exactly; whatever does not convert is left to the tree for its error text.
-template <>
-struct Leaf<kdecimal::Decimal> {
-  static Strict read(PyObject* obj, kdecimal::Decimal& out, ReadState& st, int) {
-    if (PyFloat_CheckExact(obj)) {
-      ReadState quiet;
-      return serde::decimal_from_float(PyFloat_AsDouble(obj), out, quiet) ? Strict::kOk : Strict::kBail;
-    }
-    int64_t v = 0;
-    if (Leaf<int64_t>::read(obj, v, st, 0) != Strict::kOk) return Strict::kBail;
-    out = kdecimal::Decimal::from_i64(v);
-    return Strict::kOk;
-  }
-};
-
-template <class T>
-struct Leaf<std::optional<T>> {
-  static Strict read(PyObject* obj, std::optional<T>& out, ReadState& st, int depth) {
-    if (obj == Py_None) {
-      out.reset();
-      return Strict::kOk;
-    }
-    return strict_read(obj, out.emplace(), st, depth);
-  }
-};
-
-template <class T>
-struct Leaf<std::vector<T>> {
-  static Strict read(PyObject* obj, std::vector<T>& out, ReadState& st, int depth) {
-    bool list = PyList_CheckExact(obj);
-    if (!list && !PyTuple_CheckExact(obj)) return is_scalar(obj) || PyDict_CheckExact(obj) ? Strict::kMismatch : Strict::kBail;
-    Py_ssize_t n = list ? PyList_Size(obj) : PyTuple_Size(obj);
-    out.clear();
-    out.reserve(static_cast<size_t>(n));
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      PyObject* item = list ? PyList_GetItem(obj, i) : PyTuple_GetItem(obj, i);
-      if (!poll(st) || !item || strict_read(item, out.emplace_back(), st, depth + 1) != Strict::kOk) {
-        return Strict::kBail;
-      }
-    }
-    return Strict::kOk;
-  }
-};
-
-}  // namespace strict
-
-template <class T>
-Strict strict_read(PyObject* obj, T& out, ReadState& st, int depth) {
-  if (depth > serde::kMaxDepth) return Strict::kBail;
-  if constexpr (serde::RecordType<T>) {
-    return strict::record(obj, out, st, depth);
-  } else if constexpr (serde::EnumType<T>) {
-    return strict::enumeration(obj, out);
-  } else if constexpr (serde::UnionType<T>) {
-    constexpr auto kind = T::union_info().kind;
-    if constexpr (kind == serde::UnionKind::kInternal) return strict::internal(obj, out, st, depth);
-    if constexpr (kind == serde::UnionKind::kUntagged) return strict::untagged(obj, out, st, depth);
-    if constexpr (kind == serde::UnionKind::kExternal) return strict::external(obj, out);
-  } else {
-    return strict::Leaf<T>::read(obj, out, st, depth);
-  }
-}
-
-// A buffered value read strictly when it can be, else through the tree.
-template <class T, class Slow>
-bool read_buffered(PyObject* obj, T& out, ReadState& st, Slow&& slow) {
-  if (strict_read(obj, out, st, st.depth) == Strict::kOk) return true;
-  if (st.aborted) return false;
-  out = T{};
-  serde::Value tree;
-  return buffer(obj, tree, st) && slow(tree);
-}
-
 template <class T>
 bool py_read(PyObject* obj, T& out, ReadState& st) {
-  if constexpr (is_internal_union<T>()) {
-    return read_buffered(obj, out, st, [&](const serde::Value& tree) {
-      return serde::detail::read_internal(tree, out, st, true);
+  if constexpr (serde::needs_buffer<T>()) {
+    return read_in_place(obj, st, [&](const PyNode& node) {
+      if constexpr (is_internal_union<T>()) {
+        return serde::detail::read_internal(node, out, st, true);
+      } else {
+        return serde::read_node(node, out, st);
+      }
     });
-  } else if constexpr (serde::needs_buffer<T>()) {
-    return read_buffered(obj, out, st, [&](const serde::Value& tree) { return serde::read_value(tree, out, st); });
   } else if constexpr (serde::RecordType<T>) {
     serde::DepthGuard guard(st);
-    if (!guard.ok()) return st.fail(serde::errors::recursion_limit());
+    if (!guard.ok()) return st.fail_hard(serde::errors::recursion_limit());
     return detail::py_read_record(obj, out, st);
   } else if constexpr (serde::EnumType<T>) {
     return detail::py_read_enum(obj, out, st);
@@ -507,7 +360,6 @@ bool py_read(PyObject* obj, T& out, ReadState& st) {
 
 // The Python form of the walk: keys and variant names are the interpreter's
 // interned strs, made once per name.
-PyObject* interned(const serde::Name& n);
 
 struct PySink {
   using Result = PyObject*;  // a new reference, or null with an error set

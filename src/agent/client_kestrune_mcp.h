@@ -17,12 +17,11 @@ namespace kestrune::agent {
 // A list that defaults to empty: missing reads as empty, None is refused, and an
 // empty list is left out when written. Stored as absent when empty.
 struct NonNullListCodec {
-  template <class T>
-  static bool read(const serde::Value& v, std::optional<std::vector<T>>& out,
-                   serde::ReadState& st) {
+  template <class N, class T>
+  static bool read(const N& v, std::optional<std::vector<T>>& out, serde::ReadState& st) {
     if (v.is_null()) return st.fail(serde::errors::invalid_type(serde::found::kUnit, "a sequence"));
     std::vector<T> items;
-    if (!serde::read_value(v, items, st)) return false;
+    if (!serde::read_node(v, items, st)) return false;
     out.reset();
     if (!items.empty()) out = std::move(items);
     return true;

@@ -37,33 +37,4 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
-bool Codec<Value>::read(const Value& v, Value& out, ReadState& st) {
-  switch (v.kind()) {
-    case Value::Kind::kBytes:
-      return st.fail(errors::invalid_type(found::kBytes, kExpecting));
-    case Value::Kind::kList: {
-      Value::List items;
-      items.reserve(v.as_list().size());
-      for (const Value& item : v.as_list()) {
-        if (!read(item, items.emplace_back(), st)) return false;
-      }
-      out = Value::list(std::move(items));
-      return true;
-    }
-    case Value::Kind::kMap: {
-      out = Value::map();
-      for (const auto& [key, item] : v.as_map()) {
-        std::string k;
-        Value x;
-        if (!Codec<std::string>::read(key, k, st) || !read(item, x, st)) return false;
-        out.insert(std::move(k), std::move(x));
-      }
-      return true;
-    }
-    default:
-      out = v;
-      return true;
-  }
-}
-
 }  // namespace kestrune::serde

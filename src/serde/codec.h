@@ -1,16 +1,19 @@
-// Reading records from the value tree and writing them as compact JSON, generated
+// Reading records by the tree's rules and writing them as compact JSON, generated
 // from the declarations of record.h. Leaf types (texts, numbers, lists, maps,
 // dynamic values) have a Codec<T> specialisation with the same two operations.
 //
-// Reading from the tree accepts only exact kinds (no truthiness, no integer
-// conversion of booleans), byte strings as text when they are UTF-8, records as
-// lists of their fields, and keys and tags given by position.
+// The tree's rules accept only exact kinds (no truthiness, no integer conversion
+// of booleans), byte strings as text when they are UTF-8, records as lists of
+// their fields, and keys and tags given by position. One reader applies them to
+// any node: the buffered tree, parsed JSON, or a Python object read in place.
 #pragma once
 
+#include <array>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "serde/errors.h"
 #include "serde/json.h"
@@ -21,20 +24,30 @@
 namespace kestrune::serde {
 
 // The error of a failed read. While `quiet` is raised (a variant being tried) the
-// texts are not kept, since only the union's own summary can surface. `aborted`:
-// the host has an exception pending that must reach the caller as it is (an
-// interrupt, exhausted memory); no text replaces it and no alternative is tried.
+// texts are not kept, since only the union's own summary can surface. A hard
+// failure is one no variant can mend (the input could not be taken at all: a
+// value of no supported kind, a caller's exception, nesting too deep): its text
+// is kept even while quiet and no further alternative is tried. `aborted`: the
+// host has an exception pending that must reach the caller as it is (an
+// interrupt, exhausted memory); no text replaces it.
 struct ReadState {
   std::string error;
   int quiet = 0;
   int depth = 0;  // containers entered by readers that walk input recursively
   bool aborted = false;
+  bool hard = false;
   uint32_t work = 0;  // nodes visited, for the host's periodic interrupt check
 
   bool fail(std::string message) {
-    if (quiet == 0 && !aborted) error = std::move(message);
+    if (quiet == 0 && !stopped()) error = std::move(message);
     return false;
   }
+  bool fail_hard(std::string message) {
+    if (!stopped()) error = std::move(message);
+    hard = true;
+    return false;
+  }
+  bool stopped() const { return aborted || hard; }
 };
 
 bool is_valid_utf8(std::string_view s);
@@ -52,11 +65,100 @@ class DepthGuard {
   ReadState& st_;
 };
 
+// The readers are generic over the node they read. A node is one value of the
+// input as the tree sees it (the kinds of Value::Kind), with:
+//   kind(), is_null(), is_list(), is_map(), as_bool(), as_u64(), as_i64(),
+//   as_f64(), width(), text() (a text's or byte string's bytes);
+//   each_item(st, fn(const N&) -> bool), each_entry(st, fn(const N& key, const N& value) -> bool)
+//     visiting a list's items or a map's entries in order;
+//   items(std::vector<N>&, st), entries(std::vector<std::pair<N, N>>&, st): all at once;
+//   size_hint(): how many items a list surely has (0 when unknown);
+//   find(names): the position of a text key among names, or -1;
+//   skip(st): an entry's value that no field reads (a node read lazily still
+//     checks that the value could have been taken).
+// TreeNode reads the buffered tree (and parsed JSON); the Python binding reads
+// Python objects in place by the same rules.
+class TreeNode {
+ public:
+  using Kind = Value::Kind;
+  explicit TreeNode(const Value& v) : v_(&v) {}
+
+  Kind kind() const { return v_->kind(); }
+  bool is_null() const { return v_->is_null(); }
+  bool is_list() const { return v_->is_list(); }
+  bool is_map() const { return v_->is_map(); }
+  bool as_bool() const { return v_->as_bool(); }
+  uint64_t as_u64() const { return v_->as_u64(); }
+  int64_t as_i64() const { return v_->as_i64(); }
+  double as_f64() const { return v_->as_f64(); }
+  uint8_t width() const { return v_->width(); }
+  std::string_view text() const { return v_->as_str(); }
+
+  template <class Fn>
+  bool each_item(ReadState&, Fn&& fn) const {
+    for (const Value& x : v_->as_list()) {
+      if (!fn(TreeNode(x))) return false;
+    }
+    return true;
+  }
+  template <class Fn>
+  bool each_entry(ReadState&, Fn&& fn) const {
+    for (const auto& [k, x] : v_->as_map()) {
+      if (!fn(TreeNode(k), TreeNode(x))) return false;
+    }
+    return true;
+  }
+  bool items(std::vector<TreeNode>& out, ReadState&) const {
+    out.reserve(v_->as_list().size());
+    for (const Value& x : v_->as_list()) out.emplace_back(x);
+    return true;
+  }
+  bool entries(std::vector<std::pair<TreeNode, TreeNode>>& out, ReadState&) const {
+    out.reserve(v_->as_map().size());
+    for (const auto& [k, x] : v_->as_map()) out.emplace_back(TreeNode(k), TreeNode(x));
+    return true;
+  }
+  size_t size_hint() const { return v_->as_list().size(); }
+  template <size_t K>
+  int find(const std::array<Name, K>& names) const {
+    for (size_t i = 0; i < K; ++i) {
+      if (names[i].text == v_->as_str()) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  bool skip(ReadState&) const { return true; }
+
+ private:
+  const Value* v_;
+};
+
+// What a node is, as the texts of errors name it.
+template <class N>
+std::string found_of(const N& v) {
+  switch (v.kind()) {
+    case Value::Kind::kNull: return std::string(found::kUnit);
+    case Value::Kind::kBool: return found::boolean(v.as_bool());
+    case Value::Kind::kU64: return found::unsigned_int(v.as_u64());
+    case Value::Kind::kI64: return found::signed_int(v.as_i64());
+    case Value::Kind::kF64: return found::floating(v.as_f64());
+    case Value::Kind::kStr: return found::string(v.text());
+    case Value::Kind::kBytes: return std::string(found::kBytes);
+    case Value::Kind::kList: return std::string(found::kSequence);
+    case Value::Kind::kMap: return std::string(found::kMap);
+  }
+  return {};
+}
+
 template <class T>
 struct Codec;
 
+template <class T, class N>
+bool read_node(const N& v, T& out, ReadState& st);
+// Reads the buffered tree (or parsed JSON).
 template <class T>
-bool read_value(const Value& v, T& out, ReadState& st);
+bool read_value(const Value& v, T& out, ReadState& st) {
+  return read_node(TreeNode(v), out, st);
+}
 template <class T>
 void write_json(const T& x, JsonWriter& w);
 
@@ -84,7 +186,7 @@ std::string expecting() {
   }
 }
 
-// Whether reading T from Python needs a buffered copy first.
+// Whether reading T from Python takes the tree's rules (and so the node reader).
 template <class T>
 constexpr bool needs_buffer() {
   if constexpr (UnionType<T>) {
@@ -98,38 +200,36 @@ constexpr bool needs_buffer() {
 
 namespace detail {
 
-inline const Value::Entry& entry_of(const Value::Entry& e) { return e; }
-inline const Value::Entry& entry_of(const Value::Entry* e) { return *e; }
-
 // An identifier (field or variant) given by position: only 8- and 64-bit
 // integers qualify, as the tree keeps the narrowest width of each integer.
-inline bool positional_identifier(const Value& key) {
+template <class N>
+bool positional_identifier(const N& key) {
   return key.kind() == Value::Kind::kU64 && (key.width() == 8 || key.width() == 64);
 }
 
 // A field codec may override only some operations; the others stay the type's own.
-template <class F>
-bool read_field(const F& f, const Value& v, typename F::Type& member, ReadState& st) {
+template <class F, class N>
+bool read_field(const N& v, typename F::Type& member, ReadState& st) {
   if constexpr (requires { F::Codec::read(v, member, st); }) {
     return F::Codec::read(v, member, st);
   } else {
-    return read_value(v, member, st);
+    return read_node(v, member, st);
   }
 }
 
 // Field position of a key: >= 0 a field, -1 no field (skipped), -2 an error.
-template <class T>
-int key_index(const Value& key, ReadState& st, bool text_only) {
+template <class T, class N>
+int key_index(const N& key, ReadState& st, bool text_only) {
   switch (key.kind()) {
     case Value::Kind::kStr:
     case Value::Kind::kBytes:
-      return field_index<T>(key.as_str());
+      return key.find(RecordPlan<T>::names);
     default:
       if (text_only) return -1;
       if (positional_identifier(key)) {
         return key.as_u64() < field_count<T>() ? static_cast<int>(key.as_u64()) : -1;
       }
-      st.fail(errors::invalid_type(found::of(key), "field identifier"));
+      st.fail(errors::invalid_type(found_of(key), "field identifier"));
       return -2;
   }
 }
@@ -159,47 +259,64 @@ bool finish_record(T& out, const bool* seen, ReadState& st) {
   return missing_fields<T>(seen, st) && check_record(out, st);
 }
 
-template <class T, class Entries>
-bool read_internal_entries(const Entries& entries, T& out, ReadState& st, bool direct);
-template <class T>
-bool read_flattened_union(const std::vector<const Value::Entry*>& rest, T& out, ReadState& st);
+template <class N>
+using Entries = std::vector<std::pair<N, N>>;
+
+template <class T, class N>
+bool read_internal_entries(const Entries<N>& entries, T& out, ReadState& st, bool direct);
+template <class T, class N>
+bool read_flattened_union(const Entries<N>& rest, T& out, ReadState& st);
+
+// Calls fn(key, value) for each of a vector's entries.
+template <class N>
+auto each_of(const Entries<N>& entries) {
+  return [&entries](auto&& fn) {
+    for (const auto& [k, x] : entries) {
+      if (!fn(k, x)) return false;
+    }
+    return true;
+  };
+}
 
 // Reads a record from map entries (a map's own, or the leftovers handed to a
-// flattened member). `text_only`: keys by position do not name fields.
-template <class T, class Entries>
-bool read_record_entries(const Entries& entries, T& out, ReadState& st, bool text_only) {
+// flattened member), given as `each(fn)`. `text_only`: keys by position do not
+// name fields.
+template <class T, class N, class Each>
+bool read_record_entries(Each&& each, T& out, ReadState& st, bool text_only) {
   constexpr size_t n = field_count<T>();
   bool seen[n + 1] = {};
-  std::vector<const Value::Entry*> rest;
-  for (const auto& item : entries) {
-    const Value::Entry& e = entry_of(item);
-    int idx = key_index<T>(e.first, st, text_only || has_flatten<T>());
+  Entries<N> rest;
+  bool ok = each([&](const N& key, const N& value) {
+    int idx = key_index<T>(key, st, text_only || has_flatten<T>());
     if (idx == -2) return false;
     bool flat = false;
     if (idx >= 0) visit_field<T>(idx, [&](const auto& f) { flat = f.flags & kFlatten; });
     if (idx < 0 || flat) {
-      if constexpr (has_flatten<T>()) rest.push_back(&e);
-      continue;
+      if constexpr (has_flatten<T>()) {
+        rest.emplace_back(key, value);
+        return true;
+      } else {
+        return value.skip(st);
+      }
     }
-    if (seen[idx]) {
-      std::string_view name;
-      visit_field<T>(idx, [&](const auto& f) { name = f.name; });
-      return st.fail(errors::duplicate_field(name));
-    }
+    if (seen[idx]) return st.fail(errors::duplicate_field(RecordPlan<T>::names[idx].text));
     seen[idx] = true;
-    bool ok = true;
-    visit_field<T>(idx, [&](const auto& f) { ok = read_field(f, e.second, out.*(f.member), st); });
-    if (!ok) return false;
-  }
+    bool read = true;
+    visit_field<T>(idx, [&](const auto& f) {
+      using F = std::decay_t<decltype(f)>;
+      read = read_field<F>(value, out.*(F::member), st);
+    });
+    return read;
+  });
+  if (!ok) return false;
   if constexpr (has_flatten<T>()) {
     // The record's own missing fields are named before a flattened member fails.
     if (!missing_fields<T>(seen, st)) return false;
-    bool ok = true;
     for_each_field<T>([&](const auto& f, auto) {
       if (ok && (f.flags & kFlatten)) {
         using Type = typename std::decay_t<decltype(f)>::Type;
         if constexpr (RecordType<Type>) {
-          ok = read_record_entries(rest, out.*(f.member), st, true);
+          ok = read_record_entries<Type, N>(each_of(rest), out.*(f.member), st, true);
         } else if constexpr (UnionType<Type>) {
           ok = read_flattened_union(rest, out.*(f.member), st);
         }
@@ -210,81 +327,95 @@ bool read_record_entries(const Entries& entries, T& out, ReadState& st, bool tex
   return finish_record(out, seen, st);
 }
 
-template <class T>
-bool read_record_list(const Value::List& items, T& out, ReadState& st) {
+template <class T, class N>
+bool read_record_list(const N* items, size_t count, T& out, ReadState& st) {
   constexpr size_t n = field_count<T>();
   bool ok = true;
   for_each_field<T>([&](const auto& f, auto i) {
+    using F = std::decay_t<decltype(f)>;
     if (!ok) return;
-    if (i.value >= items.size()) {
+    if (i.value >= count) {
       if (f.flags & kDefault) return;  // a trailing field with a default may be left off
       // The position of the first missing field that has no default.
       ok = st.fail(errors::invalid_length(
           i.value, expecting<T>() + " with " + std::to_string(n) + (n == 1 ? " element" : " elements")));
       return;
     }
-    ok = read_field(f, items[i.value], out.*(f.member), st);
+    ok = read_field<F>(items[i.value], out.*(F::member), st);
   });
-  if (ok && items.size() > n) return st.fail(errors::extra_elements(items.size(), n));
+  if (ok && count > n) return st.fail(errors::extra_elements(count, n));
   return ok && check_record(out, st);
 }
 
-template <class T>
-bool read_record(const Value& v, T& out, ReadState& st) {
-  if (v.is_map()) return read_record_entries(v.as_map(), out, st, false);
-  if (v.is_list() && !has_flatten<T>()) return read_record_list(v.as_list(), out, st);
-  return st.fail(errors::invalid_type(found::of(v), expecting<T>()));
+template <class T, class N>
+bool read_record(const N& v, T& out, ReadState& st) {
+  if (v.is_map()) {
+    return read_record_entries<T, N>([&](auto&& fn) { return v.each_entry(st, fn); }, out, st, false);
+  }
+  if (v.is_list() && !has_flatten<T>()) {
+    std::vector<N> items;
+    return v.items(items, st) && read_record_list(items.data(), items.size(), out, st);
+  }
+  return st.fail(errors::invalid_type(found_of(v), expecting<T>()));
 }
 
 // Variant position named by a tag value, or -1 with the error set.
-template <size_t N>
-int variant_index(const Value& tag, const std::array<std::string_view, N>& variants, ReadState& st) {
+template <class N, size_t K>
+int variant_index(const N& tag, const std::array<std::string_view, K>& variants, ReadState& st) {
   if (tag.kind() == Value::Kind::kStr || tag.kind() == Value::Kind::kBytes) {
-    for (size_t i = 0; i < N; ++i) {
-      if (variants[i] == tag.as_str()) return static_cast<int>(i);
+    for (size_t i = 0; i < K; ++i) {
+      if (variants[i] == tag.text()) return static_cast<int>(i);
     }
     st.fail(errors::unknown_variant(
-        tag.kind() == Value::Kind::kBytes ? lossy_utf8(tag.as_str()) : tag.as_str(), variants));
+        tag.kind() == Value::Kind::kBytes ? lossy_utf8(tag.text()) : std::string(tag.text()), variants));
     return -1;
   }
   if (positional_identifier(tag)) {
-    if (tag.as_u64() < N) return static_cast<int>(tag.as_u64());
+    if (tag.as_u64() < K) return static_cast<int>(tag.as_u64());
     st.fail(errors::invalid_value(found::unsigned_int(tag.as_u64()),
-                                  "variant index 0 <= i < " + std::to_string(N)));
+                                  "variant index 0 <= i < " + std::to_string(K)));
     return -1;
   }
-  st.fail(errors::invalid_type(found::of(tag), "variant identifier"));
+  st.fail(errors::invalid_type(found_of(tag), "variant identifier"));
   return -1;
 }
 
-template <class Alt, class Entries>
-bool read_variant_entries(const Entries& entries, Alt& out, ReadState& st) {
+// A variant of a union tagged by a key: a record, or a unit variant.
+template <class Alt>
+constexpr void check_tagged_variant() {
+  static_assert(RecordType<Alt> || std::is_same_v<Alt, Unit>,
+                "a variant of a union tagged by a key is a record or a unit variant");
+}
+
+template <class Alt, class N>
+bool read_variant_entries(const Entries<N>& entries, Alt& out, ReadState& st) {
+  check_tagged_variant<Alt>();
   if constexpr (RecordType<Alt>) {
-    return read_record_entries(entries, out, st, false);
-  } else if constexpr (std::is_same_v<Alt, Unit>) {
-    return true;
+    return read_record_entries<Alt, N>(each_of(entries), out, st, false);
   } else {
-    Value::Map copy;
-    for (const auto& item : entries) copy.push_back(entry_of(item));
-    return read_value(Value::map(std::move(copy)), out, st);
+    for (const auto& e : entries) {
+      if (!e.second.skip(st)) return false;
+    }
+    return true;
   }
 }
 
 // Reads a tagged union from map entries (a map's own, or the leftovers handed to
 // a flattened member). `direct`: the union is read straight from a Python
 // argument, where the tag value is an identifier that only a str can give.
-template <class T, class Entries>
-bool read_internal_entries(const Entries& entries, T& out, ReadState& st, bool direct) {
+template <class T, class N>
+bool read_internal_entries(const Entries<N>& entries, T& out, ReadState& st, bool direct) {
   using V = decltype(out.value);
-  constexpr auto info = T::union_info();
-  const Value* tag = nullptr;
-  std::vector<const Value::Entry*> rest;
-  for (const auto& item : entries) {
-    const Value::Entry& e = entry_of(item);
+  using P = UnionPlan<T>;
+  constexpr auto info = P::kInfo;
+  const N* tag = nullptr;
+  Entries<N> rest;
+  rest.reserve(entries.size());
+  for (const auto& e : entries) {
     bool is_tag = (e.first.kind() == Value::Kind::kStr || e.first.kind() == Value::Kind::kBytes) &&
-                  e.first.as_str() == info.tag;
+                  e.first.text() == info.tag;
     if (!is_tag) {
-      rest.push_back(&e);
+      rest.push_back(e);
     } else if (tag) {
       return st.fail(errors::duplicate_field(info.tag));
     } else {
@@ -305,8 +436,8 @@ bool read_internal_entries(const Entries& entries, T& out, ReadState& st, bool d
 
 // A union read from the entries its holder left over. An untagged one tries each
 // variant on the same entries, so nothing is copied.
-template <class T>
-bool read_flattened_union(const std::vector<const Value::Entry*>& rest, T& out, ReadState& st) {
+template <class T, class N>
+bool read_flattened_union(const Entries<N>& rest, T& out, ReadState& st) {
   using V = decltype(out.value);
   constexpr auto info = T::union_info();
   if constexpr (info.kind == UnionKind::kInternal) {
@@ -314,12 +445,12 @@ bool read_flattened_union(const std::vector<const Value::Entry*>& rest, T& out, 
   } else if constexpr (info.kind == UnionKind::kUntagged) {
     bool ok = false;
     ++st.quiet;
-    for (size_t i = 0; i < std::variant_size_v<V> && !ok; ++i) {
+    for (size_t i = 0; i < std::variant_size_v<V> && !ok && !st.stopped(); ++i) {
       visit_alternative<V>(i, [&](auto k) {
         using Alt = std::variant_alternative_t<k.value, V>;
         Alt alt{};
         if constexpr (RecordType<Alt>) {
-          ok = read_record_entries(rest, alt, st, true);
+          ok = read_record_entries<Alt, N>(each_of(rest), alt, st, true);
         } else if constexpr (UnionType<Alt>) {
           ok = read_flattened_union(rest, alt, st);
         }
@@ -333,37 +464,48 @@ bool read_flattened_union(const std::vector<const Value::Entry*>& rest, T& out, 
   }
 }
 
-template <class T>
-bool read_internal(const Value& v, T& out, ReadState& st, bool direct = false) {
+template <class T, class N>
+bool read_internal(const N& v, T& out, ReadState& st, bool direct = false) {
   using V = decltype(out.value);
   constexpr auto info = T::union_info();
-  int idx = -1;
-  bool ok = false;
-  if (v.is_map()) return read_internal_entries(v.as_map(), out, st, direct);
+  if (v.is_map()) {
+    Entries<N> entries;
+    return v.entries(entries, st) && read_internal_entries(entries, out, st, direct);
+  }
   if (v.is_list()) {
-    const auto& items = v.as_list();
+    std::vector<N> items;
+    if (!v.items(items, st)) return false;
     if (items.empty()) return st.fail(errors::missing_field(info.tag));
     if (direct && items[0].kind() != Value::Kind::kStr) return st.fail(errors::dict_keys_must_be_str());
-    if ((idx = variant_index(items[0], info.variants, st)) < 0) return false;
-    Value rest = Value::list(Value::List(items.begin() + 1, items.end()));
+    int idx = variant_index(items[0], info.variants, st);
+    if (idx < 0) return false;
+    bool ok = false;
+    // The variant reads the items after the tag as its list form.
     visit_alternative<V>(idx, [&](auto i) {
-      std::variant_alternative_t<i.value, V> alt{};
-      if ((ok = read_value(rest, alt, st))) out.value.template emplace<i.value>(std::move(alt));
+      using Alt = std::variant_alternative_t<i.value, V>;
+      check_tagged_variant<Alt>();
+      Alt alt{};
+      if constexpr (RecordType<Alt> && !has_flatten<Alt>()) {
+        ok = read_record_list(items.data() + 1, items.size() - 1, alt, st);
+      } else {
+        ok = st.fail(errors::invalid_type(found::kSequence, expecting<Alt>()));
+      }
+      if (ok) out.value.template emplace<i.value>(std::move(alt));
     });
     return ok;
   }
-  return st.fail(errors::invalid_type(found::of(v), expecting<T>()));
+  return st.fail(errors::invalid_type(found_of(v), expecting<T>()));
 }
 
-template <class T>
-bool read_untagged(const Value& v, T& out, ReadState& st) {
+template <class T, class N>
+bool read_untagged(const N& v, T& out, ReadState& st) {
   using V = decltype(out.value);
   bool ok = false;
   ++st.quiet;
-  for (size_t i = 0; i < std::variant_size_v<V> && !ok; ++i) {
+  for (size_t i = 0; i < std::variant_size_v<V> && !ok && !st.stopped(); ++i) {
     visit_alternative<V>(i, [&](auto k) {
       std::variant_alternative_t<k.value, V> alt{};
-      if ((ok = read_value(v, alt, st))) out.value.template emplace<k.value>(std::move(alt));
+      if ((ok = read_node(v, alt, st))) out.value.template emplace<k.value>(std::move(alt));
     });
   }
   --st.quiet;
@@ -371,52 +513,54 @@ bool read_untagged(const Value& v, T& out, ReadState& st) {
 }
 
 // The variant an externally tagged value names (a bare name, or a one-entry map
-// whose key names it and whose value is the data), or -1 with the error set.
-template <size_t N>
-int external_variant(const Value& v, const std::array<std::string_view, N>& variants, const Value*& data,
+// whose key names it and whose value is the data, left in `entries`), or -1 with
+// the error set.
+template <class N, size_t K>
+int external_variant(const N& v, const std::array<std::string_view, K>& variants, Entries<N>& entries,
                      ReadState& st) {
-  const Value* name = &v;
-  data = nullptr;
   if (v.is_map()) {
-    if (v.as_map().size() != 1) {
+    if (!v.entries(entries, st)) return -1;
+    if (entries.size() != 1) {
       st.fail(errors::invalid_value(found::kMap, "map with a single key"));
       return -1;
     }
-    name = &v.as_map()[0].first;
-    data = &v.as_map()[0].second;
-  } else if (v.kind() != Value::Kind::kStr && v.kind() != Value::Kind::kBytes) {
-    st.fail(errors::invalid_type(found::of(v), "string or map"));
+    return variant_index(entries[0].first, variants, st);
+  }
+  if (v.kind() != Value::Kind::kStr && v.kind() != Value::Kind::kBytes) {
+    st.fail(errors::invalid_type(found_of(v), "string or map"));
     return -1;
   }
-  return variant_index(*name, variants, st);
+  return variant_index(v, variants, st);
 }
 
-template <class T>
-bool read_enum(const Value& v, T& out, ReadState& st) {
-  const Value* data = nullptr;
-  int idx = external_variant(v, T::kValues, data, st);
+template <class T, class N>
+bool read_enum(const N& v, T& out, ReadState& st) {
+  Entries<N> entries;
+  int idx = external_variant(v, T::kValues, entries, st);
   if (idx < 0) return false;
-  if (data && !data->is_null()) return st.fail(errors::invalid_type(found::of(*data), "unit variant"));
+  if (!entries.empty() && !entries[0].second.is_null()) {
+    return st.fail(errors::invalid_type(found_of(entries[0].second), "unit variant"));
+  }
   out = T::at(static_cast<size_t>(idx));
   return true;
 }
 
-template <class T>
-bool read_external(const Value& v, T& out, ReadState& st) {
+template <class T, class N>
+bool read_external(const N& v, T& out, ReadState& st) {
   using V = decltype(out.value);
   constexpr auto info = T::union_info();
-  const Value* data = nullptr;
-  int idx = external_variant(v, info.variants, data, st);
+  Entries<N> entries;
+  int idx = external_variant(v, info.variants, entries, st);
   if (idx < 0) return false;
+  const N* data = entries.empty() ? nullptr : &entries[0].second;
   bool ok = false;
   visit_alternative<V>(idx, [&](auto i) {
     using Alt = std::variant_alternative_t<i.value, V>;
     Alt alt{};
     if constexpr (std::is_same_v<Alt, Unit>) {
-      ok = !data || data->is_null() || st.fail(errors::invalid_type(found::of(*data), "unit variant"));
+      ok = !data || data->is_null() || st.fail(errors::invalid_type(found_of(*data), "unit variant"));
     } else {
-      ok = data ? read_value(*data, alt, st)
-                : st.fail(errors::invalid_type("unit variant", "newtype variant"));
+      ok = data ? read_node(*data, alt, st) : st.fail(errors::invalid_type("unit variant", "newtype variant"));
     }
     if (ok) out.value.template emplace<i.value>(std::move(alt));
   });
@@ -425,8 +569,8 @@ bool read_external(const Value& v, T& out, ReadState& st) {
 
 }  // namespace detail
 
-template <class T>
-bool read_value(const Value& v, T& out, ReadState& st) {
+template <class T, class N>
+bool read_node(const N& v, T& out, ReadState& st) {
   if constexpr (RecordType<T>) {
     return detail::read_record(v, out, st);
   } else if constexpr (EnumType<T>) {
@@ -504,17 +648,18 @@ std::string to_json(const T& x) {
 template <>
 struct Codec<std::string> {
   static constexpr std::string_view kExpecting = "a string";
-  static bool read(const Value& v, std::string& out, ReadState& st) {
+  template <class N>
+  static bool read(const N& v, std::string& out, ReadState& st) {
     if (v.kind() == Value::Kind::kStr) {
-      out = v.as_str();
+      out.assign(v.text());
       return true;
     }
     if (v.kind() == Value::Kind::kBytes) {
-      if (!is_valid_utf8(v.as_str())) return st.fail(errors::invalid_value(found::kBytes, kExpecting));
-      out = v.as_str();
+      if (!is_valid_utf8(v.text())) return st.fail(errors::invalid_value(found::kBytes, kExpecting));
+      out.assign(v.text());
       return true;
     }
-    return st.fail(errors::invalid_type(found::of(v), kExpecting));
+    return st.fail(errors::invalid_type(found_of(v), kExpecting));
   }
   static void write(const std::string& s, JsonWriter& w) { w.string(s); }
 };
@@ -522,8 +667,9 @@ struct Codec<std::string> {
 template <>
 struct Codec<bool> {
   static constexpr std::string_view kExpecting = "a boolean";
-  static bool read(const Value& v, bool& out, ReadState& st) {
-    if (v.kind() != Value::Kind::kBool) return st.fail(errors::invalid_type(found::of(v), kExpecting));
+  template <class N>
+  static bool read(const N& v, bool& out, ReadState& st) {
+    if (v.kind() != Value::Kind::kBool) return st.fail(errors::invalid_type(found_of(v), kExpecting));
     out = v.as_bool();
     return true;
   }
@@ -544,7 +690,8 @@ template <class I>
   requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
 struct Codec<I> {
   static constexpr std::string_view kExpecting = int_name<I>();
-  static bool read(const Value& v, I& out, ReadState& st) {
+  template <class N>
+  static bool read(const N& v, I& out, ReadState& st) {
     if (v.kind() == Value::Kind::kU64) {
       if (v.as_u64() > static_cast<uint64_t>(std::numeric_limits<I>::max())) {
         return st.fail(errors::invalid_value(found::unsigned_int(v.as_u64()), kExpecting));
@@ -561,7 +708,7 @@ struct Codec<I> {
       }
       return st.fail(errors::invalid_value(found::signed_int(v.as_i64()), kExpecting));
     }
-    return st.fail(errors::invalid_type(found::of(v), kExpecting));
+    return st.fail(errors::invalid_type(found_of(v), kExpecting));
   }
   static void write(I i, JsonWriter& w) {
     if constexpr (std::is_signed_v<I>) {
@@ -575,12 +722,13 @@ struct Codec<I> {
 template <>
 struct Codec<double> {
   static constexpr std::string_view kExpecting = "f64";
-  static bool read(const Value& v, double& out, ReadState& st) {
+  template <class N>
+  static bool read(const N& v, double& out, ReadState& st) {
     switch (v.kind()) {
       case Value::Kind::kU64: out = static_cast<double>(v.as_u64()); return true;
       case Value::Kind::kI64: out = static_cast<double>(v.as_i64()); return true;
       case Value::Kind::kF64: out = v.as_f64(); return true;
-      default: return st.fail(errors::invalid_type(found::of(v), kExpecting));
+      default: return st.fail(errors::invalid_type(found_of(v), kExpecting));
     }
   }
   static void write(double f, JsonWriter& w) { w.f64(f); }
@@ -588,12 +736,13 @@ struct Codec<double> {
 
 template <class T>
 struct Codec<std::optional<T>> {
-  static bool read(const Value& v, std::optional<T>& out, ReadState& st) {
+  template <class N>
+  static bool read(const N& v, std::optional<T>& out, ReadState& st) {
     if (v.is_null()) {
       out.reset();
       return true;
     }
-    return read_value(v, out.emplace(), st);
+    return read_node(v, out.emplace(), st);
   }
   static void write(const std::optional<T>& x, JsonWriter& w) {
     if (x) {
@@ -607,14 +756,12 @@ struct Codec<std::optional<T>> {
 template <class T>
 struct Codec<std::vector<T>> {
   static constexpr std::string_view kExpecting = "a sequence";
-  static bool read(const Value& v, std::vector<T>& out, ReadState& st) {
-    if (!v.is_list()) return st.fail(errors::invalid_type(found::of(v), kExpecting));
+  template <class N>
+  static bool read(const N& v, std::vector<T>& out, ReadState& st) {
+    if (!v.is_list()) return st.fail(errors::invalid_type(found_of(v), kExpecting));
     out.clear();
-    out.reserve(v.as_list().size());
-    for (const Value& item : v.as_list()) {
-      if (!read_value(item, out.emplace_back(), st)) return false;
-    }
-    return true;
+    out.reserve(v.size_hint());
+    return v.each_item(st, [&](const N& item) { return read_node(item, out.emplace_back(), st); });
   }
   static void write(const std::vector<T>& xs, JsonWriter& w) {
     w.raw('[');
@@ -629,15 +776,16 @@ struct Codec<std::vector<T>> {
 template <class T>
 struct Codec<IndexMap<T>> {
   static constexpr std::string_view kExpecting = "a map";
-  static bool read(const Value& v, IndexMap<T>& out, ReadState& st) {
-    if (!v.is_map()) return st.fail(errors::invalid_type(found::of(v), kExpecting));
-    for (const auto& [key, item] : v.as_map()) {
+  template <class N>
+  static bool read(const N& v, IndexMap<T>& out, ReadState& st) {
+    if (!v.is_map()) return st.fail(errors::invalid_type(found_of(v), kExpecting));
+    return v.each_entry(st, [&](const N& key, const N& item) {
       std::string k;
       T x{};
-      if (!Codec<std::string>::read(key, k, st) || !read_value(item, x, st)) return false;
+      if (!Codec<std::string>::read(key, k, st) || !read_node(item, x, st)) return false;
       out.insert(std::move(k), std::move(x));
-    }
-    return true;
+      return true;
+    });
   }
   static void write(const IndexMap<T>& m, JsonWriter& w) {
     w.raw('{');
@@ -657,13 +805,15 @@ struct Codec<IndexMap<T>> {
 template <class A, class B>
 struct Codec<std::pair<A, B>> {
   static constexpr std::string_view kExpecting = "an array of length 2";
-  static bool read(const Value& v, std::pair<A, B>& out, ReadState& st) {
-    if (!v.is_list()) return st.fail(errors::invalid_type(found::of(v), kExpecting));
-    const auto& items = v.as_list();
+  template <class N>
+  static bool read(const N& v, std::pair<A, B>& out, ReadState& st) {
+    if (!v.is_list()) return st.fail(errors::invalid_type(found_of(v), kExpecting));
+    std::vector<N> items;
+    if (!v.items(items, st)) return false;
     if (items.empty()) return st.fail(errors::invalid_length(0, kExpecting));
-    if (!read_value(items[0], out.first, st)) return false;
+    if (!read_node(items[0], out.first, st)) return false;
     if (items.size() < 2) return st.fail(errors::invalid_length(1, kExpecting));
-    if (!read_value(items[1], out.second, st)) return false;
+    if (!read_node(items[1], out.second, st)) return false;
     return items.size() == 2 || st.fail(errors::extra_elements(items.size(), 2));
   }
   static void write(const std::pair<A, B>& p, JsonWriter& w) {
@@ -679,15 +829,45 @@ struct Codec<std::pair<A, B>> {
 template <>
 struct Codec<Value> {
   static constexpr std::string_view kExpecting = "any valid JSON value";
-  static bool read(const Value& v, Value& out, ReadState& st);
+  template <class N>
+  static bool read(const N& v, Value& out, ReadState& st) {
+    switch (v.kind()) {
+      case Value::Kind::kNull: out = Value::null(); return true;
+      case Value::Kind::kBool: out = Value::boolean(v.as_bool()); return true;
+      case Value::Kind::kU64: out = Value::u64(v.as_u64(), v.width()); return true;
+      case Value::Kind::kI64: out = Value::i64(v.as_i64(), v.width()); return true;
+      case Value::Kind::kF64: out = Value::f64(v.as_f64()); return true;
+      case Value::Kind::kStr: out = Value::str(std::string(v.text())); return true;
+      case Value::Kind::kBytes: return st.fail(errors::invalid_type(found::kBytes, kExpecting));
+      case Value::Kind::kList: {
+        Value::List items;
+        items.reserve(v.size_hint());
+        if (!v.each_item(st, [&](const N& item) { return read(item, items.emplace_back(), st); })) return false;
+        out = Value::list(std::move(items));
+        return true;
+      }
+      case Value::Kind::kMap: {
+        out = Value::map();
+        return v.each_entry(st, [&](const N& key, const N& item) {
+          std::string k;
+          Value x;
+          if (!Codec<std::string>::read(key, k, st) || !read(item, x, st)) return false;
+          out.insert(std::move(k), std::move(x));
+          return true;
+        });
+      }
+    }
+    return false;
+  }
   static void write(const Value& v, JsonWriter& w) { write_json(v, w); }
 };
 
 template <>
 struct Codec<Unit> {
   static constexpr std::string_view kExpecting = "unit";
-  static bool read(const Value& v, Unit&, ReadState& st) {
-    return v.is_null() || st.fail(errors::invalid_type(found::of(v), kExpecting));
+  template <class N>
+  static bool read(const N& v, Unit&, ReadState& st) {
+    return v.is_null() || st.fail(errors::invalid_type(found_of(v), kExpecting));
   }
   static void write(const Unit&, JsonWriter& w) { w.null(); }
 };

@@ -17,9 +17,32 @@ using ImageUrlDetail = serde::Enum<"ImageUrlDetail", "auto", "low", "high">;
 // A content part hands its payload on as buffered data, where a unit variant may
 // also carry an empty map ({"low": {}} reads as "low").
 struct PartDetailCodec {
-  // Values that the strict Python reader accepts (exact strs) read as the type would.
-  static constexpr bool kStrictAsType = true;
-  static bool read(const serde::Value& v, std::optional<ImageUrlDetail>& out, serde::ReadState& st);
+  template <class N>
+  static bool read(const N& v, std::optional<ImageUrlDetail>& out, serde::ReadState& st) {
+    // Unlike the agents' names, a detail given as bare bytes is no name (as a
+    // one-entry map's key it is).
+    if (v.kind() == serde::Value::Kind::kBytes) {
+      return st.fail(serde::errors::invalid_type(serde::found::kBytes, "string or map"));
+    }
+    if (v.is_map()) {
+      std::vector<std::pair<N, N>> entries;
+      if (!v.entries(entries, st)) return false;
+      if (entries.size() == 1 && entries[0].second.is_map()) {
+        bool empty = true;
+        if (!entries[0].second.each_entry(st, [&](const N&, const N&) { return empty = false; })) {
+          if (st.stopped()) return false;
+        }
+        if (empty) {
+          // The name alone, as its bare text would be read.
+          int idx = serde::detail::variant_index(entries[0].first, ImageUrlDetail::kValues, st);
+          if (idx < 0) return false;
+          out = ImageUrlDetail::at(static_cast<size_t>(idx));
+          return true;
+        }
+      }
+    }
+    return serde::read_node(v, out, st);
+  }
 };
 
 struct ImageUrl {
