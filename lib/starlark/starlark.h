@@ -5,6 +5,12 @@
 // Evaluation owns one heap, one parsed module and its variables; every value
 // it creates dies with it, so results are converted before it is dropped.
 // Errors come back as rendered text, never as exceptions.
+//
+// While run() runs, values nothing refers to are freed: the roots are the
+// module's variables, the values given to define() and keep(), and what the
+// evaluation itself holds. A value the embedder made and holds only in C++
+// must be defined or kept before run(). The value run() returns, and all
+// others, stay until the Evaluation is dropped: nothing is freed after run().
 #pragma once
 
 #include <functional>
@@ -92,7 +98,22 @@ class Evaluation {
   Heap& heap() { return heap_; }
 
   // Defines a module variable before the module runs (in definition order).
+  // The value stays alive for the whole evaluation, even once the module
+  // assigns the variable something else.
   void define(std::string name, Value v);
+  // Keeps a value the embedder holds alive through run().
+  void keep(Value v) { kept_.push_back(v); }
+  // The most memory the module's values may hold, in bytes (default 1 GiB:
+  // room for inputs of hundreds of megabytes). Needing more ends the run
+  // with Failure::Memory.
+  static constexpr size_t kDefaultMemoryLimit = Heap::kDefaultLimit;
+  void set_memory_limit(size_t bytes) { heap_.set_limit(bytes); }
+  // Bytes made between collections, at least (default 8 MiB; a collection
+  // also waits until the heap has doubled since the last). 0 collects at
+  // every safe point, which tests use to check that nothing live is freed.
+  void set_collect_interval(size_t bytes) { heap_.set_collect_interval(bytes); }
+  // The most memory the heap held during the evaluation so far, in bytes.
+  size_t memory_peak() const { return heap_.peak_bytes(); }
   // Asked about every 16,000 units of work (one unit is about one element
   // visited or 16 bytes moved: tens of microseconds), inside long builtins
   // too; returning true stops the evaluation, whose failure() is then
@@ -123,6 +144,7 @@ class Evaluation {
   std::unique_ptr<ModuleEnv> env_;  // outlives run(): functions it returns refer to it
   syntax::Dialect dialect_;
   std::vector<std::pair<std::string, Value>> vars_;
+  std::vector<Value> kept_;  // the defined values, then the kept ones
   size_t max_depth_ = 50;
   Failure failure_ = Failure::None;
   bool ran_ = false;  // a module runs once: resolution rewrites its tree

@@ -50,6 +50,13 @@ static Value float_arith(BinaryOp op, double x, double y) {
   }
 }
 
+// Fills `out`, which holds one copy of the unit, with `total` elements by
+// copying what it holds already: a logarithmic number of charged copies.
+template <class Out, class Append>
+static void fill_by_doubling(Out& out, size_t total, Append&& append) {
+  while (out.size() < total) append(std::min(out.size(), total - out.size()));
+}
+
 static Value repeat(Heap& h, Value seq, Value n) {
   int64_t k;
   if (!as_int64(n, &k)) fail(err::repeat_too_large());
@@ -63,20 +70,26 @@ static Value repeat(Heap& h, Value seq, Value n) {
     std::string_view s = sv(seq);
     check(s.size(), size_t(1) << 28);
     std::string out;
-    out.reserve(s.size() * k);
-    for (int64_t i = 0; i < k; i++) {
-      h.work(1);
-      append_bytes(out, s);
-    }
+    if (k == 0) return h.str(std::move(out));
+    size_t total = s.size() * static_cast<size_t>(k);
+    make_room(out, total);
+    out += s;
+    // The block does not move: room for all of it was made first.
+    fill_by_doubling(out, total, [&](size_t m) { append_bytes(out, std::string_view(out.data(), m)); });
     return h.str(std::move(out));
   }
   const auto& items = seq.tag == Tag::List ? as_list(seq)->items : as_tuple(seq)->items;
   check(items.size(), size_t(1) << 24);
   std::vector<Value> out;
-  out.reserve(items.size() * k);
-  for (int64_t i = 0; i < k; i++) {
-    h.work(1);
-    append_values(out, items.data(), items.size());
+  if (k > 0) {
+    size_t total = items.size() * static_cast<size_t>(k);
+    make_room(out, total);
+    out.insert(out.end(), items.begin(), items.end());
+    fill_by_doubling(out, total, [&](size_t m) {
+      size_t at = out.size();
+      out.resize(at + m);  // within the room made: the block does not move
+      move_values(out.data() + at, out.data(), m);
+    });
   }
   return seq.tag == Tag::List ? h.list(std::move(out)) : h.tuple(std::move(out));
 }
@@ -88,7 +101,7 @@ static bool is_seq(Value v) {
 static Value concat(Heap& h, Value a, Value b) {
   if (a.tag == Tag::String) {
     std::string out;
-    out.reserve(sv(a).size() + sv(b).size());
+    make_room(out, sv(a).size() + sv(b).size());
     append_bytes(out, sv(a));
     append_bytes(out, sv(b));
     return h.str(std::move(out));
@@ -96,7 +109,7 @@ static Value concat(Heap& h, Value a, Value b) {
   const auto& x = a.tag == Tag::List ? as_list(a)->items : as_tuple(a)->items;
   const auto& y = b.tag == Tag::List ? as_list(b)->items : as_tuple(b)->items;
   std::vector<Value> out;
-  out.reserve(x.size() + y.size());
+  make_room(out, x.size() + y.size());
   append_values(out, x.data(), x.size());
   append_values(out, y.data(), y.size());
   return a.tag == Tag::List ? h.list(std::move(out)) : h.tuple(std::move(out));

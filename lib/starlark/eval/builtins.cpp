@@ -176,6 +176,7 @@ Value b_list(Thread& t, Value, Args& a) {
 
 Value extremum(Thread& t, Args& a, const char* name, int sign) {
   std::vector<Value> items;
+  Roots roots(t);
   if (a.rest.empty()) fail(err::no_args(name));
   if (a.rest.size() == 1) {
     if (a.rest[0].tag == Tag::String) fail_not_iterable(a.rest[0]);
@@ -188,12 +189,22 @@ Value extremum(Thread& t, Args& a, const char* name, int sign) {
     fail(err::empty_sequence(name));
   }
   bool keyed = a.has(0) && !a.v[0].is_none();
-  Value best = items[0], best_key = keyed ? call1(t, a.v[0], best) : best;
-  for (size_t i = 1; i < items.size(); i++) {
+  const std::vector<Value>* xs = &items;
+  if (keyed) {
+    // The key function may run any code: the candidates and the best key
+    // found so far are held.
+    Value held = t.heap.list(std::move(items));
+    roots.push(held);
+    xs = &as_list(held)->items;
+  }
+  size_t best_key_root = roots.push(Value());
+  Value best = (*xs)[0], best_key = keyed ? call1(t, a.v[0], best) : best;
+  for (size_t i = 1; i < xs->size(); i++) {
     t.heap.work(1);
-    Value k = keyed ? call1(t, a.v[0], items[i]) : items[i];
+    roots.at(best_key_root) = best_key;
+    Value k = keyed ? call1(t, a.v[0], (*xs)[i]) : (*xs)[i];
     if (compare(k, best_key, sign > 0 ? ">" : "<") * sign > 0) {
-      best = items[i];
+      best = (*xs)[i];
       best_key = k;
     }
   }
@@ -336,18 +347,36 @@ const Builtin* range_builtin() {
 }
 
 void sort_values(Thread& t, std::vector<Value>& items, Value key, bool reverse) {
-  std::vector<Value> keys;
   bool keyed = key.tag != Tag::Unbound && !key.is_none();
+  Roots roots(t);
+  const std::vector<Value>* keys = &items;
   if (keyed) {
-    keys.reserve(items.size());
-    for (Value x : items) keys.push_back(call1(t, key, x));
+    // The key function may run any code: the items and the keys made so far
+    // are held, in lists of the heap.
+    Value held_items = t.heap.list(std::move(items));
+    roots.push(held_items);
+    Value held_keys = t.heap.list();
+    roots.push(held_keys);
+    const std::vector<Value>& xs = as_list(held_items)->items;
+    std::vector<Value>& ks = as_list(held_keys)->items;
+    make_room_held(t.heap, ks, xs.size());
+    for (Value x : xs) {
+      Value k = call1(t, key, x);
+      ks.push_back(k);
+    }
+    items.clear();
+    append_values(items, xs.data(), xs.size());
+    keys = &ks;
   }
-  std::vector<size_t> order(items.size());
-  for (size_t i = 0; i < order.size(); i++) {
+  // Filled as it is charged: zeroing a large block up front would be one long
+  // run of page faults that no cancellation sees.
+  std::vector<size_t> order;
+  make_room(order, items.size());
+  for (size_t i = 0; i < items.size(); i++) {
     if (i % 4096 == 0) t.heap.work(256);
-    order[i] = i;
+    order.push_back(i);
   }
-  const std::vector<Value>& k = keyed ? keys : items;
+  const std::vector<Value>& k = *keys;
   // Merge sort tolerates inconsistent comparisons; errors propagate as exceptions.
   std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
     t.heap.work(1);

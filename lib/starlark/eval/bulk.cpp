@@ -25,6 +25,7 @@ size_t window_for(size_t m) {
 void make_room(std::string& s, size_t extra) {
   if (s.capacity() - s.size() >= extra) return;
   size_t cap = std::max(s.size() + extra, 2 * s.capacity());
+  reserve_bytes(cap);
   if (s.size() < kChunkBytes) {
     s.reserve(cap);
     return;

@@ -29,6 +29,8 @@ inline void charge_bytes(size_t n) {
 template <class T>
 inline void make_room(std::vector<T>& v, size_t extra);
 void make_room(std::string& s, size_t extra);
+template <class T>
+inline void make_room_held(Heap& h, std::vector<T>& v, size_t extra);
 
 void append_bytes(std::string& out, std::string_view s);
 void append_values(std::vector<Value>& out, const Value* items, size_t n);
@@ -46,9 +48,17 @@ size_t find_bytes(std::string_view hay, std::string_view needle, size_t from = 0
 // Last occurrence of needle wholly inside hay, or npos.
 size_t rfind_bytes(std::string_view hay, std::string_view needle);
 
+// Checks a new block of `bytes` against the running evaluation's memory
+// budget, when it is large enough to matter.
+inline void reserve_bytes(size_t bytes) {
+  if (bytes >= kChunkBytes / 4)
+    if (Heap* h = active_heap()) h->reserve(bytes);
+}
+
 template <class T>
 [[gnu::noinline]] void grow_in_chunks(std::vector<T>& v, size_t extra) {
   size_t cap = std::max(v.size() + extra, 2 * v.capacity());
+  reserve_bytes(cap * sizeof(T));
   if (v.size() * sizeof(T) < kChunkBytes) {
     v.reserve(cap);
     return;
@@ -68,6 +78,17 @@ template <class T>
 inline void make_room(std::vector<T>& v, size_t extra) {
   if (v.capacity() - v.size() < extra) [[unlikely]]
     grow_in_chunks(v, extra);
+}
+
+// make_room for a vector that an object of `h` holds: the growth counts as
+// memory the heap holds.
+template <class T>
+inline void make_room_held(Heap& h, std::vector<T>& v, size_t extra) {
+  if (v.capacity() - v.size() >= extra) [[likely]]
+    return;
+  size_t before = v.capacity();
+  grow_in_chunks(v, extra);
+  h.account((v.capacity() - before) * sizeof(T) + (before ? 0 : kBlockOverhead));
 }
 
 }  // namespace starlark

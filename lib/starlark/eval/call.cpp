@@ -87,7 +87,8 @@ Value call_builtin(Thread& t, const Builtin* b, Value self, const Value* pos, si
         for (auto& [kk, vv] : a.kwrest) repeated = repeated || sv(kk) == name;
       }
       if (repeated) fail(err::duplicate_arg(fn_name(b, self), name));
-      a.kwrest.emplace_back(t.heap.borrowed_str(name), named[k].value);
+      Value key = named[k].key.tag == Tag::String ? named[k].key : t.heap.borrowed_str(name);
+      a.kwrest.emplace_back(key, named[k].value);
       continue;
     }
     if (i < sig.positional_only) fail(err::positional_by_name(fn_name(b, self), name));

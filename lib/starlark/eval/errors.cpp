@@ -272,6 +272,10 @@ S float_literal_too_large(std::string_view text) {
 S int_arg_range(std::string_view fn, std::string_view param) {
   return S(fn) + ": " + S(param) + " out of range";
 }
+S memory_budget(size_t limit) {
+  return "out of memory: the evaluation needs more than its budget of " + std::to_string(limit) +
+         " bytes";
+}
 }  // namespace err
 
 }  // namespace starlark

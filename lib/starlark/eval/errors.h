@@ -128,6 +128,7 @@ std::string invalid_int_literal(int base, std::string_view text);
 std::string invalid_float_literal(std::string_view text);
 std::string float_literal_too_large(std::string_view text);
 std::string int_arg_range(std::string_view fn, std::string_view param);
+std::string memory_budget(size_t limit);
 constexpr const char* kRecursionDepth = "comparison exceeded maximum recursion depth";
 constexpr const char* kNestingDepth = "value nested too deeply";
 constexpr const char* kStackOverflow = "Starlark call stack overflow";

@@ -9,6 +9,7 @@ using namespace syntax;
 
 Value make_function(Thread& t, const Function* fn, ModuleEnv* env, std::vector<Value> defaults,
                     std::vector<CellObj*> free) {
+  t.heap.account(ListObj::values_bytes(defaults) + free.capacity() * sizeof(CellObj*));
   FunctionObj* f = t.heap.make<FunctionObj>();
   f->fn = fn;
   f->module = env;
@@ -155,7 +156,8 @@ void bind_arguments(Thread& t, FunctionObj* f, Value* slots, const Value* pos, s
     }
     if (!found) {
       if (kwargs_slot < 0) fail(err::unexpected_kwarg(fname(f), name));
-      Value key = t.heap.borrowed_str(name);
+      // A name read from a **dict keeps its string; one from the source is borrowed.
+      Value key = named[k].key.tag == Tag::String ? named[k].key : t.heap.borrowed_str(name);
       DictObj* d = as_dict(kwargs);
       uint64_t hk = hash(key);
       if (d->find(key, hk) >= 0) fail(err::duplicate_arg(fname(f), name));

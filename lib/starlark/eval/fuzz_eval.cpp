@@ -1,6 +1,7 @@
 // libFuzzer target: parses and runs arbitrary source under the kit's dialect
 // and prints the result. Any input must end in a value or an error, never a
-// crash, a leak or a hang (the cancel check bounds the steps).
+// crash, a leak or a hang (the cancel check bounds the work, the budget the
+// memory).
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   starlark::Evaluation ev(globals);
   int polls = 0;
   ev.set_cancel_check([&] { return ++polls > 50; });
+  ev.set_memory_limit(size_t(256) << 20);
   std::string error;
   std::string_view source(reinterpret_cast<const char*>(data), size);
   if (!ev.parse(source, "expression", starlark::syntax::Dialect::kit(), &error)) return 0;

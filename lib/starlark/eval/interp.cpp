@@ -17,13 +17,31 @@ using namespace syntax;
 
 namespace {
 
-// The state of one running function body or of the module's top level.
-struct Locals {
-  Value* slots;
-  FunctionObj* closure;  // null at top level
-  ModuleEnv* env;
-  std::string_view name;
-  Value result;  // the return value
+using Locals = Frame;
+
+// An expression of height 1 (a name, a literal, an empty display) reaches no
+// safe point, so values held while it is evaluated need no root.
+bool leaf(const Expr* e) {
+  return e->height == 1;
+}
+
+// Links a frame into its thread for the frame's lifetime.
+class FramePush {
+ public:
+  FramePush(Thread& t, Frame& f) : t_(t) {
+    f.prev = t.top;
+    t.top = &f;
+    t.depth++;
+  }
+  ~FramePush() {
+    t_.top = t_.top->prev;
+    t_.depth--;
+  }
+  FramePush(const FramePush&) = delete;
+  FramePush& operator=(const FramePush&) = delete;
+
+ private:
+  Thread& t_;
 };
 
 enum class Flow { Normal, Break, Continue, Return };
@@ -84,12 +102,29 @@ class Eval {
   Flow exec(const Slice<Stmt*>& body, Locals& L);
   Flow exec_stmt(const Stmt* s, Locals& L);
   void assign(const Expr* target, Value v, Locals& L);
+  // The start of a statement: a little work, and a safe point.
+  void step() {
+    h_.work(2);
+    if (h_.collection_due()) t_.collect();
+  }
 
  private:
   Value ident(const Ident* id, Locals& L);
   void bind(const Ident* id, Value v, Locals& L);
   Value literal_int(const IntLit* e);
   Value call(const CallExpr* e, Locals& L);
+  [[gnu::noinline]] Value call_with_names(const CallExpr* e, Locals& L, const Builtin* method,
+                                         Value self, Value fn);
+  // Evaluates e while `held` stays on the root stack (kept out of eval(),
+  // whose frame stays small for the common cases).
+  [[gnu::noinline]] Value ev_holding(const Expr* e, Value held, Locals& L) {
+    Roots roots(t_);
+    roots.push(held);
+    return ev(e, L);
+  }
+  Value sequence(const Expr* e, Locals& L);
+  Value dict(const DictExpr* e, Locals& L);
+  Value slice(const SliceExpr* e, Locals& L);
   Value dot(const DotExpr* e, Locals& L);
   Value comprehension(const CompExpr* e, Locals& L);
   void comp_clause(const CompExpr* e, uint32_t i, Value out, Locals& L);
@@ -173,30 +208,10 @@ Value Eval::eval(const Expr* e, Locals& L) {
     case ExprKind::Bytes:
       return h_.borrowed_str(e->as<BytesLit>()->value);
     case ExprKind::List:
-    case ExprKind::Tuple: {
-      const auto& elems =
-          e->kind == ExprKind::List ? e->as<ListExpr>()->elems : e->as<TupleExpr>()->elems;
-      std::vector<Value> items;
-      items.reserve(elems.size);
-      for (Expr* x : elems) items.push_back(ev(x, L));
-      return e->kind == ExprKind::List ? h_.list(std::move(items)) : h_.tuple(std::move(items));
-    }
-    case ExprKind::Dict: {
-      Value d = h_.dict();
-      DictObj* dict = as_dict(d);
-      for (const DictEntry& en : e->as<DictExpr>()->entries) {
-        Value k = ev(en.key, L);
-        Value v = ev(en.value, L);
-        try {
-          uint64_t hk = hash(k);
-          if (dict->find(k, hk) >= 0) fail(err::duplicate_key(repr(k)));
-          dict->insert_new(k, v, hk);
-        } catch (EvalError& x) {
-          locate(x, en.key->span);
-        }
-      }
-      return d;
-    }
+    case ExprKind::Tuple:
+      return sequence(e, L);
+    case ExprKind::Dict:
+      return dict(e->as<DictExpr>(), L);
     case ExprKind::Comp:
       return comprehension(e->as<CompExpr>(), L);
     case ExprKind::Unary: {
@@ -213,7 +228,7 @@ Value Eval::eval(const Expr* e, Locals& L) {
       Value x = ev(b->lhs, L);
       if (b->op == BinaryOp::Or) return truth(x) ? x : ev(b->rhs, L);
       if (b->op == BinaryOp::And) return truth(x) ? ev(b->rhs, L) : x;
-      Value y = ev(b->rhs, L);
+      Value y = leaf(b->rhs) ? ev(b->rhs, L) : ev_holding(b->rhs, x, L);
       if (x.tag == Tag::Int && y.tag == Tag::Int) {
         int64_t r;
         switch (b->op) {
@@ -267,27 +282,70 @@ Value Eval::eval(const Expr* e, Locals& L) {
     case ExprKind::Index: {
       const IndexExpr* ix = e->as<IndexExpr>();
       Value x = ev(ix->object, L);
-      Value i = ev(ix->index, L);
+      Value i = leaf(ix->index) ? ev(ix->index, L) : ev_holding(ix->index, x, L);
       try {
         return get_index(h_, x, i);
       } catch (EvalError& err) {
         locate(err, e->span);
       }
     }
-    case ExprKind::Slice: {
-      const SliceExpr* s = e->as<SliceExpr>();
-      Value x = ev(s->object, L);
-      Value lo = s->lo ? ev(s->lo, L) : Value();
-      Value hi = s->hi ? ev(s->hi, L) : Value();
-      Value st = s->step ? ev(s->step, L) : Value();
-      try {
-        return get_slice(h_, x, lo, hi, st);
-      } catch (EvalError& err) {
-        locate(err, e->span);
-      }
-    }
+    case ExprKind::Slice:
+      return slice(e->as<SliceExpr>(), L);
   }
   fail(err::cannot_assign("this expression"));
+}
+
+Value Eval::sequence(const Expr* e, Locals& L) {
+  // Filled in place, the unfinished value held on the root stack.
+  bool is_list = e->kind == ExprKind::List;
+  const auto& elems = is_list ? e->as<ListExpr>()->elems : e->as<TupleExpr>()->elems;
+  Value out = is_list ? h_.list() : h_.tuple();
+  std::vector<Value>& items = is_list ? as_list(out)->items : as_tuple(out)->items;
+  make_room_held(h_, items, elems.size);
+  Roots roots(t_);
+  if (e->height > 2) roots.push(out);
+  for (Expr* x : elems) {
+    Value v = ev(x, L);
+    items.push_back(v);
+  }
+  return out;
+}
+
+Value Eval::dict(const DictExpr* e, Locals& L) {
+  Value d = h_.dict();
+  DictObj* dict = as_dict(d);
+  Roots roots(t_);
+  roots.push(d);
+  size_t held = roots.push(Value());
+  for (const DictEntry& en : e->entries) {
+    Value k = ev(en.key, L);
+    roots.at(held) = k;
+    Value v = ev(en.value, L);
+    try {
+      uint64_t hk = hash(k);
+      if (dict->find(k, hk) >= 0) fail(err::duplicate_key(repr(k)));
+      dict->insert_new(k, v, hk);
+    } catch (EvalError& x) {
+      locate(x, en.key->span);
+    }
+  }
+  return d;
+}
+
+Value Eval::slice(const SliceExpr* s, Locals& L) {
+  Roots roots(t_);
+  Value x = ev(s->object, L);
+  roots.push(x);
+  Value lo = s->lo ? ev(s->lo, L) : Value();
+  roots.push(lo);
+  Value hi = s->hi ? ev(s->hi, L) : Value();
+  roots.push(hi);
+  Value st = s->step ? ev(s->step, L) : Value();
+  try {
+    return get_slice(h_, x, lo, hi, st);
+  } catch (EvalError& err) {
+    locate(err, s->span);
+  }
 }
 
 Value Eval::dot(const DotExpr* e, Locals& L) {
@@ -307,9 +365,13 @@ Value Eval::call(const CallExpr* e, Locals& L) {
   // A method call skips creating the bound method object.
   Value fn, self;
   const Builtin* method = nullptr;
+  // The callee and every argument stay on the root stack until the call
+  // returns.
+  Roots roots(t_);
   if (e->callee->kind == ExprKind::Dot) {
     const DotExpr* d = e->callee->as<DotExpr>();
     self = ev(d->object, L);
+    roots.push(self);
     method = find_method(self, d->name);
     if (!method) {
       try {
@@ -320,27 +382,62 @@ Value Eval::call(const CallExpr* e, Locals& L) {
     }
   } else {
     fn = ev(e->callee, L);
+    roots.push(fn);
   }
+  if (!e->positional) return call_with_names(e, L, method, self, fn);
+  // Positional arguments only, the common case: evaluated straight onto the
+  // root stack, whose slice is the argument array.
+  size_t first = t_.roots.size();
+  for (const Arg& a : e->args) {
+    Value v = ev(a.value, L);
+    t_.roots.push_back(v);
+  }
+  const Value* pos = t_.roots.data() + first;
+  try {
+    if (method) return call_builtin(t_, method, self, pos, e->args.size, nullptr, 0);
+    return call_value(t_, fn, pos, e->args.size, nullptr, 0);
+  } catch (EvalError& err) {
+    if (err.located) err.trace.push_back({std::string(L.name), e->span});
+    locate(err, e->span);
+  }
+}
+
+Value Eval::call_with_names(const CallExpr* e, Locals& L, const Builtin* method, Value self,
+                            Value fn) {
+  // The arrays below are not seen by a collection: every value in them is
+  // on the root stack too.
+  Roots roots(t_);
   SmallVec<Value, 8> pos;
   SmallVec<NamedArg, 4> named;
   for (const Arg& a : e->args) {
     if (a.kind == ArgKind::Positional) {
-      pos.push_back(ev(a.value, L));
+      Value v = ev(a.value, L);
+      roots.push(v);
+      pos.push_back(v);
       continue;
     }
     try {
       switch (a.kind) {
-        case ArgKind::Named:
-          named.push_back({a.name, ev(a.value, L)});
+        case ArgKind::Named: {
+          Value v = ev(a.value, L);
+          roots.push(v);
+          named.push_back({a.name, v, Value()});
           break;
+        }
         case ArgKind::Star: {
           Value xs = ev(a.value, L);
+          roots.push(xs);
           if (xs.tag == Tag::String || length(xs) < 0) fail(err::star_not_iterable(type_name(xs)));
-          for (Value x : to_vector(xs)) pos.push_back(x);
+          // Elements of a list that the call may change: each is held.
+          for (Value x : to_vector(xs)) {
+            roots.push(x);
+            pos.push_back(x);
+          }
           break;
         }
         case ArgKind::StarStar: {
           Value kw = ev(a.value, L);
+          roots.push(kw);
           if (kw.tag != Tag::Dict) fail(err::starstar_not_mapping(type_name(kw)));
           // A dict's keys differ from each other: only names given before
           // it can repeat one.
@@ -360,7 +457,9 @@ Value Eval::call(const CallExpr* e, Locals& L) {
               for (size_t k = 0; k < before && !repeated; k++)
                 repeated = named.data()[k].name == name;
             if (repeated) fail(err::duplicate_keyword(name));
-            named.push_back({name, en.value});
+            roots.push(en.key);
+            roots.push(en.value);
+            named.push_back({name, en.value, en.key});
           }
           break;
         }
@@ -371,12 +470,10 @@ Value Eval::call(const CallExpr* e, Locals& L) {
       locate(err, a.span);
     }
   }
-  const Value* pp = pos.data();
-  const NamedArg* nnp = named.data();
-  size_t np = pos.size(), nn = named.size();
   try {
-    if (method) return call_builtin(t_, method, self, pp, np, nnp, nn);
-    return call_value(t_, fn, pp, np, nnp, nn);
+    if (method)
+      return call_builtin(t_, method, self, pos.data(), pos.size(), named.data(), named.size());
+    return call_value(t_, fn, pos.data(), pos.size(), named.data(), named.size());
   } catch (EvalError& err) {
     if (err.located) err.trace.push_back({std::string(L.name), e->span});
     locate(err, e->span);
@@ -384,11 +481,13 @@ Value Eval::call(const CallExpr* e, Locals& L) {
 }
 
 Value Eval::lambda(const Function* fn, Locals& L) {
-  std::vector<Value> defaults;
+  Roots roots(t_);
+  size_t first = t_.roots.size();
   for (const Param& p : fn->params) {
     if (p.kind == ParamKind::StarMarker || p.kind == ParamKind::SlashMarker) continue;
-    defaults.push_back(p.default_value ? ev(p.default_value, L) : unbound());
+    roots.push(p.default_value ? ev(p.default_value, L) : unbound());
   }
+  std::vector<Value> defaults(t_.roots.begin() + first, t_.roots.end());
   std::vector<CellObj*> free;
   for (const FreeVar& fv : fn->scope.freevars) {
     if (fv.outer.scope == Scope::Cell)
@@ -401,6 +500,8 @@ Value Eval::lambda(const Function* fn, Locals& L) {
 
 Value Eval::comprehension(const CompExpr* e, Locals& L) {
   Value out = e->is_dict ? h_.dict() : h_.list();
+  Roots roots(t_);
+  roots.push(out);
   comp_clause(e, 0, out, L);
   return out;
 }
@@ -409,11 +510,13 @@ void Eval::comp_clause(const CompExpr* e, uint32_t i, Value out, Locals& L) {
   if (i == e->clauses.size) {
     if (!e->is_dict) {
       Value x = ev(e->body, L);
-      make_room(as_list(out)->items, 1);
+      make_room_held(h_, as_list(out)->items, 1);
       as_list(out)->items.push_back(x);
       return;
     }
     Value k = ev(e->body, L);
+    Roots roots(t_);
+    if (!leaf(e->value)) roots.push(k);
     Value v = ev(e->value, L);
     try {
       set_index(h_, out, k, v);
@@ -433,6 +536,8 @@ void Eval::comp_clause(const CompExpr* e, uint32_t i, Value out, Locals& L) {
   } catch (EvalError& err) {
     locate(err, c.expr->span);
   }
+  Roots roots(t_);
+  roots.push(xs);
   Value* slot = nullptr;
   if (c.vars->kind == ExprKind::Ident && c.vars->as<Ident>()->binding.scope == Scope::Local)
     slot = &L.slots[c.vars->as<Ident>()->binding.index];
@@ -452,7 +557,7 @@ void Eval::comp_clause(const CompExpr* e, uint32_t i, Value out, Locals& L) {
     }
     if (list_leaf) {
       Value x = ev(e->body, L);
-      make_room(as_list(out)->items, 1);
+      make_room_held(h_, as_list(out)->items, 1);
       as_list(out)->items.push_back(x);
     } else
       comp_clause(e, next, out, L);
@@ -467,7 +572,10 @@ void Eval::assign(const Expr* target, Value v, Locals& L) {
       return;
     case ExprKind::Index: {
       const IndexExpr* ix = target->as<IndexExpr>();
+      Roots roots(t_);
+      roots.push(v);
       Value x = ev(ix->object, L);
+      roots.push(x);
       Value i = ev(ix->index, L);
       try {
         set_index(h_, x, i, v);
@@ -488,6 +596,9 @@ void Eval::assign(const Expr* target, Value v, Locals& L) {
       } catch (EvalError& err) {
         locate(err, target->span);
       }
+      // An element's target may run code that changes v: each is held.
+      Roots roots(t_);
+      for (Value x : items) roots.push(x);
       for (uint32_t k = 0; k < elems.size; k++) assign(elems[k], items[k], L);
       return;
     }
@@ -518,6 +629,7 @@ void Eval::aug_assign(const AugAssignStmt* s, Locals& L) {
         if (l->iterating) fail(err::during_iteration("apply += to list"));
         if (rhs.tag == Tag::String || length(rhs) < 0) binary(h_, s->op, old, rhs);
         std::vector<Value> add = to_vector(rhs);
+        make_room_held(h_, l->items, add.size());
         append_values(l->items, add.data(), add.size());
         return old;
       }
@@ -526,16 +638,20 @@ void Eval::aug_assign(const AugAssignStmt* s, Locals& L) {
       locate(err, s->span);
     }
   };
+  Roots roots(t_);
   if (tg->kind == ExprKind::Index) {
     const IndexExpr* ix = tg->as<IndexExpr>();
     Value x = ev(ix->object, L);
+    roots.push(x);
     Value i = ev(ix->index, L);
+    roots.push(i);
     Value old;
     try {
       old = get_index(h_, x, i);
     } catch (EvalError& err) {
       locate(err, tg->span);
     }
+    roots.push(old);
     Value nv = apply(old, ev(s->value, L));
     try {
       set_index(h_, x, i, nv);
@@ -550,7 +666,9 @@ void Eval::aug_assign(const AugAssignStmt* s, Locals& L) {
     return;
   }
   Value old = ev(tg, L);
-  bind(tg->as<Ident>(), apply(old, ev(s->value, L)), L);
+  roots.push(old);
+  Value rhs = ev(s->value, L);
+  bind(tg->as<Ident>(), apply(old, rhs), L);
 }
 
 Flow Eval::for_loop(const ForStmt* s, Locals& L) {
@@ -560,6 +678,8 @@ Flow Eval::for_loop(const ForStmt* s, Locals& L) {
   } catch (EvalError& err) {
     locate(err, s->iter->span);
   }
+  Roots roots(t_);
+  roots.push(xs);
   Flow result = Flow::Normal;
   const Expr* var = s->vars;
   Value* slot = nullptr;
@@ -592,6 +712,7 @@ Flow Eval::exec(const Slice<Stmt*>& body, Locals& L) {
 
 Flow Eval::exec_stmt(const Stmt* s, Locals& L) {
   try {
+    step();
     switch (s->kind) {
       case StmtKind::Expr:
         ev(s->as<ExprStmt>()->expr, L);
@@ -665,20 +786,22 @@ Value exec_module(Thread& t, ModuleEnv& env) {
     CellObj* cell = t.heap.make<CellObj>();
     slots[c] = Value::object(Tag::Cell, cell);
   }
-  Locals L{slots.data(), nullptr, &env, "<module>", Value()};
+  t.env = &env;
+  Locals L;
+  L.slots = slots.data();
+  L.nslots = static_cast<uint32_t>(slots.size());
+  L.env = &env;
+  L.name = "<module>";
   char base;
   if (!t.stack_base) t.start_stack(&base);
   Eval ev(t);
-  struct Pop {
-    Thread& t;
-    ~Pop() { t.depth--; }
-  } pop{t};
-  t.depth++;
+  FramePush frame(t, L);
   Value last;
   for (const Stmt* s : m.stmts) {
     last = Value::none();
     if (s->kind == StmtKind::Expr) {
       try {
+        ev.step();
         last = ev.ev(s->as<ExprStmt>()->expr, L);
       } catch (EvalError& err) {
         locate(err, s->span);
@@ -724,6 +847,22 @@ bool native_stack_short() {
   const char* low = stack_low_end();
   char here;
   return low && &here - low < static_cast<ptrdiff_t>(kReserve);
+}
+
+void Thread::collect() {
+  heap.collect([this](Marker& m) {
+    // The global environment's values belong to no heap of an evaluation.
+    if (env)
+      for (Value v : env->globals) m.mark(v);
+    for (const Frame* f = top; f; f = f->prev) {
+      for (uint32_t i = 0; i < f->nslots; i++) m.mark(f->slots[i]);
+      if (f->closure) m.mark(f->closure);
+      m.mark(f->result);
+    }
+    for (Value v : roots) m.mark(v);
+    if (pinned)
+      for (Value v : *pinned) m.mark(v);
+  });
 }
 
 void Thread::start_stack(const char* base) {
@@ -772,12 +911,13 @@ Value call_function(Thread& t, FunctionObj* f, const Value* pos, size_t npos, co
     cell->v = slots[c];
     slots[c] = Value::object(Tag::Cell, cell);
   }
-  Locals L{slots, f, f->module, fn->name, Value::none()};
-  struct Pop {
-    Thread& t;
-    ~Pop() { t.depth--; }
-  } pop{t};
-  t.depth++;
+  Locals L;
+  L.slots = slots;
+  L.nslots = n;
+  L.closure = f;
+  L.env = f->module;
+  L.name = fn->name;
+  FramePush frame(t, L);
   Eval ev(t);
   Value result;
   const Stmt* only = fn->body.size == 1 ? fn->body[0] : nullptr;

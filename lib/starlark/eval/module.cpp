@@ -110,6 +110,7 @@ Evaluation::Evaluation(const Globals& globals) : globals_(globals) {}
 Evaluation::~Evaluation() = default;
 
 void Evaluation::define(std::string name, Value v) {
+  kept_.push_back(v);
   for (auto& [n, old] : vars_) {
     if (n == name) {
       old = v;
@@ -213,8 +214,16 @@ bool Evaluation::run_module(Value* result, std::string* error) {
   }
   Thread t(heap_);
   t.max_depth = max_depth_;
+  t.pinned = &kept_;
   ActiveHeap active(heap_);
+  // The budget holds while the module runs, not while the embedder reads
+  // the result.
+  struct Running {
+    Heap& h;
+    ~Running() { h.set_running(false); }
+  } running{heap_};
   try {
+    heap_.set_running(true);
     *result = exec_module(t, menv);
     return true;
   } catch (const EvalError& e) {

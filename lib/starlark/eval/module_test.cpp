@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -105,9 +106,12 @@ std::vector<Chunk> read_chunks(const std::filesystem::path& path) {
   return out;
 }
 
-// Evaluates source; returns "" on success or the rendered error.
-std::string run_source(const std::string& source, Value* result = nullptr) {
+// Evaluates source; returns "" on success or the rendered error. A collect
+// interval of 0 collects at every safe point.
+std::string run_source(const std::string& source, Value* result = nullptr,
+                       size_t collect_interval = Heap::kDefaultCollectInterval) {
   Evaluation ev(test_globals());
+  ev.set_collect_interval(collect_interval);
   std::string error;
   if (!ev.parse(source, "expression", syntax::Dialect::kit(), &error)) return error;
   Value v;
@@ -132,16 +136,23 @@ TEST(ChunkFiles, AllPass) {
     if (e.path().extension() == ".star") files.push_back(e.path());
   ASSERT_FALSE(files.empty()) << "no testdata/*.star found";
   std::sort(files.begin(), files.end());
+  // Each chunk runs twice: as usual, and collecting at every safe point, so
+  // that a value the evaluator holds without a root is freed in use (which
+  // the sanitized build reports).
   for (auto& f : files) {
     for (const Chunk& c : read_chunks(f)) {
-      std::string err = run_source(c.source);
-      if (c.want_error.empty()) {
-        EXPECT_EQ(err, "") << c.file << ":" << c.first_line;
-      } else if (err.empty()) {
-        ADD_FAILURE() << c.file << ":" << c.first_line << ": no error, want " << c.want_error;
-      } else {
-        EXPECT_NE(error_line(err).find(c.want_error), std::string::npos)
-            << c.file << ":" << c.first_line << ": error " << err << "\nwant " << c.want_error;
+      for (size_t interval : {Heap::kDefaultCollectInterval, size_t(0)}) {
+        std::string err = run_source(c.source, nullptr, interval);
+        std::string where = c.file + ":" + std::to_string(c.first_line) +
+                            (interval ? "" : " (collecting always)");
+        if (c.want_error.empty()) {
+          EXPECT_EQ(err, "") << where;
+        } else if (err.empty()) {
+          ADD_FAILURE() << where << ": no error, want " << c.want_error;
+        } else {
+          EXPECT_NE(error_line(err).find(c.want_error), std::string::npos)
+              << where << ": error " << err << "\nwant " << c.want_error;
+        }
       }
     }
   }
@@ -368,6 +379,12 @@ TEST(Cancellation, StopsSoonAfterTheCheckSaysSoInsideLongOperations) {
       "s = 'a' * (1 << 26)\nt = s + ''\nfor _ in range(100):\n  s == t",
       "s = 'a' * (1 << 26)\nfor _ in range(100):\n  'b' in s",
       "s = 'a' * (1 << 26)\nfor _ in range(100):\n  s.replace('a', 'b', 1)",
+      // Garbage by the hundred megabytes, reclaimed as it goes.
+      "[i for i in range(1 << 40)]",
+      "x = {}\nfor i in range(1 << 40):\n  x[i] = i",
+      "s = ','.join(['ab'] * (1 << 20))\nfor _ in range(100):\n  s.split(',')",
+      "x = list(range(1 << 22))\nfor _ in range(100):\n  str(x)",
+      "s = 'x' * (1 << 26)\nfor _ in range(100):\n  s.upper()",
   };
   for (const char* src : cases) {
     Stopped r = run_until(src, 200);
@@ -384,6 +401,112 @@ TEST(Cancellation, OnceStoppedEveryLaterCheckStopsToo) {
       20);
   EXPECT_EQ(r.failure, Failure::Cancelled) << r.error;
   EXPECT_LT(r.overshoot_ms, 100.0);
+}
+
+// Resident memory of the process, in bytes.
+size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(Memory, TemporariesOfALongLoopAreReclaimedAsItRuns) {
+  // Two-element lists by the million: over a gigabyte for ten million if
+  // none were freed. The sanitized build, ten times slower, runs a tenth.
+#ifdef __SANITIZE_ADDRESS__
+  const std::string n = "1000000";
+#else
+  const std::string n = "10000000";
+#endif
+  Evaluation ev(test_globals());
+  std::string error;
+  ASSERT_TRUE(ev.parse("def f():\n  n = 0\n  for i in range(" + n +
+                           "):\n    n += len([i, i])\n  return n\nf()",
+                       "expression", syntax::Dialect::kit(), &error));
+  size_t before = resident_bytes(), most = before;
+  ev.set_cancel_check([&] {
+    most = std::max(most, resident_bytes());
+    return false;
+  });
+  Value v;
+  ASSERT_TRUE(ev.run(&v, &error)) << error;
+  EXPECT_EQ(repr(v), std::to_string(2 * std::stoll(n)));
+  EXPECT_LT(ev.memory_peak(), size_t(64) << 20);
+#ifndef __SANITIZE_ADDRESS__  // its quarantine holds freed blocks back on purpose
+  EXPECT_LT(most - before, size_t(64) << 20);
+#endif
+}
+
+TEST(Memory, NeedingMoreThanTheBudgetEndsTheRun) {
+  // Under a 16 MiB budget each of these needs far more; each ends with the
+  // memory failure, not with the process.
+  const char* cases[] = {
+      "s = 'ab'\nfor i in range(64):\n  s = s + s",
+      "list(range(1 << 40))",
+      "[i for i in range(1 << 40)]",
+      "{i: i for i in range(1 << 40)}",
+      "x = []\nfor i in range(1 << 40):\n  x.append(i)",
+      "x = []\nfor i in range(1 << 40):\n  x += [str(i)]",
+      "'x' * (1 << 27)",
+      "[0] * (1 << 24)",
+      "str([list(range(1 << 10))] * (1 << 12))",
+      "'{0}{0}{0}{0}'.format('x' * (1 << 22))",
+      "'-'.join(['x' * (1 << 20)] * 100)",
+      "('x' * (1 << 22)).replace('', 'yyyy')",
+      "('ab' * (1 << 20)).split('a')",
+  };
+  for (const char* src : cases) {
+    Evaluation ev(test_globals());
+    ev.set_memory_limit(size_t(16) << 20);
+    std::string error;
+    ASSERT_TRUE(ev.parse(src, "expression", syntax::Dialect::kit(), &error)) << error;
+    Value v;
+    EXPECT_FALSE(ev.run(&v, &error)) << src;
+    EXPECT_EQ(ev.failure(), Failure::Memory) << src << "\n" << error;
+    EXPECT_NE(error.find("out of memory: the evaluation needs more than its budget of 16777216 bytes"),
+              std::string::npos)
+        << error;
+  }
+}
+
+TEST(Memory, GarbageDoesNotCountAgainstTheBudget) {
+  // Many times the budget made in total, never more than a part reachable;
+  // in the second, what stays reachable takes most of the budget.
+  const char* cases[] = {
+      "n = 0\nfor i in range(64):\n  s = str(i) * (1 << 23)\n  n += len(s)\nn",
+      "kept = 'k' * (40 << 20)\nn = 0\nfor i in range(64):\n  s = str(i) * (1 << 21)\n"
+      "  n += len(s)\nn",
+  };
+  for (const char* src : cases) {
+    Evaluation ev(test_globals());
+    ev.set_memory_limit(size_t(64) << 20);
+    std::string error;
+    ASSERT_TRUE(ev.parse(src, "expression", syntax::Dialect::kit(), &error));
+    Value v;
+    ASSERT_TRUE(ev.run(&v, &error)) << src << "\n" << error;
+    EXPECT_LT(ev.memory_peak(), size_t(64) << 20);
+  }
+}
+
+TEST(Memory, ValuesTheEmbedderHoldsSurviveCollections) {
+  // A value defined and then replaced by the module, and a kept one that
+  // the module never sees, are still whole after the run.
+  Evaluation ev(test_globals());
+  ev.set_collect_interval(0);
+  Heap& h = ev.heap();
+  Value input = h.list({h.str(std::string(100, 'a')), h.dict()});
+  Value aside = h.tuple({h.str(std::string(100, 'b'))});
+  ev.define("input", input);
+  ev.keep(aside);
+  std::string error;
+  ASSERT_TRUE(ev.parse("input = None\n[str(i) for i in range(1000)][-1]", "expression",
+                       syntax::Dialect::kit(), &error));
+  Value v;
+  ASSERT_TRUE(ev.run(&v, &error)) << error;
+  EXPECT_EQ(repr(v), "\"999\"");
+  EXPECT_EQ(sv(as_list(input)->items[0]), std::string(100, 'a'));
+  EXPECT_EQ(sv(as_tuple(aside)->items[0]), std::string(100, 'b'));
 }
 
 TEST(Robustness, CyclicValuesPrintAndFailToCompare) {

@@ -464,6 +464,8 @@ Value byte_string(char c) {
     for (int i = 0; i < 256; i++) {
       bytes[i] = static_cast<char>(i);
       new (&t[i]) StringObj(std::string_view(&bytes[i], 1), 0);
+      t[i].gc_ = Object::kForeign;
+      t[i].hash_ = hash_bytes(std::string_view(&bytes[i], 1));  // never written later
     }
     return t;
   }();

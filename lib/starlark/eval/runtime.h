@@ -51,17 +51,23 @@ struct Builtin final : Object {
   BuiltinBody body = nullptr;
   NativeBody native;  // used when body is null
   std::string doc;
+  Builtin() { gc_ = kForeign; }
+  size_t footprint() const override { return sizeof *this; }
 };
 
 struct MethodObj final : Object {
   const Builtin* fn;
   Value self;
   MethodObj(const Builtin* f, Value s) : fn(f), self(s) {}
+  void trace(Marker& m) const override { m.mark(self); }
+  size_t footprint() const override { return sizeof *this; }
 };
 
 struct CellObj final : Object {
   Value v;
   CellObj() { v.tag = Tag::Unbound; }
+  void trace(Marker& m) const override { m.mark(v); }
+  size_t footprint() const override { return sizeof *this; }
 };
 
 struct FunctionObj final : Object {
@@ -71,6 +77,13 @@ struct FunctionObj final : Object {
   std::vector<CellObj*> free;   // captured cells, by Free binding index
   bool simple = false;          // plain positional parameters only, no annotations
   std::string_view name() const { return fn->name; }
+  void trace(Marker& m) const override {
+    for (Value v : defaults) m.mark(v);
+    for (const CellObj* c : free) m.mark(c);
+  }
+  size_t footprint() const override {
+    return sizeof *this + ListObj::values_bytes(defaults) + free.capacity() * sizeof(CellObj*);
+  }
 };
 
 inline FunctionObj* as_function(Value v) {
@@ -98,11 +111,31 @@ struct ModuleEnv {
   std::vector<Value> predeclared;
 };
 
+// A keyword argument. `key` is the string value the name was read from when
+// it came from a **dict (the name's text lives in it); None when the name is
+// written in the source.
 struct NamedArg {
   std::string_view name;
   Value value;
+  Value key;
 };
 
+// One running function body, or the module's top level. Frames link up
+// from the innermost, so that a collection finds their slots.
+struct Frame {
+  Frame* prev = nullptr;
+  Value* slots = nullptr;
+  uint32_t nslots = 0;
+  FunctionObj* closure = nullptr;  // null at top level
+  ModuleEnv* env = nullptr;
+  std::string_view name;
+  Value result;  // the return value
+};
+
+// The state of one run of a module: the call stack, the root stack, the
+// native stack budget. Safe points (a statement, a loop step, a call) are
+// where a collection may run; every value the evaluator or a native holds
+// across one lives in a frame, in the module, or on the root stack.
 struct Thread {
   Heap& heap;
   size_t depth = 0;  // active frames, the module's included
@@ -111,13 +144,18 @@ struct Thread {
   // in the heap's units.
   static constexpr int64_t kStepWork = 8;
 
+  Frame* top = nullptr;     // the innermost frame
+  ModuleEnv* env = nullptr;
+  std::vector<Value> roots;  // values held across safe points (see Roots)
+  const std::vector<Value>* pinned = nullptr;  // the embedder's values
+
   // Native stack in use is bounded too: a tall expression in every frame
   // must not exhaust the C++ stack before the frame limit is reached.
   const char* stack_base = nullptr;
   size_t stack_budget = 0;  // bytes of native stack the evaluation may use
   static constexpr size_t kMaxNativeStack = 2u << 20;
 
-  explicit Thread(Heap& h) : heap(h) {}
+  explicit Thread(Heap& h) : heap(h) { roots.reserve(256); }
   // Records the current position as the base and sizes the budget from the
   // thread's remaining stack (threads may have far less than the main one).
   void start_stack(const char* base);
@@ -126,7 +164,33 @@ struct Thread {
     if (stack_base && static_cast<size_t>(stack_base - &here) > stack_budget)
       fail(err::kStackOverflow);
   }
-  void tick() { heap.work(kStepWork); }
+  // A loop step or a call: charges its work and is a safe point.
+  void tick() {
+    heap.work(kStepWork);
+    if (heap.collection_due()) collect();
+  }
+  void collect();
+};
+
+// Values pushed here stay alive until the scope ends. Pointers into the
+// root stack (arguments passed by the evaluator) are read by a callee before
+// it pushes anything.
+class Roots {
+ public:
+  explicit Roots(Thread& t) : t_(t), mark_(t.roots.size()) {}
+  ~Roots() { t_.roots.resize(mark_); }
+  Roots(const Roots&) = delete;
+  Roots& operator=(const Roots&) = delete;
+  // Returns the slot, which the holder may overwrite (at(i) = v).
+  size_t push(Value v) {
+    t_.roots.push_back(v);
+    return t_.roots.size() - 1;
+  }
+  Value& at(size_t i) { return t_.roots[i]; }
+
+ private:
+  Thread& t_;
+  size_t mark_;
 };
 
 // Calls any callable value.

@@ -2,10 +2,18 @@
 // float live inline; everything else points at an Object owned by a Heap.
 // Invariants: an int that fits in 64 bits is always small (never a BigInt
 // object); objects never outlive the Heap that made them, except the static
-// builtins, which belong to no heap.
+// builtins and one-byte strings, which belong to no heap.
+//
+// Memory: a heap counts the bytes its objects hold and, while a module runs,
+// reclaims the unreachable ones at safe points (a statement, a loop step, a
+// call) once they have grown by as much as was alive after the last
+// collection. Roots are the module's variables, the frames' slots, the
+// values the evaluator holds on its root stack and those the embedder
+// defined or kept. Going over the memory budget ends the evaluation.
 #pragma once
 
 #include <boost/multiprecision/cpp_int.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -82,14 +90,29 @@ struct Value {
   bool is_heap() const { return tag >= Tag::BigInt; }
 };
 
+class Marker;
+
 struct Object {
-  Object* next_ = nullptr;  // the owning heap's list, for destruction
+  // The owning heap's list of objects, with two flags in the low bits.
+  static constexpr uintptr_t kMarked = 1;   // reached by the running collection
+  static constexpr uintptr_t kForeign = 2;  // in no heap: never marked or freed
+  uintptr_t gc_ = 0;
+
+  Object* next() const { return reinterpret_cast<Object*>(gc_ & ~uintptr_t(3)); }
   virtual ~Object() = default;
+  // Marks every value this object refers to.
+  virtual void trace(Marker&) const {}
+  // Bytes held: the object and the buffers it owns.
+  virtual size_t footprint() const = 0;
 };
+
+// Bytes the allocator adds to every block, counted with each object.
+constexpr size_t kBlockOverhead = 16;
 
 struct BigIntObj final : Object {
   BigInt v;
   explicit BigIntObj(BigInt x) : v(std::move(x)) {}
+  size_t footprint() const override;
 };
 
 // Text is either owned or a view of text that outlives the heap (literals in
@@ -100,6 +123,11 @@ struct StringObj final : Object {
   mutable uint64_t hash_ = 0;  // 0 means not yet computed
   explicit StringObj(std::string x) : owned(std::move(x)), s(owned) {}
   explicit StringObj(std::string_view borrowed, int) : s(borrowed) {}
+  size_t footprint() const override { return sizeof *this + text_bytes(owned); }
+  // Bytes of a string's own block (none while it fits inside the string).
+  static size_t text_bytes(const std::string& x) {
+    return x.capacity() > 15 ? x.capacity() + 1 + kBlockOverhead : 0;
+  }
 };
 
 // Mutable containers count active iterations so that mutation during a loop fails.
@@ -107,21 +135,31 @@ struct ListObj final : Object {
   std::vector<Value> items;
   bool frozen = false;
   uint32_t iterating = 0;
+  void trace(Marker& m) const override;
+  size_t footprint() const override { return sizeof *this + values_bytes(items); }
+  static size_t values_bytes(const std::vector<Value>& v) {
+    return v.capacity() ? v.capacity() * sizeof(Value) + kBlockOverhead : 0;
+  }
 };
 
 // s.elems(): iterates the 1-byte substrings of `str`.
 struct ElemsObj final : Object {
   Value str;
   explicit ElemsObj(Value s) : str(s) {}
+  void trace(Marker& m) const override;
+  size_t footprint() const override { return sizeof *this; }
 };
 
 struct TupleObj final : Object {
   std::vector<Value> items;
+  void trace(Marker& m) const override;
+  size_t footprint() const override { return sizeof *this + ListObj::values_bytes(items); }
 };
 
 struct RangeObj final : Object {
   int64_t start, stop, step;
   RangeObj(int64_t a, int64_t b, int64_t c) : start(a), stop(b), step(c) {}
+  size_t footprint() const override { return sizeof *this; }
   int64_t size() const;  // saturates at INT64_MAX
   // The i-th element; callers keep i below size(), so the result fits.
   int64_t at(int64_t i) const {
@@ -151,19 +189,28 @@ struct DictObj final : Object {
   void insert_new(Value key, Value value, uint64_t hash);
   void erase_at(int64_t pos, uint64_t hash);
   void clear();
+  void trace(Marker& m) const override;
+  size_t footprint() const override;
 
  private:
   void rebuild(size_t capacity);
 };
 
-// Owns every object made during one evaluation; frees them all at once.
-// It also keeps the evaluation's work clock: one unit of work is about one
-// element visited or 16 bytes moved, and the cancel check is asked once per
-// kPollWork units, so an evaluation stops within a fraction of a millisecond
-// of work after the check says so, inside a builtin as well as between steps.
+// Owns every object made during one evaluation. It keeps the evaluation's
+// two meters:
+//  - work, the cancellation clock: one unit is about one element visited or
+//    16 bytes moved, and the cancel check is asked once per kPollWork units,
+//    so an evaluation stops within a fraction of a millisecond of work after
+//    the check says so, inside a builtin as well as between steps;
+//  - memory: bytes held by objects, counted as they are made or grow;
+//    collections (run by the evaluator at safe points, which hands over the
+//    roots) recount the live ones exactly. While a module runs, needing more
+//    than the limit throws (EvalError, Failure::Memory).
 class Heap {
  public:
   static constexpr int64_t kPollWork = 1 << 14;
+  static constexpr size_t kDefaultLimit = size_t(1) << 30;
+  static constexpr size_t kDefaultCollectInterval = size_t(8) << 20;
 
   Heap() = default;
   Heap(const Heap&) = delete;
@@ -177,10 +224,38 @@ class Heap {
   void set_cancel_check(std::function<bool()> check) { cancel_ = std::move(check); }
   bool cancelled() const { return cancelled_; }
 
+  // Counts bytes that objects of this heap newly hold; may throw when over
+  // the limit, before the caller allocates them.
+  void account(size_t bytes) {
+    allocated_ += bytes;
+    if (allocated_ >= alarm_) alarm();
+  }
+  // Checks that a buffer of `bytes` being built (not yet held by an object)
+  // fits beside what the heap holds.
+  void reserve(size_t bytes);
+  // Throwing for the budget is on while a module runs, off while the
+  // embedder builds or reads values.
+  void set_running(bool on);
+  void set_limit(size_t bytes);
+  // Bytes made between collections, at least; 0 collects at every safe
+  // point (to test that the evaluator roots what it holds).
+  void set_collect_interval(size_t bytes);
+
+  bool collection_due() const { return collect_due_; }
+  // Frees what `mark_roots` (which marks every root) does not reach.
+  template <class F>
+  void collect(F&& mark_roots);
+
+  size_t live_bytes() const { return live_; }
+  // The most the heap held: live bytes plus those made since, taken before
+  // each collection.
+  size_t peak_bytes() const { return std::max(peak_, live_ + allocated_); }
+
   template <class T, class... A>
   T* make(A&&... a) {
+    account(sizeof(T) + kBlockOverhead);
     T* p = new T(std::forward<A>(a)...);
-    p->next_ = head_;
+    p->gc_ = reinterpret_cast<uintptr_t>(head_);
     head_ = p;
     return p;
   }
@@ -195,12 +270,69 @@ class Heap {
 
  private:
   void poll();
+  void alarm();
+  void sweep();
+  void rearm();
 
   Object* head_ = nullptr;
   int64_t fuel_ = kPollWork;
   bool cancelled_ = false;  // once asked to stop, every later poll stops too
   std::function<bool()> cancel_;
+
+  size_t limit_ = kDefaultLimit;
+  size_t interval_ = kDefaultCollectInterval;
+  size_t live_ = 0;       // bytes alive after the last collection
+  size_t allocated_ = 0;  // bytes counted since
+  size_t peak_ = 0;
+  size_t alarm_ = 0;      // allocated_ at which account() looks again
+  bool collect_due_ = false;
+  bool running_ = false;
 };
+
+// Marks objects reachable from the roots; an explicit stack, so that deep
+// values need no deep recursion. Marking is work like any other: a
+// cancellation stops it part way (which leaves marks that no later
+// collection of the stopped evaluation will see).
+class Marker {
+ public:
+  explicit Marker(Heap& h) : heap_(h) {}
+  void mark(Value v) {
+    if (--credit_ < 0) pay();
+    if (v.tag >= Tag::BigInt && v.tag != Tag::Builtin && v.tag != Tag::Unbound) mark(v.o);
+  }
+  void mark(const Object* o) {
+    if (o->gc_ & (Object::kMarked | Object::kForeign)) return;
+    const_cast<Object*>(o)->gc_ |= Object::kMarked;
+    stack_.push_back(o);
+  }
+  void drain() {
+    while (!stack_.empty()) {
+      const Object* o = stack_.back();
+      stack_.pop_back();
+      o->trace(*this);
+    }
+  }
+
+ private:
+  static constexpr int64_t kCredit = 4096;
+  void pay() {
+    credit_ = kCredit;
+    heap_.work(kCredit);
+  }
+
+  Heap& heap_;
+  int64_t credit_ = kCredit;
+  std::vector<const Object*> stack_;
+};
+
+template <class F>
+void Heap::collect(F&& mark_roots) {
+  peak_ = peak_bytes();
+  Marker m(*this);
+  mark_roots(m);
+  m.drain();
+  sweep();
+}
 
 // The heap of the evaluation running on this thread, or null outside run();
 // walks that are handed no heap charge their work to it.

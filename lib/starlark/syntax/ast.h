@@ -253,7 +253,8 @@ struct CallExpr : Expr {
   static constexpr ExprKind kKind = ExprKind::Call;
   Expr* callee;
   Slice<Arg> args;
-  Span lparen;  // the call's own position, for tracebacks
+  Span lparen;              // the call's own position, for tracebacks
+  bool positional = false;  // every argument is a plain positional one
 };
 
 struct DotExpr : Expr {

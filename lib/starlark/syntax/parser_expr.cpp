@@ -305,6 +305,8 @@ Expr* Parser::parse_call(Expr* callee) {
   c->callee = callee;
   c->args = module_.arena.copy(args);
   c->lparen = lparen;
+  c->positional = std::all_of(args.begin(), args.end(),
+                              [](const Arg& a) { return a.kind == ArgKind::Positional; });
   return finish(c);
 }
 
