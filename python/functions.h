@@ -22,4 +22,11 @@ PyObject* agent_completion_chunk_to_unary(PyObject* const* slots);
 PyObject* normalize_agent_completion_for_tests(PyObject* const* slots);
 PyObject* generate_agent_completion_chunk(PyObject* const* slots);
 
+// Vector completions.
+PyObject* vector_completion_chunk_merged(PyObject* const* slots);
+PyObject* vector_completion_chunk_normalized(PyObject* const* slots);
+PyObject* vector_completion_chunk_to_unary(PyObject* const* slots);
+PyObject* normalize_vector_completion_for_tests(PyObject* const* slots);
+PyObject* generate_vector_completion_chunk(PyObject* const* slots);
+
 }  // namespace kestrune::py

@@ -1,6 +1,8 @@
 """Helpers shared by the test tables: the expected column of a table is either
 a value or an exact error text (Err), and `check` compares either; builders of
 the response records that several tables start from."""
+import collections.abc
+
 import pytest
 
 
@@ -15,6 +17,36 @@ def check(fn, value, expected):
         assert info.value.args == (str(expected),)
     else:
         assert fn(value) == expected
+
+
+class RepeatingMapping(collections.abc.Mapping):
+    """Yields one key twice, which a dict cannot."""
+
+    def __init__(self, data, repeated):
+        self.data, self.repeated = data, repeated
+
+    def __getitem__(self, key):
+        return self.data[key]
+
+    def __iter__(self):
+        return iter([*self.data, self.repeated])
+
+    def __len__(self):
+        return len(self.data) + 1
+
+    def keys(self):
+        return list(self)
+
+    def values(self):
+        return [self.data[k] for k in self]
+
+
+def nested(depth):
+    """An empty list nested `depth` levels deep."""
+    value = []
+    for _ in range(depth):
+        value = [value]
+    return value
 
 
 # ---- Agent completion records: plain dicts with the required keys and whatever a case adds ----
@@ -56,3 +88,28 @@ def tool(index=0, **fields):
 
 def delta(index=0, **fields):
     return {"index": index, **fields}
+
+
+# ---- Vector completion records ----
+
+def vote(**fields):
+    return {"agent_full_id": "af", "agent_id": "a", "swarm_index": 1, "flat_swarm_index": 2, "prompt_id": "p",
+            "responses_ids": ["r1", "r2"], "vote": [0.25, 0.75], "weight": 1.0, **fields}
+
+
+def entry(index=0, **fields):
+    """A per-agent completion chunk: its own `index`, then an agent completion chunk's keys."""
+    return {"index": index, **chunk(**fields)}
+
+
+def unary_entry(index=0, **fields):
+    return {"index": index, "request_choice_keys": [], **unary(**fields)}
+
+
+def vchunk(**fields):
+    return {"id": "v1", "completions": [], "votes": [], "scores": [], "weights": [], "created": 9, "swarm": "s",
+            "object": "vector.completion.chunk", **fields}
+
+
+def vunary(**fields):
+    return {**vchunk(object="vector.completion", usage=usage()), **fields}

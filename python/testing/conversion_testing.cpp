@@ -13,6 +13,7 @@
 #include "laboratories.h"
 #include "remote.h"
 #include "serde/test_records.h"
+#include "vector/completions/response/vote.h"
 
 namespace kestrune::py {
 namespace {
@@ -187,6 +188,7 @@ PyMethodDef kMethods[] = {
     ROUND_TRIP(with_chunk, WithChunk),
     ROUND_TRIP(with_completion, WithCompletion),
     {"buffered_upstream_usage", buffered_round_trip<agent::completions::response::UpstreamUsage>, METH_O, nullptr},
+    {"buffered_vote", buffered_round_trip<vector::completions::response::vote::Vote>, METH_O, nullptr},
     {"buffered_logprobs", buffered_round_trip<agent::completions::response::Logprobs>, METH_O, nullptr},
     {"mcp_server", buffered_round_trip<agent::mcp::McpServer>, METH_O, nullptr},
     {"laboratory", buffered_round_trip<agent::laboratory::Laboratory>, METH_O, nullptr},

@@ -1,41 +1,18 @@
 """Agent completion chunks and unary agent completions read from Python and
 written back: required and optional keys, the written key order, nulls, the
 flattened form inside an enclosing record, and the compact JSON text."""
-import collections.abc
 import dataclasses
 import types
 
 import pytest
 
 import _conversion_testing as t
-from conftest import Err, chunk, check, tool, unary, usage
+from conftest import Err, RepeatingMapping, chunk, check, tool, unary, usage
 from kestrune_sdk import _native
 
 REQUIRED = ["id", "agent_instance_hierarchy", "agent_id", "agent_full_id", "created", "messages", "object",
             "upstream"]
 TOKEN = "eyJ1cHN0cmVhbSI6Im1vY2siLCJhZ2VudF9pbnN0YW5jZV9oaWVyYXJjaHkiOiJ4In0="
-
-
-class RepeatingMapping(collections.abc.Mapping):
-    """Yields one key twice, which a dict cannot."""
-
-    def __init__(self, data, repeated):
-        self.data, self.repeated = data, repeated
-
-    def __getitem__(self, key):
-        return self.data[key]
-
-    def __iter__(self):
-        return iter([*self.data, self.repeated])
-
-    def __len__(self):
-        return len(self.data) + 1
-
-    def keys(self):
-        return list(self)
-
-    def values(self):
-        return [self.data[k] for k in self]
 
 
 CHUNK_CASES = [
