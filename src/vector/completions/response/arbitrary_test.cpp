@@ -26,6 +26,7 @@ size_t open_guards() {
 TEST(RandomVectorCompletionChunk, FieldsAreDrawnInDeclarationOrder) {
   // Texts take their length from the back (the trailing zeros: all empty);
   // everything else is drawn from the front.
+  // clang-format off
   const std::vector<std::uint8_t> bytes = {
       0,                    // completions: none
       1,                    // votes: one
@@ -43,6 +44,7 @@ TEST(RandomVectorCompletionChunk, FieldsAreDrawnInDeclarationOrder) {
       0,                    // usage: absent
       0, 0, 0, 0, 0,        // lengths of id, agent_full_id, agent_id, prompt_id, swarm
   };
+  // clang-format on
   krandom::Builder b(bytes);
   VectorCompletionChunk chunk = serde::arbitrary<VectorCompletionChunk>(b);
   VectorCompletionChunk expected;

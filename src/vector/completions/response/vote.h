@@ -32,14 +32,13 @@ struct Vote {
   static constexpr std::string_view kName = "Vote";
   static constexpr auto fields() {
     using T = Vote;
-    return std::tuple(serde::field<&T::agent_full_id>("agent_full_id"),
-                      serde::field<&T::agent_id>("agent_id"),
-                      serde::field<&T::swarm_index>("swarm_index"),
-                      serde::field<&T::flat_swarm_index>("flat_swarm_index"),
-                      serde::field<&T::prompt_id>("prompt_id"),
-                      serde::field<&T::responses_ids>("responses_ids"),
-                      serde::field<&T::vote>("vote"), serde::field<&T::weight>("weight"),
-                      serde::field<&T::completion_index>("completion_index", serde::kDefault));
+    return std::tuple(
+        serde::field<&T::agent_full_id>("agent_full_id"), serde::field<&T::agent_id>("agent_id"),
+        serde::field<&T::swarm_index>("swarm_index"),
+        serde::field<&T::flat_swarm_index>("flat_swarm_index"),
+        serde::field<&T::prompt_id>("prompt_id"), serde::field<&T::responses_ids>("responses_ids"),
+        serde::field<&T::vote>("vote"), serde::field<&T::weight>("weight"),
+        serde::field<&T::completion_index>("completion_index", serde::kDefault));
   }
   bool operator==(const Vote&) const = default;
 };
