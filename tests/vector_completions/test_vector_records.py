@@ -130,6 +130,7 @@ ENTRY_CASES = [
     ({**chunk(), "index": 2**64 - 1}, entry(2**64 - 1)),
     (without(entry(), "index", "id"), Err("missing field `index`")),
     (without(entry(), "id"), Err("missing field `id`")),
+    # The layer buffers the whole entry, so its own keys take the buffered texts too.
     (entry(index=None), Err("invalid type: unit value, expected u64")),
     (entry(index=True), Err("invalid type: boolean `true`, expected u64")),
     (entry(index=-1), Err("invalid value: integer `-1`, expected u64")),

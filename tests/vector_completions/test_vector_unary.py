@@ -72,6 +72,7 @@ UNARY_READS = [
     (vunary(usage=None), Err("unexpected type: 'None' is not an instance of 'Mapping'")),
     (vunary(completions=[{k: v for k, v in unary_entry().items() if k != "request_choice_keys"}]),
      Err("missing field `request_choice_keys`")),
+    # Read, like the rest of the entry, from its buffered copy.
     (vunary(completions=[{**unary_entry(), "request_choice_keys": None}]),
      Err("invalid type: unit value, expected a sequence")),
     (vunary(completions=[{k: v for k, v in unary_entry().items() if k != "usage"}]), Err("missing field `usage`")),
