@@ -1,5 +1,6 @@
 // The vector completion functions: merging chunks, reading one back, converting
 // to the unary record, normalising it for tests, and random chunks.
+#include "agent_inline.h"
 #include "functions.h"
 #include "random_chunk.h"
 #include "response_chunks.h"

@@ -12,13 +12,11 @@ in the same run, alternating, keeping the best of several repeats. The target
 is a ratio of at most 1.5.
 """
 import sys
-import timeit
 from pathlib import Path
-
-import orjson
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from native import native_module  # noqa: E402
+from stream_fold import fold_convert_normalize  # noqa: E402
 
 WORDS = ("The regional figures show revenue up eleven percent while costs held flat, so the margin "
          "improvement comes almost entirely from volume rather than pricing. ").split(" ")
@@ -65,54 +63,10 @@ def stream(n=200):
     return chunks
 
 
-def best_seconds(fn, number, repeat=5):
-    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
-
-
-def round_trip(*values):
-    for v in values:
-        orjson.loads(orjson.dumps(v))
-
-
-def compare(name, ours, theirs, calls, number):
-    ours_s = theirs_s = float("inf")
-    for _ in range(3):  # alternate so both see the same machine state
-        ours_s = min(ours_s, best_seconds(ours, number))
-        theirs_s = min(theirs_s, best_seconds(theirs, number))
-    ratio = ours_s / theirs_s
-    print(f"{name:>38} {ours_s / calls * 1e6:>10.2f} {theirs_s / calls * 1e6:>12.2f} {ratio:>6.2f}")
-    return ratio
-
-
 def main():
     native = native_module(__doc__.splitlines()[0])
-    chunks = stream()
-    states = [chunks[0]]  # the accumulated chunk before each merge
-    for c in chunks[1:]:
-        states.append(native.agent_completion_chunk_merged(states[-1], c))
-    folded = states.pop()
-    pairs = list(zip(states, chunks[1:]))
-    unary = native.agent_completion_chunk_to_unary(folded)
-
-    def fold():
-        acc = chunks[0]
-        for c in chunks[1:]:
-            acc = native.agent_completion_chunk_merged(acc, c)
-
-    def fold_peer():
-        for acc, c in pairs:
-            round_trip(acc, c)
-
-    print(f"{'function':>38} {'ours µs':>10} {'orjson µs':>12} {'ratio':>6}")
-    ratios = [
-        compare("agent_completion_chunk_merged (fold)", fold, fold_peer, len(pairs), 20),
-        compare("agent_completion_chunk_to_unary", lambda: native.agent_completion_chunk_to_unary(folded),
-                lambda: round_trip(folded), 1, 2000),
-        compare("normalize_agent_completion_for_tests", lambda: native.normalize_agent_completion_for_tests(unary),
-                lambda: round_trip(unary), 1, 2000),
-    ]
-    worst = max(ratios)
-    print(f"worst ratio {worst:.2f} ({'within' if worst <= 1.5 else 'above'} the 1.5 target)")
+    fold_convert_normalize(native.agent_completion_chunk_merged, native.agent_completion_chunk_to_unary,
+                           native.normalize_agent_completion_for_tests, stream(), 20, 2000)
     return 0
 
 

@@ -12,26 +12,17 @@ of its arguments (for the fold: the accumulated chunk and the new chunk), timed
 in the same run, alternating, keeping the best of several repeats. The target
 is a ratio of at most 1.5.
 """
-import argparse
-import importlib.util
-import timeit
+import sys
+from pathlib import Path
 
-import orjson
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+from native import native_module  # noqa: E402
+from stream_fold import fold_convert_normalize  # noqa: E402
 
 AGENTS = 16
 CHUNKS_PER_AGENT = 50
 WORDS = ("The second response answers the question directly and cites the figures it was given, while the first "
          "hedges and the third drifts off topic, so the vote goes to the second. ").split(" ")
-
-
-def load_native(so_path):
-    if so_path is None:
-        from kestrune_sdk import _native
-        return _native
-    location = importlib.util.spec_from_file_location("kestrune_sdk._native", so_path)
-    module = importlib.util.module_from_spec(location)
-    location.loader.exec_module(module)
-    return module
 
 
 def agent_chunk(agent, step):
@@ -76,57 +67,10 @@ def stream():
     return chunks
 
 
-def best_seconds(fn, number, repeat=5):
-    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
-
-
-def round_trip(*values):
-    for v in values:
-        orjson.loads(orjson.dumps(v))
-
-
-def compare(name, ours, theirs, calls, number):
-    ours_s = theirs_s = float("inf")
-    for _ in range(3):  # alternate so both see the same machine state
-        ours_s = min(ours_s, best_seconds(ours, number))
-        theirs_s = min(theirs_s, best_seconds(theirs, number))
-    ratio = ours_s / theirs_s
-    print(f"{name:>38} {ours_s / calls * 1e6:>10.2f} {theirs_s / calls * 1e6:>12.2f} {ratio:>6.2f}")
-    return ratio
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--so", help="path of a built _native.abi3.so (default: the installed kestrune_sdk)")
-    args = parser.parse_args()
-    native = load_native(args.so)
-    chunks = stream()
-    states = [chunks[0]]  # the accumulated chunk before each merge
-    for c in chunks[1:]:
-        states.append(native.vector_completion_chunk_merged(states[-1], c))
-    folded = states.pop()
-    pairs = list(zip(states, chunks[1:]))
-    unary = native.vector_completion_chunk_to_unary(folded)
-
-    def fold():
-        acc = chunks[0]
-        for c in chunks[1:]:
-            acc = native.vector_completion_chunk_merged(acc, c)
-
-    def fold_peer():
-        for acc, c in pairs:
-            round_trip(acc, c)
-
-    print(f"{'function':>38} {'ours µs':>10} {'orjson µs':>12} {'ratio':>6}")
-    ratios = [
-        compare("vector_completion_chunk_merged (fold)", fold, fold_peer, len(pairs), 1),
-        compare("vector_completion_chunk_to_unary", lambda: native.vector_completion_chunk_to_unary(folded),
-                lambda: round_trip(folded), 1, 200),
-        compare("normalize_vector_completion_for_tests", lambda: native.normalize_vector_completion_for_tests(unary),
-                lambda: round_trip(unary), 1, 200),
-    ]
-    worst = max(ratios)
-    print(f"worst ratio {worst:.2f} ({'within' if worst <= 1.5 else 'above'} the 1.5 target)")
+    native = native_module(__doc__.splitlines()[0])
+    fold_convert_normalize(native.vector_completion_chunk_merged, native.vector_completion_chunk_to_unary,
+                           native.normalize_vector_completion_for_tests, stream(), 1, 200)
     return 0
 
 
