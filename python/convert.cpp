@@ -291,17 +291,26 @@ bool buffer(PyObject* obj, Value& out, ReadState& st) {
   return st.fail_hard(errors::unsupported_type(qualname_of(obj)));
 }
 
-PyObject* PyNode::interned_or_null(const serde::Name& n) {
-  PyObject* s = interned(n);
-  if (!s) PyErr_Clear();
-  return s;
-}
-
 bool PyNode::make(PyObject* obj, int depth, PyNode& out, ReadState& st) {
   if (depth > serde::kMaxDepth) return st.fail_hard(errors::recursion_limit());
   if (!poll(st)) return false;
   out.obj_ = Owned::borrow(obj);
   out.depth_ = depth;
+  // The common exact types, told apart by their type object alone.
+  PyTypeObject* type = Py_TYPE(obj);
+  if (type == &PyUnicode_Type) {
+    if (!utf8_view(obj, out.text_)) return fail_python(st);
+    out.kind_ = Kind::kStr;
+    return true;
+  }
+  if (type == &PyDict_Type) {
+    out.kind_ = Kind::kMap;
+    return true;
+  }
+  if (type == &PyList_Type || type == &PyTuple_Type) {
+    out.kind_ = Kind::kList;
+    return true;
+  }
   if (obj == Py_None) {
     out.kind_ = Kind::kNull;
     return true;
@@ -365,13 +374,17 @@ bool PyNode::make(PyObject* obj, int depth, PyNode& out, ReadState& st) {
   return st.fail_hard(errors::unsupported_type(qualname_of(obj)));
 }
 
+// Nodes that a value no field reads, or a failed reading's second look, visits at most.
+constexpr size_t kTakeBudget = size_t{1} << 20;
+
 bool rescan_failure(PyObject* obj, ReadState& st) {
   if (st.aborted) return false;
   ReadState scan;
   scan.depth = st.depth;
   scan.work = st.work;
-  Value whole;
-  if (buffer(obj, whole, scan)) return false;
+  PyNode node;
+  size_t budget = kTakeBudget;
+  if (PyNode::make(obj, st.depth + 1, node, scan) && node.take_all(scan, budget)) return false;
   st.work = scan.work;
   if (scan.aborted) {
     st.aborted = true;
@@ -390,13 +403,38 @@ size_t PyNode::size_hint() const {
 }
 
 bool PyNode::skip(ReadState& st) const {
+  size_t budget = kTakeBudget;
+  return take_all(st, budget);
+}
+
+bool PyNode::take_all(ReadState& st, size_t& budget) const {
   if (kind_ != Kind::kList && kind_ != Kind::kMap) return true;
-  // Taken whole, as buffering would, and dropped.
-  int saved = st.depth;
-  st.depth = depth_ - 1;
-  Value scratch;
-  bool ok = buffer(obj_.get(), scratch, st);
-  st.depth = saved;
+  // Taking a node fails only hard; running out of budget stops without an error.
+  auto take = [&](const PyNode& n) { return budget > 0 && (--budget, n.take_all(st, budget)); };
+  bool ok = kind_ == Kind::kList ? each_item(st, take)
+                                 : each_entry(st, [&](const PyNode& k, const PyNode& v) { return take(k) && take(v); });
+  return ok || !st.stopped();
+}
+
+bool PyNode::items(std::vector<PyNode>& out, size_t& total, size_t max, ReadState& st) const {
+  PyObject* obj = obj_.get();
+  ItemSource src;
+  if (!open_items(obj, src, st)) return false;
+  // An indexed sequence's length counts the items not taken; a set's are counted.
+  bool indexed = src.iter.empty();
+  if (indexed) {
+    total = static_cast<size_t>(src.len);
+    src.len = std::min<Py_ssize_t>(src.len, static_cast<Py_ssize_t>(max));
+  }
+  size_t seen = 0;
+  bool ok = for_each_item(obj, src, st, [&](PyObject* item) {
+    if (seen++ >= max) return true;
+    PyNode node;
+    if (!make(item, depth_ + 1, node, st)) return false;
+    out.push_back(std::move(node));
+    return true;
+  });
+  if (!indexed) total = seen;
   return ok;
 }
 

@@ -111,12 +111,7 @@ class PyNode {
   bool each_item(ReadState& st, Fn&& fn) const;
   template <class Fn>
   bool each_entry(ReadState& st, Fn&& fn) const;
-  bool items(std::vector<PyNode>& out, ReadState& st) const {
-    return each_item(st, [&](const PyNode& item) {
-      out.push_back(item);
-      return true;
-    });
-  }
+  bool items(std::vector<PyNode>& out, size_t& total, size_t max, ReadState& st) const;
   bool entries(std::vector<std::pair<PyNode, PyNode>>& out, ReadState& st) const {
     return each_entry(st, [&](const PyNode& k, const PyNode& v) {
       out.emplace_back(k, v);
@@ -126,16 +121,15 @@ class PyNode {
   size_t size_hint() const;
   template <size_t K>
   int find(const std::array<serde::Name, K>& names) const {
-    // Keys written in code are interned strs, the same objects as the names.
-    for (size_t i = 0; i < K; ++i) {
-      if (interned_or_null(names[i]) == obj_.get()) return static_cast<int>(i);
-    }
     for (size_t i = 0; i < K; ++i) {
       if (names[i].text == text_) return static_cast<int>(i);
     }
     return -1;
   }
   bool skip(ReadState& st) const;
+  // Whether the whole value could be taken as a copy takes it, looking at no more
+  // than `budget` nodes: an endless sequence is not followed to its end.
+  bool take_all(ReadState& st, size_t& budget) const;
 
   PyNode() = default;
   PyNode(const PyNode& o)
@@ -149,8 +143,6 @@ class PyNode {
   }
 
  private:
-  static PyObject* interned_or_null(const serde::Name& n);
-
   Owned obj_;
   Kind kind_ = Kind::kNull;
   uint8_t width_ = 64;

@@ -1,5 +1,7 @@
 #include "content_id.h"
 
+// Inlined: the shared library's entry point is several times slower on short texts.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 namespace kestrune {

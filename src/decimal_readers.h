@@ -23,7 +23,7 @@ struct Codec<kdecimal::Decimal> {
       case Value::Kind::kU64: out = kdecimal::Decimal::from_u64(v.as_u64()); return true;
       case Value::Kind::kI64: out = kdecimal::Decimal::from_i64(v.as_i64()); return true;
       case Value::Kind::kF64: return decimal_from_float(v.as_f64(), out, st);
-      default: return st.fail(errors::invalid_type(found_of(v), kExpecting));
+      default: return fail_type(st, v, kExpecting);
     }
   }
   static void write(const kdecimal::Decimal& d, JsonWriter& w);
@@ -36,7 +36,7 @@ struct DecimalListCodec {
   static constexpr std::string_view kExpecting = Expecting.view();
   template <class N>
   static bool read(const N& v, std::vector<Item>& out, ReadState& st) {
-    if (!v.is_list()) return st.fail(errors::invalid_type(found_of(v), kExpecting));
+    if (!v.is_list()) return fail_type(st, v, kExpecting);
     out.clear();
     out.reserve(v.size_hint());
     return v.each_item(st, [&](const N& item) { return Codec<Item>::read(item, out.emplace_back(), st); });

@@ -8,6 +8,7 @@
 // any node: the buffered tree, parsed JSON, or a Python object read in place.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "content_id.h"
 #include "serde/errors.h"
 #include "serde/json.h"
 #include "serde/record.h"
@@ -71,7 +73,8 @@ class DepthGuard {
 //   as_f64(), width(), text() (a text's or byte string's bytes);
 //   each_item(st, fn(const N&) -> bool), each_entry(st, fn(const N& key, const N& value) -> bool)
 //     visiting a list's items or a map's entries in order;
-//   items(std::vector<N>&, st), entries(std::vector<std::pair<N, N>>&, st): all at once;
+//   items(std::vector<N>&, total, max, st): a list's first `max` items, and how many it has;
+//   entries(std::vector<std::pair<N, N>>&, st): a map's entries at once;
 //   size_hint(): how many items a list surely has (0 when unknown);
 //   find(names): the position of a text key among names, or -1;
 //   skip(st): an entry's value that no field reads (a node read lazily still
@@ -108,9 +111,10 @@ class TreeNode {
     }
     return true;
   }
-  bool items(std::vector<TreeNode>& out, ReadState&) const {
-    out.reserve(v_->as_list().size());
-    for (const Value& x : v_->as_list()) out.emplace_back(x);
+  bool items(std::vector<TreeNode>& out, size_t& total, size_t max, ReadState&) const {
+    const auto& list = v_->as_list();
+    total = list.size();
+    for (size_t i = 0; i < total && i < max; ++i) out.emplace_back(list[i]);
     return true;
   }
   bool entries(std::vector<std::pair<TreeNode, TreeNode>>& out, ReadState&) const {
@@ -147,6 +151,13 @@ std::string found_of(const N& v) {
     case Value::Kind::kMap: return std::string(found::kMap);
   }
   return {};
+}
+
+// A node of the wrong kind. While a variant is tried quietly, no text is made.
+template <class N>
+bool fail_type(ReadState& st, const N& v, std::string_view expecting) {
+  if (st.quiet > 0 || st.stopped()) return false;
+  return st.fail(errors::invalid_type(found_of(v), expecting));
 }
 
 template <class T>
@@ -354,9 +365,10 @@ bool read_record(const N& v, T& out, ReadState& st) {
   }
   if (v.is_list() && !has_flatten<T>()) {
     std::vector<N> items;
-    return v.items(items, st) && read_record_list(items.data(), items.size(), out, st);
+    size_t total = 0;
+    return v.items(items, total, field_count<T>() + 1, st) && read_record_list(items.data(), total, out, st);
   }
-  return st.fail(errors::invalid_type(found_of(v), expecting<T>()));
+  return fail_type(st, v, expecting<T>());
 }
 
 // Variant position named by a tag value, or -1 with the error set.
@@ -387,16 +399,13 @@ constexpr void check_tagged_variant() {
                 "a variant of a union tagged by a key is a record or a unit variant");
 }
 
-template <class Alt, class N>
-bool read_variant_entries(const Entries<N>& entries, Alt& out, ReadState& st) {
+template <class Alt, class N, class Each>
+bool read_variant_entries(Each&& each, Alt& out, ReadState& st) {
   check_tagged_variant<Alt>();
   if constexpr (RecordType<Alt>) {
-    return read_record_entries<Alt, N>(each_of(entries), out, st, false);
+    return read_record_entries<Alt, N>(each, out, st, false);
   } else {
-    for (const auto& e : entries) {
-      if (!e.second.skip(st)) return false;
-    }
-    return true;
+    return each([&](const N&, const N& value) { return value.skip(st); });
   }
 }
 
@@ -409,27 +418,32 @@ bool read_internal_entries(const Entries<N>& entries, T& out, ReadState& st, boo
   using P = UnionPlan<T>;
   constexpr auto info = P::kInfo;
   const N* tag = nullptr;
-  Entries<N> rest;
-  rest.reserve(entries.size());
-  for (const auto& e : entries) {
-    bool is_tag = (e.first.kind() == Value::Kind::kStr || e.first.kind() == Value::Kind::kBytes) &&
-                  e.first.text() == info.tag;
-    if (!is_tag) {
-      rest.push_back(e);
-    } else if (tag) {
-      return st.fail(errors::duplicate_field(info.tag));
-    } else {
-      tag = &e.second;
+  size_t tag_at = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const N& key = entries[i].first;
+    if ((key.kind() == Value::Kind::kStr || key.kind() == Value::Kind::kBytes) && key.text() == info.tag) {
+      if (tag) return st.fail(errors::duplicate_field(info.tag));
+      tag = &entries[i].second;
+      tag_at = i;
     }
   }
   if (!tag) return st.fail(errors::missing_field(info.tag));
+  // The variant reads every entry but the tag.
+  auto rest = [&](auto&& fn) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (i != tag_at && !fn(entries[i].first, entries[i].second)) return false;
+    }
+    return true;
+  };
   if (direct && tag->kind() != Value::Kind::kStr) return st.fail(errors::dict_keys_must_be_str());
   int idx = variant_index(*tag, info.variants, st);
   if (idx < 0) return false;
   bool ok = false;
   visit_alternative<V>(idx, [&](auto i) {
     std::variant_alternative_t<i.value, V> alt{};
-    if ((ok = read_variant_entries(rest, alt, st))) out.value.template emplace<i.value>(std::move(alt));
+    if ((ok = read_variant_entries<decltype(alt), N>(rest, alt, st))) {
+      out.value.template emplace<i.value>(std::move(alt));
+    }
   });
   return ok;
 }
@@ -464,6 +478,25 @@ bool read_flattened_union(const Entries<N>& rest, T& out, ReadState& st) {
   }
 }
 
+// Items a tagged union's list form can use: the tag, then the longest variant's
+// fields and one more to tell that there are too many.
+template <class V>
+constexpr size_t list_form_items() {
+  return []<size_t... I>(std::index_sequence<I...>) {
+    size_t most = 0;
+    ((most = std::max(most, [] {
+        using Alt = std::variant_alternative_t<I, V>;
+        if constexpr (RecordType<Alt>) {
+          return field_count<Alt>() + 2;
+        } else {
+          return size_t{2};
+        }
+      }())),
+     ...);
+    return most;
+  }(std::make_index_sequence<std::variant_size_v<V>>{});
+}
+
 template <class T, class N>
 bool read_internal(const N& v, T& out, ReadState& st, bool direct = false) {
   using V = decltype(out.value);
@@ -474,8 +507,9 @@ bool read_internal(const N& v, T& out, ReadState& st, bool direct = false) {
   }
   if (v.is_list()) {
     std::vector<N> items;
-    if (!v.items(items, st)) return false;
-    if (items.empty()) return st.fail(errors::missing_field(info.tag));
+    size_t total = 0;
+    if (!v.items(items, total, list_form_items<V>(), st)) return false;
+    if (total == 0) return st.fail(errors::missing_field(info.tag));
     if (direct && items[0].kind() != Value::Kind::kStr) return st.fail(errors::dict_keys_must_be_str());
     int idx = variant_index(items[0], info.variants, st);
     if (idx < 0) return false;
@@ -486,7 +520,7 @@ bool read_internal(const N& v, T& out, ReadState& st, bool direct = false) {
       check_tagged_variant<Alt>();
       Alt alt{};
       if constexpr (RecordType<Alt> && !has_flatten<Alt>()) {
-        ok = read_record_list(items.data() + 1, items.size() - 1, alt, st);
+        ok = read_record_list(items.data() + 1, total - 1, alt, st);
       } else {
         ok = st.fail(errors::invalid_type(found::kSequence, expecting<Alt>()));
       }
@@ -494,7 +528,7 @@ bool read_internal(const N& v, T& out, ReadState& st, bool direct = false) {
     });
     return ok;
   }
-  return st.fail(errors::invalid_type(found_of(v), expecting<T>()));
+  return fail_type(st, v, expecting<T>());
 }
 
 template <class T, class N>
@@ -527,7 +561,7 @@ int external_variant(const N& v, const std::array<std::string_view, K>& variants
     return variant_index(entries[0].first, variants, st);
   }
   if (v.kind() != Value::Kind::kStr && v.kind() != Value::Kind::kBytes) {
-    st.fail(errors::invalid_type(found_of(v), "string or map"));
+    fail_type(st, v, "string or map");
     return -1;
   }
   return variant_index(v, variants, st);
@@ -643,6 +677,19 @@ std::string to_json(const T& x) {
   return w.take();
 }
 
+// The content ID of a value's compact JSON. The text is written into a buffer
+// kept for the thread, so that long texts are not regrown on every call.
+template <class T>
+std::string json_content_id(const T& x) {
+  thread_local std::string kept;
+  JsonWriter w(std::move(kept));
+  write_json(x, w);
+  std::string id = content_id(w.text());
+  kept = w.take();
+  if (kept.capacity() > (size_t{1} << 20)) kept = std::string();  // a rare huge text is not kept
+  return id;
+}
+
 // ---- Leaf types ----
 
 template <>
@@ -659,7 +706,7 @@ struct Codec<std::string> {
       out.assign(v.text());
       return true;
     }
-    return st.fail(errors::invalid_type(found_of(v), kExpecting));
+    return fail_type(st, v, kExpecting);
   }
   static void write(const std::string& s, JsonWriter& w) { w.string(s); }
 };
@@ -669,7 +716,7 @@ struct Codec<bool> {
   static constexpr std::string_view kExpecting = "a boolean";
   template <class N>
   static bool read(const N& v, bool& out, ReadState& st) {
-    if (v.kind() != Value::Kind::kBool) return st.fail(errors::invalid_type(found_of(v), kExpecting));
+    if (v.kind() != Value::Kind::kBool) return fail_type(st, v, kExpecting);
     out = v.as_bool();
     return true;
   }
@@ -708,7 +755,7 @@ struct Codec<I> {
       }
       return st.fail(errors::invalid_value(found::signed_int(v.as_i64()), kExpecting));
     }
-    return st.fail(errors::invalid_type(found_of(v), kExpecting));
+    return fail_type(st, v, kExpecting);
   }
   static void write(I i, JsonWriter& w) {
     if constexpr (std::is_signed_v<I>) {
@@ -728,7 +775,7 @@ struct Codec<double> {
       case Value::Kind::kU64: out = static_cast<double>(v.as_u64()); return true;
       case Value::Kind::kI64: out = static_cast<double>(v.as_i64()); return true;
       case Value::Kind::kF64: out = v.as_f64(); return true;
-      default: return st.fail(errors::invalid_type(found_of(v), kExpecting));
+      default: return fail_type(st, v, kExpecting);
     }
   }
   static void write(double f, JsonWriter& w) { w.f64(f); }
@@ -758,7 +805,7 @@ struct Codec<std::vector<T>> {
   static constexpr std::string_view kExpecting = "a sequence";
   template <class N>
   static bool read(const N& v, std::vector<T>& out, ReadState& st) {
-    if (!v.is_list()) return st.fail(errors::invalid_type(found_of(v), kExpecting));
+    if (!v.is_list()) return fail_type(st, v, kExpecting);
     out.clear();
     out.reserve(v.size_hint());
     return v.each_item(st, [&](const N& item) { return read_node(item, out.emplace_back(), st); });
@@ -778,7 +825,7 @@ struct Codec<IndexMap<T>> {
   static constexpr std::string_view kExpecting = "a map";
   template <class N>
   static bool read(const N& v, IndexMap<T>& out, ReadState& st) {
-    if (!v.is_map()) return st.fail(errors::invalid_type(found_of(v), kExpecting));
+    if (!v.is_map()) return fail_type(st, v, kExpecting);
     return v.each_entry(st, [&](const N& key, const N& item) {
       std::string k;
       T x{};
@@ -807,14 +854,15 @@ struct Codec<std::pair<A, B>> {
   static constexpr std::string_view kExpecting = "an array of length 2";
   template <class N>
   static bool read(const N& v, std::pair<A, B>& out, ReadState& st) {
-    if (!v.is_list()) return st.fail(errors::invalid_type(found_of(v), kExpecting));
+    if (!v.is_list()) return fail_type(st, v, kExpecting);
     std::vector<N> items;
-    if (!v.items(items, st)) return false;
-    if (items.empty()) return st.fail(errors::invalid_length(0, kExpecting));
+    size_t total = 0;
+    if (!v.items(items, total, 2, st)) return false;
+    if (total == 0) return st.fail(errors::invalid_length(0, kExpecting));
     if (!read_node(items[0], out.first, st)) return false;
-    if (items.size() < 2) return st.fail(errors::invalid_length(1, kExpecting));
+    if (total < 2) return st.fail(errors::invalid_length(1, kExpecting));
     if (!read_node(items[1], out.second, st)) return false;
-    return items.size() == 2 || st.fail(errors::extra_elements(items.size(), 2));
+    return total == 2 || st.fail(errors::extra_elements(total, 2));
   }
   static void write(const std::pair<A, B>& p, JsonWriter& w) {
     w.raw('[');
@@ -867,7 +915,7 @@ struct Codec<Unit> {
   static constexpr std::string_view kExpecting = "unit";
   template <class N>
   static bool read(const N& v, Unit&, ReadState& st) {
-    return v.is_null() || st.fail(errors::invalid_type(found_of(v), kExpecting));
+    return v.is_null() || fail_type(st, v, kExpecting);
   }
   static void write(const Unit&, JsonWriter& w) { w.null(); }
 };

@@ -14,6 +14,8 @@ class Value;
 class JsonWriter {
  public:
   JsonWriter() { out_.reserve(128); }
+  // Writes into `buffer`'s storage (its text is dropped).
+  explicit JsonWriter(std::string&& buffer) : out_(std::move(buffer)) { out_.clear(); }
 
   void null() { out_ += "null"; }
   void boolean(bool b) { out_ += b ? "true" : "false"; }

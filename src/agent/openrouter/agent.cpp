@@ -144,7 +144,7 @@ std::optional<std::string> AgentBase::validate() const {
 }
 
 std::string AgentBase::id() const {
-  return content_id(serde::to_json(*this));
+  return serde::json_content_id(*this);
 }
 
 }  // namespace kestrune::agent::openrouter::agent

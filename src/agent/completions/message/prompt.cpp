@@ -40,6 +40,6 @@ void prepare(std::vector<Message>& messages) {
   for (Message& m : messages) m.prepare();
 }
 
-std::string id(const std::vector<Message>& messages) { return content_id(serde::to_json(messages)); }
+std::string id(const std::vector<Message>& messages) { return serde::json_content_id(messages); }
 
 }  // namespace kestrune::agent::completions::message::prompt

@@ -94,6 +94,6 @@ std::optional<std::string> RichContent::validate_text_or_image_only() const {
   return std::nullopt;
 }
 
-std::string RichContent::id() const { return content_id(serde::to_json(*this)); }
+std::string RichContent::id() const { return serde::json_content_id(*this); }
 
 }  // namespace kestrune::agent::completions::message
