@@ -2,6 +2,10 @@
 a value or an exact error text (Err), and `check` compares either; builders of
 the response records that several tables start from."""
 import collections.abc
+import os
+import resource
+import subprocess
+import sys
 
 import pytest
 
@@ -47,6 +51,22 @@ def nested(depth):
     for _ in range(depth):
         value = [value]
     return value
+def in_capped_process(code, memory=1 << 30, timeout=300):
+    """Runs `code` in a fresh interpreter whose address space is capped, so that a
+    test of hostile sizes shows that nothing of that size is allocated; returns
+    its output. Under AddressSanitizer (which reserves a huge shadow) the cap is
+    left off and only the time limit holds."""
+    sanitized = "asan" in os.environ.get("LD_PRELOAD", "")
+
+    def cap():
+        if not sanitized:
+            resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
+
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    done = subprocess.run([sys.executable, "-c", code], preexec_fn=cap, env=env, capture_output=True, text=True,
+                          timeout=timeout)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
 
 
 # ---- Agent completion records: plain dicts with the required keys and whatever a case adds ----

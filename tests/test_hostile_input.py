@@ -8,6 +8,7 @@ import time
 
 import pytest
 
+from conftest import Err, in_capped_process
 from kestrune_sdk import _native
 
 MESSAGE = {"role": "user", "content": "hi"}
@@ -82,6 +83,33 @@ def test_lengths_are_never_trusted(call, text):
     with pytest.raises(ValueError) as info:
         call()
     assert info.value.args == (text,)
+
+
+NO_VARIANT = Err("data did not match any variant of untagged enum RichContent")
+
+
+# Endless sequences where content is read, or under a key no field reads: the
+# reading stops at the first item that settles it, and a value nothing reads is
+# looked at only so far.
+@pytest.mark.parametrize(
+    "call, expected",
+    [
+        ("_native.vector_response_id(range(2**62))", NO_VARIANT),
+        ("_native.vector_response_id([{'type': 'text', 'text': 'x'}, range(2**62)])", NO_VARIANT),
+        ("_native.prompt_id([{'role': 'user', 'content': 'x', 'extra': range(2**62)}])",
+         _native.prompt_id([{"role": "user", "content": "x"}])),
+    ],
+)
+def test_endless_sequences_are_never_copied(call, expected):
+    code = (
+        "from kestrune_sdk import _native\n"
+        "try:\n"
+        "    print(repr(%s))\n"
+        "except ValueError as e:\n"
+        "    print(repr(e.args))\n" % call
+    )
+    want = (str(expected),) if isinstance(expected, Err) else expected
+    assert in_capped_process(code).strip() == repr(want)
 
 
 class RaisingKeys(collections.abc.Mapping):

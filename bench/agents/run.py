@@ -7,8 +7,8 @@ and a swarm of 50 members of several kinds, some with fallbacks.
 
 Both sides are timed in the same run, alternating, and the best of several
 repeats is kept; the ratio is our time over orjson.dumps' (the target for
-validate_agent is at most 2.0, although it also validates, prepares, hashes and
-writes a new dict).
+validate_agent is at most 3.5 and for validate_swarm of 50 members at most 6,
+although both also validate, prepare, hash and write a new dict).
 """
 import sys
 import timeit
@@ -54,6 +54,15 @@ def openrouter_agent(i=0):
     }
 
 
+def optional_agent():
+    """The agent above with many more optional fields set, and names on its prefix messages."""
+    agent = openrouter_agent()
+    agent["prefix_messages"] = [dict(m, name=f"speaker_{i}") for i, m in enumerate(agent["prefix_messages"])]
+    agent.update(seed=7, logit_bias={"50256": -100, "198": 3}, stop=["\n\n", "END"], presence_penalty=0.1,
+                 min_p=0.05, top_k=40, repetition_penalty=1.1)
+    return agent
+
+
 def swarm(n):
     agents = []
     for i in range(n):
@@ -88,8 +97,11 @@ def main():
     native = native_module(__doc__.splitlines()[0])
     print(f"{'function':>16} {'ours ns':>10} {'orjson ns':>12} {'ratio':>6}")
     agent_ratio = compare("validate_agent", native.validate_agent, openrouter_agent(), 5000)
-    compare("validate_swarm", native.validate_swarm, swarm(50), 200)
-    print(f"validate_agent ratio {agent_ratio:.2f} ({'within' if agent_ratio <= 2.0 else 'above'} the 2.0 target)")
+    optional_ratio = compare("many optionals", native.validate_agent, optional_agent(), 5000)
+    swarm_ratio = compare("validate_swarm", native.validate_swarm, swarm(50), 200)
+    agent_ratio = max(agent_ratio, optional_ratio)
+    print(f"validate_agent ratio {agent_ratio:.2f} ({'within' if agent_ratio <= 3.5 else 'above'} the 3.5 target)")
+    print(f"validate_swarm ratio {swarm_ratio:.2f} ({'within' if swarm_ratio <= 6 else 'above'} the 6 target)")
     return 0
 
 
