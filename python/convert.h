@@ -488,6 +488,12 @@ struct PyCodec<std::vector<T>> {
   }
 };
 
+template <class T>
+struct PyCodec<serde::Box<T>> {
+  static bool read(PyObject* obj, serde::Box<T>& out, ReadState& st) { return py_read(obj, *out, st); }
+  static PyObject* write(const serde::Box<T>& x) { return py_write(*x); }
+};
+
 // A fixed pair: read from a two-item sequence, written as a tuple.
 template <class A, class B>
 struct PyCodec<std::pair<A, B>> {

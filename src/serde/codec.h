@@ -848,6 +848,13 @@ struct Codec<IndexMap<T>> {
   }
 };
 
+// A boxed value reads and writes as the value itself.
+template <class T>
+struct Codec<Box<T>> {
+  static bool read(const Value& v, Box<T>& out, ReadState& st) { return read_value(v, *out, st); }
+  static void write(const Box<T>& x, JsonWriter& w) { write_json(*x, w); }
+};
+
 // A fixed pair, given as a list of exactly two values.
 template <class A, class B>
 struct Codec<std::pair<A, B>> {
