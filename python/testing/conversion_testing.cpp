@@ -10,6 +10,7 @@
 #include "convert.h"
 #include "error.h"
 #include "frame.h"
+#include "functions/expression/input_value.h"
 #include "laboratories.h"
 #include "remote.h"
 #include "serde/test_records.h"
@@ -190,6 +191,7 @@ PyMethodDef kMethods[] = {
     {"buffered_upstream_usage", buffered_round_trip<agent::completions::response::UpstreamUsage>, METH_O, nullptr},
     {"buffered_vote", buffered_round_trip<vector::completions::response::vote::Vote>, METH_O, nullptr},
     {"buffered_logprobs", buffered_round_trip<agent::completions::response::Logprobs>, METH_O, nullptr},
+    ROUND_TRIP(input_value, functions::expression::InputValue),
     {"mcp_server", buffered_round_trip<agent::mcp::McpServer>, METH_O, nullptr},
     {"laboratory", buffered_round_trip<agent::laboratory::Laboratory>, METH_O, nullptr},
     {"client_kestrune_mcp", buffered_round_trip<agent::client_kestrune_mcp::ClientKestruneMcp>, METH_O, nullptr},

@@ -1,0 +1,51 @@
+// Function inputs: JSON-shaped data without null, where a value may also be a
+// content part (so that functions can take media). The seven variants are tried
+// in declaration order when reading, and that order decides every ambiguous
+// input: a map that reads as a content part is one, whatever else it holds; a
+// two-element list naming a content kind is a part, not an array; 1.0 is a
+// number, never an integer; an integer above 2^63 - 1 is the nearest number.
+//
+// An object built by compiling a template stays an object even when its keys are
+// those of a content part; only reading decides that a map is a part.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "agent/completions/message/rich_content.h"
+#include "serde/codec.h"
+#include "serde/record.h"
+
+namespace kestrune::functions::expression {
+
+struct InputValue;
+
+// Members keep the order in which they were read or inserted; keys are unique.
+using InputObject = serde::IndexMap<InputValue>;
+using InputArray = std::vector<InputValue>;
+
+struct InputValue {
+  using Part = agent::completions::message::RichContentPart;
+  std::variant<Part, InputObject, InputArray, std::string, int64_t, double, bool> value;
+
+  static constexpr auto union_info() {
+    return serde::untagged<7>("InputValue", {"RichContentPart", "Object", "Array", "String",
+                                             "Integer", "Number", "Boolean"});
+  }
+  // Structural equality of the variant tree (a NaN number equals nothing).
+  friend bool operator==(const InputValue& a, const InputValue& b) { return a.value == b.value; }
+
+  template <class T>
+  const T* get_if() const {
+    return std::get_if<T>(&value);
+  }
+  template <class T>
+  T* get_if() {
+    return std::get_if<T>(&value);
+  }
+};
+
+}  // namespace kestrune::functions::expression
