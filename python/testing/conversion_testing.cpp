@@ -10,6 +10,7 @@
 #include "convert.h"
 #include "error.h"
 #include "frame.h"
+#include "functions/expression/input_schema.h"
 #include "functions/expression/input_value.h"
 #include "laboratories.h"
 #include "remote.h"
@@ -157,6 +158,19 @@ PyObject* resolve_kind(PyObject* module, PyObject* arg) {
   });
 }
 
+// (schema, value) -> whether the value matches the schema.
+PyObject* validate_input(PyObject*, PyObject* args) {
+  return guarded([&]() -> PyObject* {
+    PyObject *schema_obj, *value_obj;
+    if (!PyArg_UnpackTuple(args, "validate_input", 2, 2, &schema_obj, &value_obj)) return nullptr;
+    functions::expression::InputSchema schema;
+    functions::expression::InputValue value;
+    ReadState st;
+    if (!py_read(schema_obj, schema, st) || !py_read(value_obj, value, st)) return raise_value_error(st.error);
+    return PyBool_FromLong(schema.validate_input(value));
+  });
+}
+
 #define KIND(name, ns)                                                                             \
   {#name "_agent_base", buffered_round_trip<ns::agent::AgentBase>, METH_O, nullptr},               \
       {#name "_agent", buffered_round_trip<ns::agent::Agent>, METH_O, nullptr}, {                  \
@@ -192,6 +206,9 @@ PyMethodDef kMethods[] = {
     {"buffered_vote", buffered_round_trip<vector::completions::response::vote::Vote>, METH_O, nullptr},
     {"buffered_logprobs", buffered_round_trip<agent::completions::response::Logprobs>, METH_O, nullptr},
     ROUND_TRIP(input_value, functions::expression::InputValue),
+    ROUND_TRIP(input_schema, functions::expression::InputSchema),
+    {"object_input_schema", buffered_round_trip<functions::expression::ObjectInputSchema>, METH_O, nullptr},
+    {"validate_input", validate_input, METH_VARARGS, nullptr},
     {"mcp_server", buffered_round_trip<agent::mcp::McpServer>, METH_O, nullptr},
     {"laboratory", buffered_round_trip<agent::laboratory::Laboratory>, METH_O, nullptr},
     {"client_kestrune_mcp", buffered_round_trip<agent::client_kestrune_mcp::ClientKestruneMcp>, METH_O, nullptr},
