@@ -272,7 +272,7 @@ int py_external_variant(PyObject* obj, const std::array<std::string_view, N>& va
     if (entries.size() != 1) return st.fail(serde::errors::enum_one_key()), -1;
     name_obj = entries[0].first.get();
     data = entries[0].second.get();
-    if (!PyUnicode_Check(name_obj)) return fail_not_instance(name_obj, "str", st), -1;
+    if (!PyUnicode_Check(name_obj)) return st.fail(serde::errors::dict_keys_must_be_str()), -1;
   }
   std::string_view name;
   if (!utf8_view(name_obj, name)) return fail_python(st), -1;

@@ -39,6 +39,21 @@ void Object::insert(std::string key, Value value) {
   }
 }
 
+Object Object::from_entries(std::vector<Entry> entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.first < b.first; });
+  Object out;
+  out.entries_.reserve(entries.size());
+  for (Entry& e : entries) {
+    if (!out.entries_.empty() && out.entries_.back().first == e.first) {
+      out.entries_.back().second = std::move(e.second);
+    } else {
+      out.entries_.push_back(std::move(e));
+    }
+  }
+  return out;
+}
+
 namespace {
 
 // Byte order, deciding on the first byte where it can: most keys differ there.

@@ -83,6 +83,15 @@ TEST(Value, ObjectKeysStaySortedByBytesAndLastInsertWins) {
   EXPECT_EQ(o.find("c"), nullptr);
 }
 
+TEST(Value, ObjectFromEntriesSortsOnceAndKeepsTheLastOfRepeatedKeys) {
+  std::vector<Object::Entry> entries;
+  for (const char* key : {"b", "\xc3\xa9", "a", "B", "b"}) entries.emplace_back(key, Value::integer(entries.size()));
+  Object o = Object::from_entries(std::move(entries));
+  std::string keys;
+  for (const auto& entry : o) keys += entry.first + "=" + std::to_string(entry.second.as_unsigned()) + ",";
+  EXPECT_EQ(keys, "B=3,a=2,b=4,\xc3\xa9=1,");
+}
+
 TEST(Value, Truthiness) {
   const std::pair<const char*, bool> cases[] = {
       {"null", false}, {"false", false}, {"\"\"", false}, {"[]", false},   {"{}", false},

@@ -358,12 +358,22 @@ bool read_record_list(const N* items, size_t count, T& out, ReadState& st) {
   return ok && check_record(out, st);
 }
 
+// A record may declare `kMapOnly` when the list of its fields is not one of its forms.
+template <class T>
+constexpr bool has_list_form() {
+  if constexpr (requires { T::kMapOnly; }) {
+    return !T::kMapOnly && !has_flatten<T>();
+  } else {
+    return !has_flatten<T>();
+  }
+}
+
 template <class T, class N>
 bool read_record(const N& v, T& out, ReadState& st) {
   if (v.is_map()) {
     return read_record_entries<T, N>([&](auto&& fn) { return v.each_entry(st, fn); }, out, st, false);
   }
-  if (v.is_list() && !has_flatten<T>()) {
+  if (v.is_list() && has_list_form<T>()) {
     std::vector<N> items;
     size_t total = 0;
     return v.items(items, total, field_count<T>() + 1, st) && read_record_list(items.data(), total, out, st);

@@ -1,0 +1,177 @@
+// The JMESPath road and the specials of counts and input lists.
+#include "functions/expression/compile.h"
+
+#include <cmath>
+
+#include "functions/expression/input_value_expression.h"
+#include "functions/expression/jmespath_form.h"
+#include "functions/expression/runtime.h"
+#include "jmespath/runtime.h"
+
+namespace kestrune::functions::expression {
+namespace {
+
+// The engine's result as a JSON value (objects keep their sorted keys; a
+// non-finite number or an expression reference is null), bounded in depth
+// and in the values it makes.
+class ResultReader {
+ public:
+  explicit ResultReader(uint64_t max_nodes) : max_nodes_(max_nodes) {}
+
+  Status read(const jmespath::Value& v, serde::Value& out, int depth) {
+    if (depth > serde::kMaxDepth) return ExpressionError::json("recursion limit exceeded");
+    if (++nodes_ > max_nodes_) return ExpressionError::limit("compile work limit exceeded");
+    switch (v.kind()) {
+      case jmespath::Value::Kind::Boolean: out = serde::Value::boolean(v.as_bool()); break;
+      case jmespath::Value::Kind::Unsigned: out = serde::Value::u64(v.as_unsigned()); break;
+      case jmespath::Value::Kind::Signed: out = serde::Value::integer(v.as_signed()); break;
+      case jmespath::Value::Kind::Float:
+        out = std::isfinite(v.as_float()) ? serde::Value::f64(v.as_float()) : serde::Value::null();
+        break;
+      case jmespath::Value::Kind::String: out = serde::Value::str(v.as_string()); break;
+      case jmespath::Value::Kind::Array: {
+        serde::Value::List items(v.as_array().size());
+        for (size_t i = 0; i < items.size(); ++i) {
+          if (Status s = read(v.as_array()[i], items[i], depth + 1)) return s;
+        }
+        out = serde::Value::list(std::move(items));
+        break;
+      }
+      case jmespath::Value::Kind::Object: {
+        serde::Value::Map entries;
+        entries.reserve(v.as_object().size());
+        for (const auto& [key, item] : v.as_object()) {
+          entries.emplace_back(serde::Value::str(key), serde::Value());
+          if (Status s = read(item, entries.back().second, depth + 1)) return s;
+        }
+        out = serde::Value::map(std::move(entries));
+        break;
+      }
+      default: out = serde::Value::null(); break;
+    }
+    return std::nullopt;
+  }
+
+  uint64_t nodes() const { return nodes_; }
+
+ private:
+  uint64_t nodes_ = 0;
+  uint64_t max_nodes_;
+};
+
+jmespath::Value root_of(const Params& params, Status& status) {
+  jmespath::Value input;
+  if (params.scope) {
+    input = params.scope->jmespath_input(*params.input, status);
+  } else {
+    input = JmespathWriter()(*params.input);
+  }
+  jmespath::Object root;
+  root.reserve(3);
+  root.insert("input", std::move(input));
+  root.insert("map", params.map ? jmespath::Value::unsigned_integer(*params.map) : jmespath::Value::null());
+  if (params.output) {
+    JmespathWriter writer;
+    jmespath::Value output;
+    std::visit(
+        [&](const auto* p) {
+          using P = std::decay_t<decltype(*p)>;
+          if constexpr (std::is_same_v<P, serde::Value>) {
+            jmespath::Object error;
+            error.insert("error", writer(*p));
+            output = jmespath::Value::object(std::move(error));
+          } else {
+            output = writer(*p);
+          }
+        },
+        params.output->value);
+    root.insert("output", std::move(output));
+  } else {
+    root.insert("output", jmespath::Value::null());
+  }
+  return jmespath::Value::object(std::move(root));
+}
+
+// The object input's "items" array, or null.
+const InputArray* input_items(const InputValue& input) {
+  const auto* object = input.get_if<InputObject>();
+  if (!object) return nullptr;
+  const InputValue* items = object->find("items");
+  return items ? items->get_if<InputArray>() : nullptr;
+}
+
+}  // namespace
+
+Result<serde::Value> jmespath_result(const std::string& text, const Params& params) {
+  if (Status s = charge(params.scope, CompileScope::kEvaluationCost)) return std::move(*s);
+  jmespath::Value found;
+  try {
+    jmespath::Expression expression = JMESPATH_RUNTIME->compile(text);
+    Status status;
+    jmespath::Value root = root_of(params, status);
+    if (status) return std::move(*status);
+    found = expression.search(root);
+  } catch (const jmespath::Error& e) {
+    return ExpressionError::jmespath(e.what());
+  }
+  ResultReader reader(params.scope ? params.scope->remaining() : UINT64_MAX);
+  serde::Value out;
+  Status read = reader.read(found, out, 0);
+  if (Status s = charge(params.scope, reader.nodes())) return std::move(*s);
+  if (read) return std::move(*read);
+  return out;
+}
+
+Result<uint64_t> FromSpecial<uint64_t>::from_special(const Special& special, const Params& params) {
+  if (special.name() != SpecialName::kInputItemsOutputLength) return ExpressionError::unsupported_special();
+  const InputArray* items = input_items(*params.input);
+  if (!items) return ExpressionError::unsupported_special();
+  return static_cast<uint64_t>(items->size());
+}
+
+Result<std::vector<InputValue>> FromSpecial<std::vector<InputValue>>::from_special(const Special& special,
+                                                                                   const Params& params) {
+  if (special.name() != SpecialName::kInputItemsOptionalContextSplit) return ExpressionError::unsupported_special();
+  const InputArray* items = input_items(*params.input);
+  if (!items) return ExpressionError::unsupported_special();
+  const InputValue* context = params.input->get_if<InputObject>()->find("context");
+  std::vector<InputValue> out;
+  out.reserve(items->size());
+  for (const InputValue& item : *items) {
+    InputObject object;
+    object.entries.emplace_back("items", InputValue{InputArray{item}});
+    if (context) object.entries.emplace_back("context", *context);
+    out.push_back(InputValue{std::move(object)});
+  }
+  return out;
+}
+
+Result<InputValue> FromSpecial<InputValue>::from_special(const Special& special, const Params& params) {
+  if (special.name() == SpecialName::kInput) return *params.input;
+  if (special.name() != SpecialName::kInputItemsOptionalContextMerge) return ExpressionError::unsupported_special();
+  const auto* inputs = params.input->get_if<InputArray>();
+  if (!inputs) return ExpressionError::unsupported_special();
+  InputArray items;
+  const InputValue* context = nullptr;
+  for (size_t i = 0; i < inputs->size(); ++i) {
+    const auto* object = (*inputs)[i].get_if<InputObject>();
+    if (!object) return ExpressionError::unsupported_special();
+    if (const InputValue* more = object->find("items")) {
+      if (const auto* list = more->get_if<InputArray>()) items.insert(items.end(), list->begin(), list->end());
+    }
+    if (i == 0) context = object->find("context");
+  }
+  InputObject merged;
+  merged.entries.emplace_back("items", InputValue{std::move(items)});
+  if (context) merged.entries.emplace_back("context", *context);
+  return InputValue{std::move(merged)};
+}
+
+Result<InputValueExpression> FromSpecial<InputValueExpression>::from_special(const Special& special,
+                                                                             const Params& params) {
+  Result<InputValue> value = FromSpecial<InputValue>::from_special(special, params);
+  if (!value) return std::move(value).error();
+  return input_to_input_expression(std::move(value).value());
+}
+
+}  // namespace kestrune::functions::expression

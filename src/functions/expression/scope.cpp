@@ -1,0 +1,50 @@
+#include "functions/expression/scope.h"
+
+#include <atomic>
+
+#include "functions/expression/input_value.h"
+#include "functions/expression/jmespath_form.h"
+
+namespace kestrune::functions::expression {
+namespace {
+
+std::atomic<InterruptCheck> interrupt_check{nullptr};
+
+}  // namespace
+
+void set_interrupt_check(InterruptCheck check) { interrupt_check.store(check); }
+
+bool interrupt_requested() {
+  InterruptCheck check = interrupt_check.load(std::memory_order_relaxed);
+  return check && check();
+}
+
+ExpressionError interrupted_error() { return ExpressionError::limit("interrupted"); }
+
+Status CompileScope::charge(uint64_t units) {
+  if (interrupt_requested()) return interrupted_error();
+  if (units > remaining_) {
+    remaining_ = 0;
+    return ExpressionError::limit("compile work limit exceeded");
+  }
+  remaining_ -= units;
+  return std::nullopt;
+}
+
+Status CompileScope::enter_result() {
+  if (nesting_ >= kMaxNesting) return ExpressionError::limit("recursion limit exceeded");
+  ++nesting_;
+  return std::nullopt;
+}
+
+const jmespath::Value& CompileScope::jmespath_input(const InputValue& input, Status& status) {
+  if (form_of_ != &input) {
+    JmespathWriter writer;
+    form_ = writer(input);
+    form_of_ = &input;
+    status = charge(writer.nodes());
+  }
+  return form_;
+}
+
+}  // namespace kestrune::functions::expression

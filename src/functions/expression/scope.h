@@ -1,0 +1,70 @@
+// The bounds of one compile operation, shared by all its evaluations.
+//
+// Expressions may yield values that hold expressions, which are evaluated in
+// turn; a definition can make that go on forever or double at each level. A
+// scope stops both: results may nest expressions only kMaxNesting evaluations
+// deep, and the operation may spend kWorkBudget units of work, counted in
+// values converted into and out of the engines (plus a fixed cost for each
+// evaluation and each compiled copy of a mapped task). The scope also polls
+// the host's interrupt check between evaluations (Starlark polls it while it
+// runs), and keeps the JMESPath form of the input, which every JMESPath
+// evaluation of the operation searches and which does not change.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "functions/expression/error.h"
+#include "jmespath/value.h"
+
+namespace kestrune::functions::expression {
+
+struct InputValue;
+
+// Installed once by the host; true when the running operation should stop. The
+// host keeps its own record of why (a pending KeyboardInterrupt).
+using InterruptCheck = bool (*)();
+void set_interrupt_check(InterruptCheck check);
+bool interrupt_requested();
+
+class CompileScope {
+ public:
+  static constexpr uint64_t kWorkBudget = uint64_t{1} << 28;
+  static constexpr int kMaxNesting = 32;
+  // The fixed work of one evaluation, and of one compiled copy of a task.
+  static constexpr uint64_t kEvaluationCost = 64;
+  static constexpr uint64_t kCopyCost = 64;
+
+  CompileScope() = default;
+  explicit CompileScope(uint64_t budget) : remaining_(budget) {}
+  CompileScope(const CompileScope&) = delete;
+  CompileScope& operator=(const CompileScope&) = delete;
+
+  // Spends `units`; fails once the budget is gone (and on an interrupt).
+  Status charge(uint64_t units);
+  // Whether `units` more units fit, spending nothing.
+  bool affords(uint64_t units) const { return units <= remaining_; }
+  uint64_t remaining() const { return remaining_; }
+
+  // Brackets the compilation of a value that an evaluation produced.
+  Status enter_result();
+  void leave_result() { --nesting_; }
+
+  // The input's JMESPath form, made on first use.
+  const jmespath::Value& jmespath_input(const InputValue& input, Status& status);
+
+ private:
+  uint64_t remaining_ = kWorkBudget;
+  int nesting_ = 0;
+  const InputValue* form_of_ = nullptr;
+  jmespath::Value form_;
+};
+
+// Charges a scope when there is one.
+inline Status charge(CompileScope* scope, uint64_t units) {
+  return scope ? scope->charge(units) : std::nullopt;
+}
+
+ExpressionError interrupted_error();
+
+}  // namespace kestrune::functions::expression

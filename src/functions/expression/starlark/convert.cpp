@@ -1,0 +1,324 @@
+// The readers whose tests the Parts fix one by one, and the writers of JSON
+// values and task outputs.
+#include "functions/expression/starlark/convert.h"
+
+#include <cmath>
+
+#include "functions/expression/input_value_expression.h"
+#include "serde/value.h"
+
+namespace kestrune::functions::expression::starlark {
+namespace {
+
+using Message = std::string_view;
+
+// A float, or an int taken as its nearest double (infinite beyond the range).
+bool numeric(sl::Value v, double* out) {
+  if (v.tag == sl::Tag::Float) {
+    *out = v.f;
+    return true;
+  }
+  if (v.is_int()) {
+    *out = sl::int_to_double_sat(v);
+    return true;
+  }
+  return false;
+}
+
+bool int64_of(sl::Value v, int64_t* out) { return v.tag == sl::Tag::Int && (*out = v.i, true); }
+
+std::string type_of(sl::Value v) { return sl::type_name(v); }
+
+// The input value and its template share their tests; they differ in the
+// prefix of their texts and in that a template's members are literals.
+template <class T>
+struct InputShape;
+
+template <>
+struct InputShape<InputValue> {
+  static constexpr std::string_view kPrefix = "Input";
+  using Object = InputObject;
+  using Array = InputArray;
+  static void put(Object& o, std::string key, InputValue v) { o.entries.emplace_back(std::move(key), std::move(v)); }
+  static void push(Array& a, InputValue v) { a.push_back(std::move(v)); }
+};
+
+template <>
+struct InputShape<InputValueExpression> {
+  static constexpr std::string_view kPrefix = "InputValueExpression";
+  using Object = InputObjectExpression;
+  using Array = InputArrayExpression;
+  static void put(Object& o, std::string key, InputValueExpression v) {
+    o.entries.emplace_back(std::move(key), WithExpression<InputValueExpression>::literal(std::move(v)));
+  }
+  static void push(Array& a, InputValueExpression v) {
+    a.push_back(WithExpression<InputValueExpression>::literal(std::move(v)));
+  }
+};
+
+template <class T>
+Status read_input(sl::Value v, T& out, ReadContext& cx) {
+  using Shape = InputShape<T>;
+  const std::string prefix(Shape::kPrefix);
+  int64_t i;
+  double d;
+  switch (v.tag) {
+    case sl::Tag::None: return conversion(prefix + ": expected value");
+    case sl::Tag::Bool: out.value.template emplace<6>(v.b); return std::nullopt;
+    case sl::Tag::String: out.value.template emplace<3>(std::string(sl::sv(v))); return std::nullopt;
+    case sl::Tag::List: {
+      typename Shape::Array items;
+      items.reserve(sl::as_list(v)->items.size());
+      for (sl::Value item : sl::as_list(v)->items) {
+        T x{};
+        if (Status s = from_starlark(item, x, cx)) return s;
+        Shape::push(items, std::move(x));
+      }
+      out.value.template emplace<2>(std::move(items));
+      return std::nullopt;
+    }
+    case sl::Tag::Dict: {
+      if (names_content_kind(v)) {
+        agent::completions::message::RichContentPart part;
+        ReadContext attempt = cx;
+        if (!from_starlark(v, part, attempt)) {
+          cx.nodes = attempt.nodes;
+          out.value.template emplace<0>(std::move(part));
+          return std::nullopt;
+        }
+      }
+      typename Shape::Object object;
+      object.entries.reserve(sl::as_dict(v)->size());
+      for (const sl::DictObj::Entry& e : sl::as_dict(v)->entries) {
+        if (!e.live) continue;
+        if (e.key.tag != sl::Tag::String) return conversion(prefix + ": expected string key");
+        T x{};
+        if (Status s = from_starlark(e.value, x, cx)) return s;
+        Shape::put(object, std::string(sl::sv(e.key)), std::move(x));
+      }
+      out.value.template emplace<1>(std::move(object));
+      return std::nullopt;
+    }
+    default: break;
+  }
+  if (int64_of(v, &i)) {
+    out.value.template emplace<4>(i);
+    return std::nullopt;
+  }
+  if (numeric(v, &d)) {
+    out.value.template emplace<5>(d);
+    return std::nullopt;
+  }
+  return conversion(prefix + ": unsupported type: " + type_of(v));
+}
+
+// A task output's number: a 64-bit int exactly, another numeric value by the
+// decimal conversion of floats (which refuses non-finite and huge values).
+bool decimal_of(sl::Value v, Decimal* out) {
+  int64_t i;
+  if (int64_of(v, &i)) {
+    *out = Decimal::from_i64(i);
+    return true;
+  }
+  double d;
+  if (!numeric(v, &d)) return false;
+  auto converted = kdecimal::from_f64(d);
+  if (!converted) return false;
+  *out = *converted;
+  return true;
+}
+
+bool decimals_of(sl::Value v, DecimalVector* out) {
+  if (v.tag != sl::Tag::List) return false;
+  out->clear();
+  out->reserve(sl::as_list(v)->items.size());
+  for (sl::Value item : sl::as_list(v)->items) {
+    if (!decimal_of(item, &out->emplace_back())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Status ReadLevel::check() const {
+  if (cx_.depth > serde::kMaxDepth) return conversion("recursion limit exceeded");
+  if (cx_.nodes > cx_.max_nodes) return ExpressionError::limit("compile work limit exceeded");
+  return std::nullopt;
+}
+
+bool names_content_kind(sl::Value dict) {
+  static constexpr auto kinds = agent::completions::message::RichContentPart::union_info().variants;
+  for (const sl::DictObj::Entry& e : sl::as_dict(dict)->entries) {
+    if (!e.live || e.key.tag != sl::Tag::String || sl::sv(e.key) != "type") continue;
+    if (e.value.tag != sl::Tag::String) return false;
+    for (std::string_view kind : kinds) {
+      if (kind == sl::sv(e.value)) return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+Status FromStarlark<std::string>::read(sl::Value v, std::string& out, ReadContext&) {
+  if (v.tag != sl::Tag::String) return conversion("expected string");
+  out.assign(sl::sv(v));
+  return std::nullopt;
+}
+
+Status FromStarlark<bool>::read(sl::Value v, bool& out, ReadContext&) {
+  if (v.tag != sl::Tag::Bool) return conversion("expected bool");
+  out = v.b;
+  return std::nullopt;
+}
+
+Status FromStarlark<uint64_t>::read(sl::Value v, uint64_t& out, ReadContext&) {
+  if (!v.is_int()) return conversion("expected int");
+  int64_t i;
+  if (!int64_of(v, &i)) return conversion("Integer value is too big to fit in i64: " + sl::int_to_string(v));
+  if (i < 0) return conversion("expected non-negative int");
+  out = static_cast<uint64_t>(i);
+  return std::nullopt;
+}
+
+Status FromStarlark<serde::Value>::read(sl::Value v, serde::Value& out, ReadContext& cx) {
+  int64_t i;
+  double d;
+  switch (v.tag) {
+    case sl::Tag::None: out = serde::Value::null(); return std::nullopt;
+    case sl::Tag::Bool: out = serde::Value::boolean(v.b); return std::nullopt;
+    case sl::Tag::String: out = serde::Value::str(std::string(sl::sv(v))); return std::nullopt;
+    case sl::Tag::List: {
+      serde::Value::List items;
+      items.reserve(sl::as_list(v)->items.size());
+      for (sl::Value item : sl::as_list(v)->items) {
+        if (Status s = from_starlark(item, items.emplace_back(), cx)) return s;
+      }
+      out = serde::Value::list(std::move(items));
+      return std::nullopt;
+    }
+    case sl::Tag::Dict: {
+      serde::Value::Map entries;
+      entries.reserve(sl::as_dict(v)->size());
+      for (const sl::DictObj::Entry& e : sl::as_dict(v)->entries) {
+        if (!e.live) continue;
+        if (e.key.tag != sl::Tag::String) return conversion("expected string key");
+        serde::Value item;
+        if (Status s = from_starlark(e.value, item, cx)) return s;
+        entries.emplace_back(serde::Value::str(std::string(sl::sv(e.key))), std::move(item));
+      }
+      out = serde::Value::map(std::move(entries));
+      return std::nullopt;
+    }
+    default: break;
+  }
+  if (int64_of(v, &i)) {
+    out = serde::Value::integer(i);
+    return std::nullopt;
+  }
+  if (numeric(v, &d) && std::isfinite(d)) {
+    out = serde::Value::f64(d);
+    return std::nullopt;
+  }
+  return conversion("unsupported type: " + type_of(v));
+}
+
+Status FromStarlark<TaskOutputOwned>::read(sl::Value v, TaskOutputOwned& out, ReadContext& cx) {
+  if (v.is_none()) {
+    out.value.emplace<3>();
+    return std::nullopt;
+  }
+  if (v.tag == sl::Tag::List) {
+    const auto& items = sl::as_list(v)->items;
+    cx.nodes += items.size();
+    DecimalVector vector;
+    if (decimals_of(v, &vector)) {
+      out.value.emplace<1>(std::move(vector));
+      return std::nullopt;
+    }
+    DecimalRows rows;
+    rows.reserve(items.size());
+    bool all_rows = true;
+    for (sl::Value item : items) {
+      if (!decimals_of(item, &rows.emplace_back())) {
+        all_rows = false;
+        break;
+      }
+      cx.nodes += rows.back().size();
+    }
+    if (all_rows) {
+      out.value.emplace<2>(std::move(rows));
+      return std::nullopt;
+    }
+  } else {
+    Decimal d;
+    if (decimal_of(v, &d)) {
+      out.value.emplace<0>(d);
+      return std::nullopt;
+    }
+  }
+  TaskOutputError error;
+  if (Status s = from_starlark(v, error.error, cx)) return s;
+  out.value.emplace<3>(std::move(error));
+  return std::nullopt;
+}
+
+Status FromStarlark<InputValue>::read(sl::Value v, InputValue& out, ReadContext& cx) {
+  return read_input(v, out, cx);
+}
+
+Status FromStarlark<InputValueExpression>::read(sl::Value v, InputValueExpression& out, ReadContext& cx) {
+  return read_input(v, out, cx);
+}
+
+sl::Value StarlarkWriter::json(const serde::Value& v) {
+  ++nodes_;
+  switch (v.kind()) {
+    case serde::Value::Kind::kNull: return sl::Value::none();
+    case serde::Value::Kind::kBool: return sl::Value::boolean(v.as_bool());
+    case serde::Value::Kind::kU64:
+      return v.as_u64() <= static_cast<uint64_t>(INT64_MAX) ? sl::Value::integer(static_cast<int64_t>(v.as_u64()))
+                                                            : sl::Value::real(static_cast<double>(v.as_u64()));
+    case serde::Value::Kind::kI64: return sl::Value::integer(v.as_i64());
+    case serde::Value::Kind::kF64: return sl::Value::real(v.as_f64());
+    case serde::Value::Kind::kStr:
+    case serde::Value::Kind::kBytes: return heap_.str(std::string_view(v.as_str()));
+    case serde::Value::Kind::kList: {
+      std::vector<sl::Value> items;
+      items.reserve(v.as_list().size());
+      for (const serde::Value& item : v.as_list()) items.push_back(json(item));
+      return heap_.list(std::move(items));
+    }
+    case serde::Value::Kind::kMap: {
+      sl::Value dict = heap_.dict();
+      for (const auto& [key, item] : v.as_map()) sl::dict_put(dict, heap_.str(std::string_view(key.as_str())), json(item));
+      return dict;
+    }
+  }
+  return sl::Value::none();
+}
+
+sl::Value StarlarkWriter::decimals(const DecimalVector& v) {
+  std::vector<sl::Value> items;
+  items.reserve(v.size());
+  for (const Decimal& d : v) items.push_back(sl::Value::real(kdecimal::to_f64(d)));
+  nodes_ += v.size() + 1;
+  return heap_.list(std::move(items));
+}
+
+sl::Value StarlarkWriter::task_output(const TaskOutputRef& out) {
+  switch (out.shape()) {
+    case TaskOutputShape::kScalar: ++nodes_; return sl::Value::real(kdecimal::to_f64(*std::get<0>(out.value)));
+    case TaskOutputShape::kVector: return decimals(*std::get<1>(out.value));
+    case TaskOutputShape::kVectors: {
+      std::vector<sl::Value> rows;
+      rows.reserve(std::get<2>(out.value)->size());
+      for (const DecimalVector& row : *std::get<2>(out.value)) rows.push_back(decimals(row));
+      ++nodes_;
+      return heap_.list(std::move(rows));
+    }
+    case TaskOutputShape::kError: break;
+  }
+  return json(*std::get<3>(out.value));
+}
+
+}  // namespace kestrune::functions::expression::starlark

@@ -1,0 +1,32 @@
+#include "functions/expression/starlark/eval.h"
+
+#include "functions/expression/scope.h"
+#include "functions/expression/starlark/globals.h"
+
+namespace kestrune::functions::expression::starlark {
+
+Status run_module(const std::string& source, const Params& params, const Convert& convert) {
+  if (Status s = charge(params.scope, CompileScope::kEvaluationCost)) return s;
+  sl::Evaluation evaluation(*STARLARK_GLOBALS);
+  StarlarkWriter writer(evaluation.heap());
+  evaluation.define("input", writer(*params.input));
+  evaluation.define("output", params.output ? writer.task_output(*params.output) : sl::Value::none());
+  evaluation.define("map", params.map ? writer(*params.map) : sl::Value::none());
+  if (Status s = charge(params.scope, writer.nodes())) return s;
+
+  std::string error;
+  if (!evaluation.parse(source, "expression", sl::syntax::Dialect::kit(), &error)) {
+    return ExpressionError::starlark_parse(std::move(error));
+  }
+  evaluation.set_cancel_check([] { return interrupt_requested(); });
+  sl::Value result;
+  if (!evaluation.run(&result, &error)) return ExpressionError::starlark_evaluation(std::move(error));
+
+  ReadContext cx;
+  if (params.scope) cx.max_nodes = params.scope->remaining();
+  Status converted = convert(result, cx);
+  if (Status s = charge(params.scope, cx.nodes)) return s;
+  return converted;
+}
+
+}  // namespace kestrune::functions::expression::starlark
