@@ -18,38 +18,46 @@ class ResultReader {
  public:
   explicit ResultReader(uint64_t max_nodes) : max_nodes_(max_nodes) {}
 
-  Status read(const jmespath::Value& v, serde::Value& out, int depth) {
+  // Counts the values the result holds (shared parts as often as they occur)
+  // and its depth, making none, so that a result too large fails before it
+  // takes any memory.
+  Status check(const jmespath::Value& v, int depth) {
     if (depth > serde::kMaxDepth) return ExpressionError::json("recursion limit exceeded");
     if (++nodes_ > max_nodes_) return ExpressionError::limit("compile work limit exceeded");
+    if (v.is_array()) {
+      for (const jmespath::Value& item : v.as_array()) {
+        if (Status s = check(item, depth + 1)) return s;
+      }
+    } else if (v.is_object()) {
+      for (const auto& [key, item] : v.as_object()) {
+        if (Status s = check(item, depth + 1)) return s;
+      }
+    }
+    return std::nullopt;
+  }
+
+  static serde::Value read(const jmespath::Value& v) {
     switch (v.kind()) {
-      case jmespath::Value::Kind::Boolean: out = serde::Value::boolean(v.as_bool()); break;
-      case jmespath::Value::Kind::Unsigned: out = serde::Value::u64(v.as_unsigned()); break;
-      case jmespath::Value::Kind::Signed: out = serde::Value::integer(v.as_signed()); break;
+      case jmespath::Value::Kind::Boolean: return serde::Value::boolean(v.as_bool());
+      case jmespath::Value::Kind::Unsigned: return serde::Value::u64(v.as_unsigned());
+      case jmespath::Value::Kind::Signed: return serde::Value::integer(v.as_signed());
       case jmespath::Value::Kind::Float:
-        out = std::isfinite(v.as_float()) ? serde::Value::f64(v.as_float()) : serde::Value::null();
-        break;
-      case jmespath::Value::Kind::String: out = serde::Value::str(v.as_string()); break;
+        return std::isfinite(v.as_float()) ? serde::Value::f64(v.as_float()) : serde::Value::null();
+      case jmespath::Value::Kind::String: return serde::Value::str(v.as_string());
       case jmespath::Value::Kind::Array: {
-        serde::Value::List items(v.as_array().size());
-        for (size_t i = 0; i < items.size(); ++i) {
-          if (Status s = read(v.as_array()[i], items[i], depth + 1)) return s;
-        }
-        out = serde::Value::list(std::move(items));
-        break;
+        serde::Value::List items;
+        items.reserve(v.as_array().size());
+        for (const jmespath::Value& item : v.as_array()) items.push_back(read(item));
+        return serde::Value::list(std::move(items));
       }
       case jmespath::Value::Kind::Object: {
         serde::Value::Map entries;
         entries.reserve(v.as_object().size());
-        for (const auto& [key, item] : v.as_object()) {
-          entries.emplace_back(serde::Value::str(key), serde::Value());
-          if (Status s = read(item, entries.back().second, depth + 1)) return s;
-        }
-        out = serde::Value::map(std::move(entries));
-        break;
+        for (const auto& [key, item] : v.as_object()) entries.emplace_back(serde::Value::str(key), read(item));
+        return serde::Value::map(std::move(entries));
       }
-      default: out = serde::Value::null(); break;
+      default: return serde::Value::null();
     }
-    return std::nullopt;
   }
 
   uint64_t nodes() const { return nodes_; }
@@ -114,12 +122,11 @@ Result<serde::Value> jmespath_result(const std::string& text, const Params& para
   } catch (const jmespath::Error& e) {
     return ExpressionError::jmespath(e.what());
   }
-  ResultReader reader(params.scope ? params.scope->remaining() : UINT64_MAX);
-  serde::Value out;
-  Status read = reader.read(found, out, 0);
+  ResultReader reader(params.scope ? params.scope->value_limit() : UINT64_MAX);
+  Status fits = reader.check(found, 0);
   if (Status s = charge(params.scope, reader.nodes())) return std::move(*s);
-  if (read) return std::move(*read);
-  return out;
+  if (fits) return std::move(*fits);
+  return ResultReader::read(found);
 }
 
 Result<uint64_t> FromSpecial<uint64_t>::from_special(const Special& special, const Params& params) {

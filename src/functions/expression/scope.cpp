@@ -42,6 +42,7 @@ const jmespath::Value& CompileScope::jmespath_input(const InputValue& input, Sta
     JmespathWriter writer;
     form_ = writer(input);
     form_of_ = &input;
+    note_input_nodes(writer.nodes());
     status = charge(writer.nodes());
   }
   return form_;

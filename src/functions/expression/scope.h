@@ -5,12 +5,15 @@
 // scope stops both: results may nest expressions only kMaxNesting evaluations
 // deep, and the operation may spend kWorkBudget units of work, counted in
 // values converted into and out of the engines (plus a fixed cost for each
-// evaluation and each compiled copy of a mapped task). The scope also polls
+// evaluation and each compiled copy of a mapped task). One result may hold
+// only so many values (`value_limit`), which bounds the memory a result whose
+// parts are shared ([a, a] doubled forty times) could take. The scope also polls
 // the host's interrupt check between evaluations (Starlark polls it while it
 // runs), and keeps the JMESPath form of the input, which every JMESPath
 // evaluation of the operation searches and which does not change.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -29,7 +32,10 @@ bool interrupt_requested();
 
 class CompileScope {
  public:
-  static constexpr uint64_t kWorkBudget = uint64_t{1} << 28;
+  static constexpr uint64_t kWorkBudget = uint64_t{1} << 26;
+  // Values one evaluation may give, beyond twice the input's (so that an
+  // expression may always copy the input whole).
+  static constexpr uint64_t kValueAllowance = uint64_t{1} << 20;
   static constexpr int kMaxNesting = 32;
   // The fixed work of one evaluation, and of one compiled copy of a task.
   static constexpr uint64_t kEvaluationCost = 64;
@@ -45,6 +51,10 @@ class CompileScope {
   // Whether `units` more units fit, spending nothing.
   bool affords(uint64_t units) const { return units <= remaining_; }
   uint64_t remaining() const { return remaining_; }
+  // The most values one evaluation's result may hold.
+  uint64_t value_limit() const { return std::min(remaining_, kValueAllowance + 2 * input_nodes_); }
+  // Makes room for results as large as the input (counted in its conversions).
+  void note_input_nodes(uint64_t nodes) { input_nodes_ = std::max(input_nodes_, nodes); }
 
   // Brackets the compilation of a value that an evaluation produced.
   Status enter_result();
@@ -55,6 +65,7 @@ class CompileScope {
 
  private:
   uint64_t remaining_ = kWorkBudget;
+  uint64_t input_nodes_ = 0;
   int nesting_ = 0;
   const InputValue* form_of_ = nullptr;
   jmespath::Value form_;

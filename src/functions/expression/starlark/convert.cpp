@@ -140,6 +140,30 @@ bool decimals_of(sl::Value v, DecimalVector* out) {
 
 }  // namespace
 
+namespace {
+
+bool measure_into(sl::Value v, ReadContext& cx, int depth) {
+  if (++cx.nodes > cx.max_nodes) return false;
+  if (depth > serde::kMaxDepth) return true;
+  if (v.tag == sl::Tag::List) {
+    for (sl::Value item : sl::as_list(v)->items) {
+      if (!measure_into(item, cx, depth + 1)) return false;
+    }
+  } else if (v.tag == sl::Tag::Dict) {
+    for (const sl::DictObj::Entry& e : sl::as_dict(v)->entries) {
+      if (e.live && !measure_into(e.value, cx, depth + 1)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Status measure(sl::Value v, ReadContext& cx) {
+  if (measure_into(v, cx, 0)) return std::nullopt;
+  return ExpressionError::limit("compile work limit exceeded");
+}
+
 Status ReadLevel::check() const {
   if (cx_.depth > serde::kMaxDepth) return conversion("recursion limit exceeded");
   if (cx_.nodes > cx_.max_nodes) return ExpressionError::limit("compile work limit exceeded");

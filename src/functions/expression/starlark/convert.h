@@ -466,6 +466,19 @@ struct FromStarlark<WithExpression<T>> {
   }
 };
 
+// A tool call reads no "type": every call read from Starlark is a function call.
+template <>
+struct FromStarlark<agent::completions::message::AssistantToolCall> {
+  static Status read(sl::Value v, agent::completions::message::AssistantToolCall& out, ReadContext& cx) {
+    return from_starlark(v, out.value.template emplace<0>(), cx);
+  }
+};
+
+// Counts the values `v` holds (shared parts as often as they occur) without
+// making any, so that a value too large to convert fails before it takes any
+// memory; past the depth bound it stops looking (the readers report that).
+Status measure(sl::Value v, ReadContext& cx);
+
 // The content kinds a dict's "type" names when it is meant as a content part.
 bool names_content_kind(sl::Value dict);
 

@@ -12,6 +12,7 @@ Status run_module(const std::string& source, const Params& params, const Convert
   evaluation.define("input", writer(*params.input));
   evaluation.define("output", params.output ? writer.task_output(*params.output) : sl::Value::none());
   evaluation.define("map", params.map ? writer(*params.map) : sl::Value::none());
+  if (params.scope) params.scope->note_input_nodes(writer.nodes());
   if (Status s = charge(params.scope, writer.nodes())) return s;
 
   std::string error;
@@ -23,7 +24,13 @@ Status run_module(const std::string& source, const Params& params, const Convert
   if (!evaluation.run(&result, &error)) return ExpressionError::starlark_evaluation(std::move(error));
 
   ReadContext cx;
-  if (params.scope) cx.max_nodes = params.scope->remaining();
+  if (params.scope) {
+    ReadContext size;
+    size.max_nodes = params.scope->value_limit();
+    Status fits = measure(result, size);
+    if (Status s = params.scope->charge(size.nodes)) return s;
+    if (fits) return fits;
+  }
   Status converted = convert(result, cx);
   if (Status s = charge(params.scope, cx.nodes)) return s;
   return converted;

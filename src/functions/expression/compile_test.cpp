@@ -1,0 +1,129 @@
+// How a JMESPath result becomes one value or many, per target type, and the
+// bounds of one compile.
+#include "functions/expression/compile.h"
+
+#include <gtest/gtest.h>
+
+#include "functions/expression/input_value_expression.h"
+#include "functions/expression/test_support.h"
+
+namespace kestrune::functions::expression {
+namespace {
+
+using testing::input;
+using testing::json;
+using testing::render;
+
+struct Case {
+  const char* result;  // JSON text of the engine's result
+  const char* expected;
+};
+
+template <class T>
+void run_table(std::initializer_list<Case> cases) {
+  for (const Case& c : cases) EXPECT_EQ(render<T>(deserialize_result<T>(json(c.result))), c.expected) << c.result;
+}
+
+constexpr const char* kMismatch = "data did not match any variant of untagged enum OneOrMany";
+
+TEST(DeserializeResult, Counts) {
+  run_table<uint64_t>({
+      {"7", "one 7"},
+      {"[7]", "one 7"},
+      {"[null, 7]", "one 7"},
+      {"[7, null]", "one 7"},
+      {"[7, 8]", "many [7,8]"},
+      {"null", "many []"},
+      {"[]", "many []"},
+      {"3.0", kMismatch},
+      {"-1", kMismatch},
+      {"\"3\"", kMismatch},
+      {"true", kMismatch},
+      {"[1, 2.0]", kMismatch},
+      {"18446744073709551615", "one 18446744073709551615"},
+  });
+}
+
+TEST(DeserializeResult, Booleans) {
+  run_table<bool>({
+      {"[true]", "one true"},
+      {"[true, false]", "many [true,false]"},
+      {"[]", "many []"},
+      {"[1]", kMismatch},
+  });
+}
+
+TEST(DeserializeResult, InputValues) {
+  run_table<InputValue>({
+      {"[1, 2]", "one [1,2]"},
+      {"[null, {\"a\": 1}]", "one {\"a\":1}"},
+      {"[1, null, 2]", "many [1,2]"},
+      {"{\"a\": null}", kMismatch},
+      {"9223372036854775808", "one 9.223372036854776e+18"},
+      {"{\"type\": \"text\", \"text\": \"hi\", \"extra\": 1}", "one {\"type\":\"text\",\"text\":\"hi\"}"},
+  });
+  run_table<std::vector<InputValue>>({
+      {"[{\"a\": 1}, {\"b\": 2}]", "one [{\"a\":1},{\"b\":2}]"},
+      {"[[1], [2]]", "one [[1],[2]]"},
+      {"[[{\"a\": 1}], null]", "one [{\"a\":1}]"},
+      {"[[1], [2], null]", "many [[1],[2]]"},
+      {"5", kMismatch},
+  });
+}
+
+TEST(DeserializeResult, TaskOutputsAndTemplates) {
+  run_table<TaskOutputOwned>({
+      {"[0.2, 0.8]", "one [0.2,0.8]"},
+      {"[[0.2, 0.8]]", "one [[0.2,0.8]]"},
+      {"[null, 0.5]", "one 0.5"},
+      {"[[0.1], null]", "one [0.1]"},
+  });
+  run_table<InputValueExpression>({
+      {"[1, 2]", "one [1,2]"},
+      {"[1, null, 2]", "many [1,2]"},
+  });
+  // The outermost result object is never an expression.
+  auto whole = deserialize_result<InputValueExpression>(json(R"({"$jmespath": "input.x"})"));
+  ASSERT_TRUE(whole.ok());
+  const auto& object = std::get<1>(whole->get_one().value);
+  EXPECT_TRUE(object.entries[0].second.is_literal());
+  auto member = deserialize_result<InputValueExpression>(json(R"({"k": {"$jmespath": "input.x"}})"));
+  ASSERT_TRUE(member.ok());
+  EXPECT_FALSE(std::get<1>(member->get_one().value).entries[0].second.is_literal());
+}
+
+TEST(CompileScope, StopsResultsThatKeepHoldingExpressions) {
+  // Each evaluation gives back the template that evaluates it again.
+  InputValue self = input(R"({"x": {"$jmespath": "input"}})");
+  CompileScope scope;
+  Params params{&self, std::nullopt, std::nullopt, &scope};
+  auto out = compile_task_input(testing::read_json<WithExpression<InputValueExpression>>(R"({"$jmespath": "input"})"),
+                                params);
+  ASSERT_FALSE(out.ok());
+  EXPECT_EQ(out.error().display(), "recursion limit exceeded");
+}
+
+TEST(CompileScope, StopsWorkThatDoublesAtEachLevel) {
+  // Each stage doubles a result whose parts are shared: 2^40 values at the end.
+  std::string doubling = "input";
+  for (int i = 0; i < 40; ++i) doubling += " | [@, @]";
+  InputValue root = input("1");
+  CompileScope scope;
+  Params params{&root, std::nullopt, std::nullopt, &scope};
+  auto out = compile_one<InputValue>(Expression::jmespath(doubling), params);
+  ASSERT_FALSE(out.ok());
+  EXPECT_EQ(out.error().display(), "compile work limit exceeded");
+}
+
+TEST(CompileScope, StopsStarlarkValuesThatShareTheirParts) {
+  // 2^40 leaves, built from 40 lists.
+  InputValue root = input("{}");
+  CompileScope scope;
+  Params params{&root, std::nullopt, std::nullopt, &scope};
+  auto out = compile_one<InputValue>(Expression::starlark("a = [1]\nfor i in range(40):\n  a = [a, a]\na"), params);
+  ASSERT_FALSE(out.ok());
+  EXPECT_EQ(out.error().display(), "compile work limit exceeded");
+}
+
+}  // namespace
+}  // namespace kestrune::functions::expression
