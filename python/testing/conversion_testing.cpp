@@ -12,6 +12,8 @@
 #include "frame.h"
 #include "functions/expression/input_schema.h"
 #include "functions/expression/input_value.h"
+#include "functions/expression/expression.h"
+#include "functions/expression/params.h"
 #include "laboratories.h"
 #include "remote.h"
 #include "serde/test_records.h"
@@ -209,6 +211,13 @@ PyMethodDef kMethods[] = {
     ROUND_TRIP(input_schema, functions::expression::InputSchema),
     {"object_input_schema", buffered_round_trip<functions::expression::ObjectInputSchema>, METH_O, nullptr},
     {"validate_input", validate_input, METH_VARARGS, nullptr},
+    ROUND_TRIP(expression, functions::expression::Expression),
+    ROUND_TRIP(special, functions::expression::Special),
+    {"buffered_expression", buffered_round_trip<functions::expression::Expression>, METH_O, nullptr},
+    {"buffered_special", buffered_round_trip<functions::expression::Special>, METH_O, nullptr},
+    ROUND_TRIP(text_field, functions::expression::WithExpression<std::string>),
+    ROUND_TRIP(optional_text_field, functions::expression::WithExpression<std::optional<std::string>>),
+    ROUND_TRIP(task_output, functions::expression::TaskOutputOwned),
     {"mcp_server", buffered_round_trip<agent::mcp::McpServer>, METH_O, nullptr},
     {"laboratory", buffered_round_trip<agent::laboratory::Laboratory>, METH_O, nullptr},
     {"client_kestrune_mcp", buffered_round_trip<agent::client_kestrune_mcp::ClientKestruneMcp>, METH_O, nullptr},

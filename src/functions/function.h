@@ -5,7 +5,8 @@
 // inline form (tasks only, and optional split and merge for a vector function),
 // each tagged by `type`. Reading tries the remote form first; since undeclared
 // keys are ignored, a mapping that fails only in a remote-only field reads as
-// inline. Definitions are read and copied, never written.
+// inline. A definition is always a mapping: no variant has a list form.
+// Definitions are read and copied, never written.
 //
 // The compile operations consume the definition. An operation that does not
 // apply to the function (an output length of a scalar or inline function, a
@@ -41,6 +42,7 @@ struct RemoteScalarFunction {
   std::vector<TaskExpression> tasks;
   static constexpr std::string_view kName = "RemoteFunction::Scalar";
   static constexpr bool kVariant = true;
+  static constexpr bool kMapOnly = true;
   static constexpr auto fields() {
     using T = RemoteScalarFunction;
     return std::tuple(serde::field<&T::description>("description"),
@@ -58,6 +60,7 @@ struct RemoteVectorFunction {
   Expression input_merge;    // one input
   static constexpr std::string_view kName = "RemoteFunction::Vector";
   static constexpr bool kVariant = true;
+  static constexpr bool kMapOnly = true;
   static constexpr auto fields() {
     using T = RemoteVectorFunction;
     return std::tuple(serde::field<&T::description>("description"),
@@ -80,6 +83,7 @@ struct InlineScalarFunction {
   std::vector<TaskExpression> tasks;
   static constexpr std::string_view kName = "InlineFunction::Scalar";
   static constexpr bool kVariant = true;
+  static constexpr bool kMapOnly = true;
   static constexpr auto fields() { return std::tuple(serde::field<&InlineScalarFunction::tasks>("tasks")); }
   bool operator==(const InlineScalarFunction&) const = default;
 };
@@ -90,6 +94,7 @@ struct InlineVectorFunction {
   std::optional<Expression> input_merge;
   static constexpr std::string_view kName = "InlineFunction::Vector";
   static constexpr bool kVariant = true;
+  static constexpr bool kMapOnly = true;
   static constexpr auto fields() {
     using T = InlineVectorFunction;
     return std::tuple(serde::field<&T::tasks>("tasks"), serde::field<&T::input_split>("input_split"),
