@@ -125,5 +125,20 @@ TEST(CompileScope, StopsStarlarkValuesThatShareTheirParts) {
   EXPECT_EQ(out.error().display(), "compile work limit exceeded");
 }
 
+TEST(ExpressionError, DisplaysTheTextOfItsKind) {
+  const std::pair<ExpressionError, const char*> cases[] = {
+      {ExpressionError::jmespath("Parse error: x (at position 0)"), "Parse error: x (at position 0)"},
+      {ExpressionError::starlark_parse("x"), "starlark parse error: x"},
+      {ExpressionError::starlark_evaluation("x"), "starlark evaluation error: x"},
+      {ExpressionError::starlark_conversion("x"), "starlark conversion error: x"},
+      {ExpressionError::json("data did not match any variant of untagged enum OneOrMany"),
+       "data did not match any variant of untagged enum OneOrMany"},
+      {ExpressionError::expected_one_value(), "expected one value, found many"},
+      {ExpressionError::unsupported_special(), "unsupported special expression"},
+      {ExpressionError::limit("compile work limit exceeded"), "compile work limit exceeded"},
+  };
+  for (const auto& [error, text] : cases) EXPECT_EQ(error.display(), text);
+}
+
 }  // namespace
 }  // namespace kestrune::functions::expression
