@@ -15,6 +15,13 @@ PyObject* validate_swarm(PyObject* const* slots);
 PyObject* prompt_id(PyObject* const* slots);
 PyObject* vector_response_id(PyObject* const* slots);
 
+// Function compilation.
+PyObject* validate_function_input(PyObject* const* slots);
+PyObject* compile_function_tasks(PyObject* const* slots);
+PyObject* compile_function_output_length(PyObject* const* slots);
+PyObject* compile_function_input_split(PyObject* const* slots);
+PyObject* compile_function_input_merge(PyObject* const* slots);
+
 // Agent completions.
 PyObject* agent_completion_chunk_merged(PyObject* const* slots);
 PyObject* agent_completion_chunk_normalized(PyObject* const* slots);
