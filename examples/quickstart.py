@@ -43,5 +43,33 @@ for later in stream[1:]:
 show("folded assistant message", lambda: folded["messages"][0])
 show("agent_completion_chunk_to_unary(folded)", lambda: _native.agent_completion_chunk_to_unary(folded))
 show("generate_agent_completion_chunk(seed=1)", lambda: _native.generate_agent_completion_chunk(seed=1))
+
+# A function whose tasks are compiled for one input: a JMESPath expression picks
+# the question, a Starlark expression ranks the items, and the second task is
+# mapped over the items (`map` is the copy's index).
+function = {
+    "type": "vector.function",
+    "description": "Ranks items for a question.",
+    "input_schema": {"type": "object", "properties": {"question": {"type": "string"},
+                                                       "items": {"type": "array", "items": {"type": "string"}}}},
+    "output_length": {"$special": "input_items_output_length"},
+    "input_split": {"$special": "input_items_optional_context_split"},
+    "input_merge": {"$special": "input_items_optional_context_merge"},
+    "tasks": [
+        {"type": "scalar.function", "remote": "mock", "name": "judge",
+         "input": {"question": {"$jmespath": "input.question"},
+                   "ranked": {"$starlark": "sorted(input['items'], key=lambda s: len(s))"}},
+         "output": {"$special": "output"}},
+        {"type": "scalar.function", "remote": "mock", "name": "score",
+         "map": {"$jmespath": "length(input.items)"},
+         "input": {"item": {"$starlark": "input['items'][map]"}, "position": {"$jmespath": "map"}},
+         "output": {"$special": "output"}},
+    ],
+}
+question = {"question": "Which is best?", "items": ["apple pie", "fig", "banana"]}
+show("validate_function_input", lambda: _native.validate_function_input(function, question))
+show("compile_function_tasks", lambda: _native.compile_function_tasks(function, question))
+show("compile_function_output_length", lambda: _native.compile_function_output_length(function, question))
+show("compile_function_input_split", lambda: _native.compile_function_input_split(function, question))
 show("prompt_id with a malformed message", lambda: _native.prompt_id([{"content": "hi"}]))
 show("prompt_id()", lambda: _native.prompt_id())
