@@ -40,17 +40,30 @@ void Object::insert(std::string key, Value value) {
 }
 
 Object Object::from_entries(std::vector<Entry> entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.first < b.first; });
-  Object out;
-  out.entries_.reserve(entries.size());
-  for (Entry& e : entries) {
-    if (!out.entries_.empty() && out.entries_.back().first == e.first) {
-      out.entries_.back().second = std::move(e.second);
+  auto less = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+  if (!std::is_sorted(entries.begin(), entries.end(), less)) {
+    if (entries.size() <= 16) {
+      // Few keys (a record's fields): a stable insertion sort needs no buffer.
+      for (size_t i = 1; i < entries.size(); ++i) {
+        for (size_t j = i; j > 0 && less(entries[j], entries[j - 1]); --j) std::swap(entries[j], entries[j - 1]);
+      }
     } else {
-      out.entries_.push_back(std::move(e));
+      std::stable_sort(entries.begin(), entries.end(), less);
     }
   }
+  // Repeated keys are neighbours now; the last of each run stays.
+  size_t kept = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (kept > 0 && entries[kept - 1].first == entries[i].first) {
+      entries[kept - 1].second = std::move(entries[i].second);
+    } else {
+      if (kept != i) entries[kept] = std::move(entries[i]);
+      ++kept;
+    }
+  }
+  entries.resize(kept);
+  Object out;
+  out.entries_ = std::move(entries);
   return out;
 }
 

@@ -255,9 +255,13 @@ def test_starlark_expressions(source, expected):
     run(as_input, (S(source), {"k": 1}), expected)
 
 
-def test_starlark_variables_do_not_survive_an_evaluation():
-    f = inline(call(S("input = 5\ninput")), call(S("input")))
-    assert [t["input"] for t in n.compile_function_tasks(f, {"k": 1})] == [5, {"k": 1}]
+def test_starlark_variables_and_changes_do_not_survive_an_evaluation():
+    f = inline(call(S("input = 5\ninput")), call(S("input['k'].append(9)\ninput['d']['x'] = 1\ninput")),
+               call(S("input"), map=J("`2`")))
+    value = {"k": [1], "d": {}}
+    assert [t["input"] if isinstance(t, dict) else [c["input"] for c in t]
+            for t in n.compile_function_tasks(f, value)] == [
+        5, {"k": [1, 9], "d": {"x": 1}}, [value, value]]
 
 
 # ---- Function definitions ----

@@ -4,6 +4,7 @@
 
 #include "functions/expression/input_value.h"
 #include "functions/expression/jmespath_form.h"
+#include "functions/expression/starlark/convert.h"
 
 namespace kestrune::functions::expression {
 namespace {
@@ -20,6 +21,15 @@ bool interrupt_requested() {
 }
 
 ExpressionError interrupted_error() { return ExpressionError::limit("interrupted"); }
+
+CompileScope::CompileScope() = default;
+CompileScope::CompileScope(uint64_t budget) : remaining_(budget) {}
+CompileScope::~CompileScope() = default;
+
+starlark::InputPrototype& CompileScope::starlark_input() {
+  if (!starlark_input_) starlark_input_ = std::make_unique<starlark::InputPrototype>();
+  return *starlark_input_;
+}
 
 Status CompileScope::charge(uint64_t units) {
   if (interrupt_requested()) return interrupted_error();

@@ -9,12 +9,13 @@
 // only so many values (`value_limit`), which bounds the memory a result whose
 // parts are shared ([a, a] doubled forty times) could take. The scope also polls
 // the host's interrupt check between evaluations (Starlark polls it while it
-// runs), and keeps the JMESPath form of the input, which every JMESPath
-// evaluation of the operation searches and which does not change.
+// runs), and keeps the JMESPath and Starlark forms of the input, which do not
+// change during the operation.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "functions/expression/error.h"
@@ -23,6 +24,9 @@
 namespace kestrune::functions::expression {
 
 struct InputValue;
+namespace starlark {
+class InputPrototype;
+}
 
 // Installed once by the host; true when the running operation should stop. The
 // host keeps its own record of why (a pending KeyboardInterrupt).
@@ -41,8 +45,9 @@ class CompileScope {
   static constexpr uint64_t kEvaluationCost = 64;
   static constexpr uint64_t kCopyCost = 64;
 
-  CompileScope() = default;
-  explicit CompileScope(uint64_t budget) : remaining_(budget) {}
+  CompileScope();
+  explicit CompileScope(uint64_t budget);
+  ~CompileScope();
   CompileScope(const CompileScope&) = delete;
   CompileScope& operator=(const CompileScope&) = delete;
 
@@ -62,6 +67,8 @@ class CompileScope {
 
   // The input's JMESPath form, made on first use.
   const jmespath::Value& jmespath_input(const InputValue& input, Status& status);
+  // The input's Starlark form, written once and copied for each evaluation.
+  starlark::InputPrototype& starlark_input();
 
  private:
   uint64_t remaining_ = kWorkBudget;
@@ -69,6 +76,7 @@ class CompileScope {
   int nesting_ = 0;
   const InputValue* form_of_ = nullptr;
   jmespath::Value form_;
+  std::unique_ptr<starlark::InputPrototype> starlark_input_;
 };
 
 // Charges a scope when there is one.

@@ -305,7 +305,7 @@ sl::Value StarlarkWriter::json(const serde::Value& v) {
     case serde::Value::Kind::kI64: return sl::Value::integer(v.as_i64());
     case serde::Value::Kind::kF64: return sl::Value::real(v.as_f64());
     case serde::Value::Kind::kStr:
-    case serde::Value::Kind::kBytes: return heap_.str(std::string_view(v.as_str()));
+    case serde::Value::Kind::kBytes: return text(v.as_str());
     case serde::Value::Kind::kList: {
       std::vector<sl::Value> items;
       items.reserve(v.as_list().size());
@@ -314,11 +314,51 @@ sl::Value StarlarkWriter::json(const serde::Value& v) {
     }
     case serde::Value::Kind::kMap: {
       sl::Value dict = heap_.dict();
-      for (const auto& [key, item] : v.as_map()) sl::dict_put(dict, heap_.str(std::string_view(key.as_str())), json(item));
+      sl::as_dict(dict)->entries.reserve(v.as_map().size());
+      for (const auto& [k, item] : v.as_map()) put(dict, k.as_str(), json(item));
       return dict;
     }
   }
   return sl::Value::none();
+}
+
+namespace {
+
+sl::Value copy_containers(sl::Heap& heap, sl::Value v, uint64_t& nodes) {
+  ++nodes;
+  if (v.tag == sl::Tag::List) {
+    std::vector<sl::Value> items;
+    items.reserve(sl::as_list(v)->items.size());
+    for (sl::Value item : sl::as_list(v)->items) items.push_back(copy_containers(heap, item, nodes));
+    return heap.list(std::move(items));
+  }
+  if (v.tag == sl::Tag::Dict) {
+    auto* copy = heap.make<sl::DictObj>(*sl::as_dict(v));
+    for (sl::DictObj::Entry& e : copy->entries) e.value = copy_containers(heap, e.value, nodes);
+    return sl::Value::object(sl::Tag::Dict, copy);
+  }
+  return v;
+}
+
+}  // namespace
+
+sl::Value InputPrototype::for_evaluation(const InputValue& input, sl::Heap& heap, uint64_t& nodes) {
+  if (of_ != &input) {
+    StarlarkWriter writer(heap_);
+    prototype_ = writer(input);
+    of_ = &input;
+    nodes += writer.nodes();
+  }
+  return copy_containers(heap, prototype_, nodes);
+}
+
+sl::Value StarlarkWriter::key(std::string_view name) {
+  for (const auto& [text, value] : keys_) {
+    if (text == name) return value;
+  }
+  sl::Value k = heap_.borrowed_str(name);
+  if (keys_.size() < kMaxSharedKeys) keys_.emplace_back(name, k);
+  return k;
 }
 
 sl::Value StarlarkWriter::decimals(const DecimalVector& v) {

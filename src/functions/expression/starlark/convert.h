@@ -65,8 +65,6 @@ class StarlarkWriter {
   sl::Value json(const serde::Value& v);
   // A task output: an error output is its JSON value itself, not wrapped.
   sl::Value task_output(const TaskOutputRef& out);
-  sl::Value key(std::string_view name) { return heap_.str(name); }
-
   uint64_t nodes() const { return nodes_; }
 
  private:
@@ -74,10 +72,22 @@ class StarlarkWriter {
   void fields(const T& x, sl::Value dict);
   template <class T>
   void union_fields(const T& x, sl::Value dict);
-  void put(sl::Value dict, std::string_view name, sl::Value v) { sl::dict_put(dict, heap_.str(name), v); }
+  // Keys are unique in every object written (records, input objects, JSON
+  // objects), so entries are appended without a lookup.
+  void put(sl::Value dict, std::string_view name, sl::Value v) {
+    sl::Value k = key(name);
+    sl::as_dict(dict)->insert_new(k, v, sl::hash(k));
+  }
+  // One string per distinct key text, shared by every dict of the evaluation
+  // (objects of one input mostly repeat a few keys).
+  sl::Value key(std::string_view name);
+  static constexpr size_t kMaxSharedKeys = 64;
+  // Texts are borrowed: the values written outlive no evaluation.
+  sl::Value text(std::string_view s) { return heap_.borrowed_str(s); }
   sl::Value decimals(const DecimalVector& v);
 
   sl::Heap& heap_;
+  std::vector<std::pair<std::string_view, sl::Value>> keys_;  // the first kMaxSharedKeys texts met
   uint64_t nodes_ = 0;
 };
 
@@ -144,7 +154,7 @@ sl::Value StarlarkWriter::operator()(const T& x) {
           x.value);
     }
   } else if constexpr (std::is_same_v<T, std::string>) {
-    return heap_.str(std::string_view(x));
+    return text(x);
   } else if constexpr (std::is_same_v<T, bool>) {
     return sl::Value::boolean(x);
   } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
@@ -163,6 +173,7 @@ sl::Value StarlarkWriter::operator()(const T& x) {
     return json(x);
   } else if constexpr (requires { x.entries; }) {  // serde::IndexMap
     sl::Value dict = heap_.dict();
+    sl::as_dict(dict)->entries.reserve(x.entries.size());
     for (const auto& [k, v] : x.entries) put(dict, k, (*this)(v));
     return dict;
   } else if constexpr (requires { x.size(); x.begin(); }) {  // std::vector
@@ -177,6 +188,20 @@ sl::Value StarlarkWriter::operator()(const T& x) {
     static_assert(sizeof(T) == 0, "no Starlark form for this type");
   }
 }
+
+// The root's input for the Starlark evaluations of one operation: written
+// once, then for each evaluation its containers are copied (dicts with their
+// hashes, lists), sharing the strings, so that every evaluation gets a value it
+// may change without touching the next one's.
+class InputPrototype {
+ public:
+  sl::Value for_evaluation(const InputValue& input, sl::Heap& heap, uint64_t& nodes);
+
+ private:
+  sl::Heap heap_;
+  sl::Value prototype_;
+  const InputValue* of_ = nullptr;
+};
 
 // ---- Back from Starlark ----
 

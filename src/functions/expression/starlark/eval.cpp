@@ -9,11 +9,15 @@ Status run_module(const std::string& source, const Params& params, const Convert
   if (Status s = charge(params.scope, CompileScope::kEvaluationCost)) return s;
   sl::Evaluation evaluation(*STARLARK_GLOBALS);
   StarlarkWriter writer(evaluation.heap());
-  evaluation.define("input", writer(*params.input));
+  uint64_t input_nodes = 0;
+  sl::Value input = params.scope
+                        ? params.scope->starlark_input().for_evaluation(*params.input, evaluation.heap(), input_nodes)
+                        : writer(*params.input);
+  evaluation.define("input", input);
   evaluation.define("output", params.output ? writer.task_output(*params.output) : sl::Value::none());
   evaluation.define("map", params.map ? writer(*params.map) : sl::Value::none());
-  if (params.scope) params.scope->note_input_nodes(writer.nodes());
-  if (Status s = charge(params.scope, writer.nodes())) return s;
+  if (params.scope) params.scope->note_input_nodes(input_nodes);
+  if (Status s = charge(params.scope, input_nodes + writer.nodes())) return s;
 
   std::string error;
   if (!evaluation.parse(source, "expression", sl::syntax::Dialect::kit(), &error)) {

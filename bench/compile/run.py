@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""Times compile_function_tasks against its peers, in one run:
+
+  jmespath  for each case of the compliance suite's benchmarks.json, a one-task
+            function whose input is the case's expression over the document,
+            against `jmespath` (expression compiled once, search timed) and
+            `rjmespath` (compiled once, fed the document's JSON text with its
+            json.dumps included);
+  starlark  the Starlark benchmark cases through compile_function_tasks, against
+            starlark-pyo3 evaluating the same source with the same input;
+  compile   a realistic definition: 8 tasks in both languages, two of them
+            mapped over a 100-item input. With --profile, valgrind's callgrind
+            splits its instructions into the engines' share (parse and search
+            or run) and the rest (reading, converting, writing).
+
+Usage: python3 bench/compile/run.py [--budget-ms N] [--rounds R] [--profile]
+Each side is timed R rounds in alternation and its fastest round kept.
+"""
+import argparse
+import json
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+SUITE = os.path.join(REPO, "lib", "jmespath", "testdata", "compliance", "benchmarks.json")
+
+from kestrune_sdk import _native  # noqa: E402
+
+OUTPUT = {"$special": "output"}
+
+
+def one_task(template):
+    return {"type": "scalar.function",
+            "tasks": [{"type": "scalar.function", "remote": "mock", "name": "bench", "input": template,
+                       "output": OUTPUT}]}
+
+
+def per_call(fn, budget):
+    runs, batch, start = 0, 1, time.perf_counter()
+    while True:
+        for _ in range(batch):
+            fn()
+        runs += batch
+        batch *= 2
+        elapsed = time.perf_counter() - start
+        if elapsed >= budget:
+            return elapsed / runs * 1e6
+
+
+def fastest(rounds, budget, *fns):
+    """The fastest round of each function, measured in alternation."""
+    best = [math.inf] * len(fns)
+    for _ in range(rounds):
+        for i, fn in enumerate(fns):
+            if fn is not None:
+                best[i] = min(best[i], per_call(fn, budget))
+    return [b if fns[i] is not None else None for i, b in enumerate(best)]
+
+
+def geomean(values):
+    return math.exp(sum(math.log(v) for v in values) / len(values))
+
+
+def bench_jmespath(budget, rounds):
+    try:
+        import jmespath
+    except ImportError:
+        jmespath = None
+    try:
+        import rjmespath
+    except ImportError:
+        rjmespath = None
+    with open(SUITE) as f:
+        groups = json.load(f)
+    print(f"{'expression':34}{'ours us':>9}{'jmespath':>10}{'ratio':>7}{'rjmespath':>11}{'ratio':>7}")
+    ratios = {"jmespath": [], "rjmespath": []}
+    for group in groups:
+        given = group["given"]
+        for case in group["cases"]:
+            expr = case["expression"]
+            # Spliced into an array so that a null result is no value, not an error.
+            f = one_task([{"$jmespath": f"input | ({expr})"}])
+            ours = lambda: _native.compile_function_tasks(f, given)  # noqa: E731
+            py = rs = None
+            if jmespath:
+                compiled = jmespath.compile(expr)
+                py = lambda: compiled.search(given)  # noqa: E731
+            if rjmespath:
+                rcompiled = rjmespath.compile(expr)
+                rs = lambda: rcompiled.search(json.dumps(given))  # noqa: E731
+            o, p, r = fastest(rounds, budget, ours, py, rs)
+            line = f"{expr[:33]:34}{o:9.2f}"
+            for name, t in (("jmespath", p), ("rjmespath", r)):
+                if t is None:
+                    line += f"{'n/a':>10}{'':>7}" if name == "jmespath" else f"{'n/a':>11}{'':>7}"
+                else:
+                    ratios[name].append(t / o)
+                    line += (f"{t:10.2f}" if name == "jmespath" else f"{t:11.2f}") + f"{t / o:7.1f}"
+            print(line)
+    for name, values in ratios.items():
+        if values:
+            print(f"  speed-up over {name}: geometric mean {geomean(values):.1f}x, smallest {min(values):.1f}x")
+        else:
+            print(f"  {name} is not installed")
+
+
+STARLARK_INPUT = {"order": {"qty": 3, "price": 2.5}, "user": {"id": 7}}
+STARLARK_CASES = {
+    "field": 'input["order"]["qty"] * input["order"]["price"] + input["user"]["id"] - 1',
+    "comprehension": "[x * 2 for x in range(1000) if x % 3 != 0]",
+    "comprehension_len": "len([x * 2 for x in range(1000) if x % 3 != 0])",
+    "def_loop": ("def f(x):\n    return x * 2 + 1\ndef run():\n    t = 0\n    for i in range(1000):\n"
+                 "        t += f(i)\n    return t\nrun()\n"),
+}
+
+
+def bench_starlark(budget, rounds):
+    try:
+        import starlark as sl
+    except ImportError:
+        sl = None
+    print(f"\n{'case':<20}{'ours us':>9}{'pyo3 us':>10}{'ours/pyo3':>11}")
+    ratios = []
+    for name, source in STARLARK_CASES.items():
+        f = one_task({"$starlark": source})
+        ours = lambda: _native.compile_function_tasks(f, STARLARK_INPUT)  # noqa: E731
+        theirs = None
+        if sl:
+            globals_ = sl.Globals.standard()
+            dialect = sl.Dialect.extended()
+
+            def theirs():
+                module = sl.Module()
+                module["input"] = STARLARK_INPUT
+                module["output"] = None
+                module["map"] = None
+                return sl.eval(module, sl.parse("expression", source, dialect), globals_)
+
+        o, t = fastest(rounds, budget, ours, theirs)
+        if t is None:
+            print(f"{name:<20}{o:9.2f}{'n/a':>10}")
+        else:
+            ratios.append(o / t)
+            print(f"{name:<20}{o:9.2f}{t:10.2f}{o / t:11.3f}")
+    if ratios:
+        print(f"  ours / pyo3: geometric mean {geomean(ratios):.3f}, largest {max(ratios):.3f}")
+
+
+def realistic():
+    """A definition of 8 tasks in both languages, two mapped over 100 items."""
+    items = [{"id": i, "title": f"item {i}", "score": i / 100, "tags": ["a", "b", "c"][: i % 3 + 1],
+              "meta": {"source": "bench", "rank": 100 - i}} for i in range(100)]
+    value = {"items": items, "context": {"query": "what is best?", "locale": "en"}, "limit": 10}
+    call = lambda template, **extra: {"type": "scalar.function", "remote": "github", "owner": "o",  # noqa: E731
+                                      "repository": "r", "commit": "c", "input": template, "output": OUTPUT,
+                                      **extra}
+    tasks = [
+        call({"query": {"$jmespath": "input.context.query"}, "top": {"$jmespath": "input.items[:3].title"}}),
+        call({"$starlark": "{'n': len(input['items']), 'best': max([i['score'] for i in input['items']])}"}),
+        call({"item": {"$jmespath": "input.items[map]"}, "q": {"$jmespath": "input.context.query"}},
+             map={"$special": "input_items_output_length"}),
+        call({"$starlark": "{'item': input['items'][map], 'rank': map + 1, 'q': input['context']['query']}"},
+             map={"$starlark": "len(input['items'])"}),
+        call({"ids": {"$jmespath": "input.items[?score > `0.5`].id"}}, skip={"$jmespath": "`false`"}),
+        call([{"$jmespath": "input.items[0]"}, {"$starlark": "[i['id'] for i in input['items'] if i['id'] % 7 == 0]"}]),
+        {"type": "placeholder.scalar.function", "input_schema": {"type": "object", "properties": {}},
+         "input": {"titles": {"$jmespath": "sort_by(input.items, &meta.rank)[:5].title"}}, "output": OUTPUT},
+        call({"$special": "input"}, skip={"$starlark": "input['limit'] > 100"}),
+    ]
+    # JMESPath cannot index by a variable: the mapped template reads the item by its `map` index in Starlark.
+    tasks[2]["input"]["item"] = {"$starlark": "input['items'][map]"}
+    return {"type": "scalar.function", "tasks": tasks}, value
+
+
+def bench_realistic(budget, rounds, profile):
+    f, value = realistic()
+    [t] = fastest(rounds, budget, lambda: _native.compile_function_tasks(f, value))
+    print(f"\nrealistic compile (8 tasks, 2 mapped over 100 items): {t:.1f} us per call")
+    if profile:
+        share = engine_share()
+        if share is not None:
+            print(f"  instructions in the engines {share:.1%}, outside them {1 - share:.1%}")
+
+
+# Inclusive instruction counts of the engines' entry points, as callgrind sees them.
+ENGINE_ENTRIES = [
+    r"jmespath::Runtime::compile\(",
+    r"jmespath::Expression::search\(",
+    r"starlark::Evaluation::parse\(",
+    r"starlark::Evaluation::run\(",
+]
+
+
+def engine_share():
+    if subprocess.run(["which", "valgrind"], capture_output=True).returncode != 0:
+        print("  valgrind is not installed: no instruction split")
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "callgrind.out")
+        script = ("import sys; sys.path[:0] = %r\nimport run\nf, v = run.realistic()\n"
+                  "for _ in range(20): run._native.compile_function_tasks(f, v)\n" % [HERE])
+        subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
+                        "--toggle-collect=*compile_function_tasks*", sys.executable, "-c", script],
+                       check=True, capture_output=True)
+        text = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out],
+                              check=True, capture_output=True, text=True).stdout
+    total = engines = 0
+    for line in text.splitlines():
+        m = re.match(r"\s*([\d,]+)\s+\(.*?\)\s+\S*:?(.*)", line)
+        if not m:
+            continue
+        count = int(m.group(1).replace(",", ""))
+        name = m.group(2)
+        if "compile_function_tasks" in name and total == 0:
+            total = count
+        if any(re.search(p, name) for p in ENGINE_ENTRIES):
+            engines += count
+    return engines / total if total else None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--budget-ms", type=int, default=100)
+    ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--profile", action="store_true")
+    args = ap.parse_args()
+    budget = args.budget_ms / 1000
+    bench_jmespath(budget, args.rounds)
+    bench_starlark(budget, args.rounds)
+    bench_realistic(budget, args.rounds, args.profile)
+
+
+if __name__ == "__main__":
+    main()
