@@ -15,9 +15,12 @@ using functions::function::Function;
 
 // A pending signal stops a long evaluation; its exception (KeyboardInterrupt
 // for Ctrl-C) stays set and is what the caller sees.
-bool signal_pending() { return PyErr_CheckSignals() != 0; }
+bool signal_pending() {
+  return PyErr_CheckSignals() != 0;
+}
 
-[[maybe_unused]] const bool kInterruptInstalled = (functions::expression::set_interrupt_check(signal_pending), true);
+[[maybe_unused]] const bool kInterruptInstalled =
+    (functions::expression::set_interrupt_check(signal_pending), true);
 
 // The evaluation error as ValueError, unless a signal ended the evaluation.
 PyObject* raise_expression_error(const ExpressionError& error) {
@@ -83,7 +86,8 @@ PyObject* compile_function_input_merge(PyObject* const* slots) {
   Function function;
   functions::expression::InputArray inputs;
   ReadState st;
-  if (!py_read(slots[0], function, st) || !py_read(slots[1], inputs, st)) return raise_value_error(st.error);
+  if (!py_read(slots[0], function, st) || !py_read(slots[1], inputs, st))
+    return raise_value_error(st.error);
   InputValue input{std::move(inputs)};
   auto merged = std::move(function).compile_input_merge(input);
   if (!merged) return raise_expression_error(merged.error());

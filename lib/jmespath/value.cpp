@@ -45,7 +45,8 @@ Object Object::from_entries(std::vector<Entry> entries) {
     if (entries.size() <= 16) {
       // Few keys (a record's fields): a stable insertion sort needs no buffer.
       for (size_t i = 1; i < entries.size(); ++i) {
-        for (size_t j = i; j > 0 && less(entries[j], entries[j - 1]); --j) std::swap(entries[j], entries[j - 1]);
+        for (size_t j = i; j > 0 && less(entries[j], entries[j - 1]); --j)
+          std::swap(entries[j], entries[j - 1]);
       }
     } else {
       std::stable_sort(entries.begin(), entries.end(), less);

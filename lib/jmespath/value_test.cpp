@@ -85,10 +85,12 @@ TEST(Value, ObjectKeysStaySortedByBytesAndLastInsertWins) {
 
 TEST(Value, ObjectFromEntriesSortsOnceAndKeepsTheLastOfRepeatedKeys) {
   std::vector<Object::Entry> entries;
-  for (const char* key : {"b", "\xc3\xa9", "a", "B", "b"}) entries.emplace_back(key, Value::integer(entries.size()));
+  for (const char* key : {"b", "\xc3\xa9", "a", "B", "b"})
+    entries.emplace_back(key, Value::integer(entries.size()));
   Object o = Object::from_entries(std::move(entries));
   std::string keys;
-  for (const auto& entry : o) keys += entry.first + "=" + std::to_string(entry.second.as_unsigned()) + ",";
+  for (const auto& entry : o)
+    keys += entry.first + "=" + std::to_string(entry.second.as_unsigned()) + ",";
   EXPECT_EQ(keys, "B=3,a=2,b=4,\xc3\xa9=1,");
 }
 

@@ -17,10 +17,12 @@ using expression::Params;
 // counts grow as they are compiled (the budget bounds them anyway).
 constexpr uint64_t kReserveCopies = 4096;
 
-Result<std::vector<task::Task>> compile_copies(const TaskExpression& t, uint64_t count, const Params& params) {
+Result<std::vector<task::Task>> compile_copies(const TaskExpression& t, uint64_t count,
+                                               const Params& params) {
   CompileScope& scope = *params.scope;
   if (count > scope.remaining() / CompileScope::kCopyCost) {
-    return ExpressionError::limit("map count " + std::to_string(count) + " exceeds the compile work limit");
+    return ExpressionError::limit("map count " + std::to_string(count) +
+                                  " exceeds the compile work limit");
   }
   std::vector<task::Task> copies;
   copies.reserve(std::min(count, kReserveCopies));
@@ -47,18 +49,26 @@ const Expression* vector_expression(const Function& f, Select select) {
   return nullptr;
 }
 
-const Expression* present(const Expression& e) { return &e; }
-const Expression* present(const std::optional<Expression>& e) { return e ? &*e : nullptr; }
+const Expression* present(const Expression& e) {
+  return &e;
+}
+const Expression* present(const std::optional<Expression>& e) {
+  return e ? &*e : nullptr;
+}
 
 }  // namespace
 
 const std::vector<TaskExpression>& Function::tasks() const {
-  return std::visit([](const auto& u) -> const std::vector<TaskExpression>& {
-    return std::visit([](const auto& f) -> const std::vector<TaskExpression>& { return f.tasks; }, u.value);
-  }, value);
+  return std::visit(
+      [](const auto& u) -> const std::vector<TaskExpression>& {
+        return std::visit(
+            [](const auto& f) -> const std::vector<TaskExpression>& { return f.tasks; }, u.value);
+      },
+      value);
 }
 
-Result<std::vector<std::optional<CompiledTask>>> Function::compile_tasks(const InputValue& input) && {
+Result<std::vector<std::optional<CompiledTask>>> Function::compile_tasks(
+    const InputValue& input) && {
   CompileScope scope;
   Params params{&input, std::nullopt, std::nullopt, &scope};
   auto& templates = const_cast<std::vector<TaskExpression>&>(tasks());
@@ -91,7 +101,8 @@ Result<std::vector<std::optional<CompiledTask>>> Function::compile_tasks(const I
 std::optional<bool> Function::validate_input(const InputValue& input) const {
   const auto* remote = std::get_if<RemoteFunction>(&value);
   if (!remote) return std::nullopt;
-  return std::visit([&](const auto& f) { return f.input_schema.validate_input(input); }, remote->value);
+  return std::visit([&](const auto& f) { return f.input_schema.validate_input(input); },
+                    remote->value);
 }
 
 Result<std::optional<uint64_t>> Function::compile_output_length(const InputValue& input) && {
@@ -105,18 +116,22 @@ Result<std::optional<uint64_t>> Function::compile_output_length(const InputValue
   return std::optional<uint64_t>(*length);
 }
 
-Result<std::optional<std::vector<InputValue>>> Function::compile_input_split(const InputValue& input) && {
-  const Expression* split = vector_expression(*this, [](const auto& v) { return present(v.input_split); });
+Result<std::optional<std::vector<InputValue>>> Function::compile_input_split(
+    const InputValue& input) && {
+  const Expression* split =
+      vector_expression(*this, [](const auto& v) { return present(v.input_split); });
   if (!split) return std::optional<std::vector<InputValue>>();
   CompileScope scope;
   Params params{&input, std::nullopt, std::nullopt, &scope};
-  Result<std::vector<InputValue>> parts = expression::compile_one<std::vector<InputValue>>(*split, params);
+  Result<std::vector<InputValue>> parts =
+      expression::compile_one<std::vector<InputValue>>(*split, params);
   if (!parts) return std::move(parts).error();
   return std::optional<std::vector<InputValue>>(std::move(parts).value());
 }
 
 Result<std::optional<InputValue>> Function::compile_input_merge(const InputValue& input) && {
-  const Expression* merge = vector_expression(*this, [](const auto& v) { return present(v.input_merge); });
+  const Expression* merge =
+      vector_expression(*this, [](const auto& v) { return present(v.input_merge); });
   if (!merge) return std::optional<InputValue>();
   CompileScope scope;
   Params params{&input, std::nullopt, std::nullopt, &scope};

@@ -46,7 +46,8 @@ struct RemoteScalarFunction {
   static constexpr auto fields() {
     using T = RemoteScalarFunction;
     return std::tuple(serde::field<&T::description>("description"),
-                      serde::field<&T::input_schema>("input_schema"), serde::field<&T::tasks>("tasks"));
+                      serde::field<&T::input_schema>("input_schema"),
+                      serde::field<&T::tasks>("tasks"));
   }
   bool operator==(const RemoteScalarFunction&) const = default;
 };
@@ -63,10 +64,11 @@ struct RemoteVectorFunction {
   static constexpr bool kMapOnly = true;
   static constexpr auto fields() {
     using T = RemoteVectorFunction;
-    return std::tuple(serde::field<&T::description>("description"),
-                      serde::field<&T::input_schema>("input_schema"), serde::field<&T::tasks>("tasks"),
-                      serde::field<&T::output_length>("output_length"),
-                      serde::field<&T::input_split>("input_split"), serde::field<&T::input_merge>("input_merge"));
+    return std::tuple(
+        serde::field<&T::description>("description"),
+        serde::field<&T::input_schema>("input_schema"), serde::field<&T::tasks>("tasks"),
+        serde::field<&T::output_length>("output_length"),
+        serde::field<&T::input_split>("input_split"), serde::field<&T::input_merge>("input_merge"));
   }
   bool operator==(const RemoteVectorFunction&) const = default;
 };
@@ -84,7 +86,9 @@ struct InlineScalarFunction {
   static constexpr std::string_view kName = "InlineFunction::Scalar";
   static constexpr bool kVariant = true;
   static constexpr bool kMapOnly = true;
-  static constexpr auto fields() { return std::tuple(serde::field<&InlineScalarFunction::tasks>("tasks")); }
+  static constexpr auto fields() {
+    return std::tuple(serde::field<&InlineScalarFunction::tasks>("tasks"));
+  }
   bool operator==(const InlineScalarFunction&) const = default;
 };
 
@@ -97,7 +101,8 @@ struct InlineVectorFunction {
   static constexpr bool kMapOnly = true;
   static constexpr auto fields() {
     using T = InlineVectorFunction;
-    return std::tuple(serde::field<&T::tasks>("tasks"), serde::field<&T::input_split>("input_split"),
+    return std::tuple(serde::field<&T::tasks>("tasks"),
+                      serde::field<&T::input_split>("input_split"),
                       serde::field<&T::input_merge>("input_merge"));
   }
   bool operator==(const InlineVectorFunction&) const = default;
@@ -113,7 +118,9 @@ struct InlineFunction {
 
 struct Function {
   std::variant<RemoteFunction, InlineFunction> value;
-  static constexpr auto union_info() { return serde::untagged<2>("Function", {"Remote", "Inline"}); }
+  static constexpr auto union_info() {
+    return serde::untagged<2>("Function", {"Remote", "Inline"});
+  }
   bool operator==(const Function&) const = default;
 
   // One entry per task template, in order: absent for a skipped template, one

@@ -15,7 +15,8 @@ const std::optional<Expression>& skip_of(const Template& t) {
 }  // namespace
 
 const std::optional<Expression>& TaskExpression::skip() const {
-  return std::visit([](const auto& t) -> const std::optional<Expression>& { return t.skip; }, value);
+  return std::visit([](const auto& t) -> const std::optional<Expression>& { return t.skip; },
+                    value);
 }
 
 const std::optional<Expression>& TaskExpression::map() const {
@@ -45,17 +46,17 @@ Result<Task> TaskExpression::compile(const Params& params) && {
       auto& t = std::get<3>(value);
       Result<InputValue> input = expression::compile_task_input(std::move(t.input), params);
       if (!input) return std::move(input).error();
-      out.value.emplace<3>(
-          PlaceholderScalarFunctionTask{std::move(t.input_schema), std::move(input).value(), std::move(t.output)});
+      out.value.emplace<3>(PlaceholderScalarFunctionTask{
+          std::move(t.input_schema), std::move(input).value(), std::move(t.output)});
       return out;
     }
     case 4: {
       auto& t = std::get<4>(value);
       Result<InputValue> input = expression::compile_task_input(std::move(t.input), params);
       if (!input) return std::move(input).error();
-      out.value.emplace<4>(PlaceholderVectorFunctionTask{std::move(t.input_schema), std::move(t.output_length),
-                                                         std::move(t.input_split), std::move(t.input_merge),
-                                                         std::move(input).value(), std::move(t.output)});
+      out.value.emplace<4>(PlaceholderVectorFunctionTask{
+          std::move(t.input_schema), std::move(t.output_length), std::move(t.input_split),
+          std::move(t.input_merge), std::move(input).value(), std::move(t.output)});
       return out;
     }
     default:
@@ -68,8 +69,8 @@ const Expression& Task::output() const {
   return std::visit([](const auto& t) -> const Expression& { return t.output; }, value);
 }
 
-Result<expression::TaskOutputOwned> Task::compile_output(const InputValue& input,
-                                                         const expression::TaskOutput& output) const {
+Result<expression::TaskOutputOwned> Task::compile_output(
+    const InputValue& input, const expression::TaskOutput& output) const {
   expression::CompileScope scope;
   Params params{&input, output.view(), std::nullopt, &scope};
   return expression::compile_one<expression::TaskOutputOwned>(this->output(), params);

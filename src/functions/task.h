@@ -75,7 +75,9 @@ struct VectorCompletionTaskExpression {
     return std::tuple(serde::field<&VectorCompletionTaskExpression::skip>("skip"),
                       serde::field<&VectorCompletionTaskExpression::map>("map"));
   }
-  std::optional<std::string> read_check() const { return "vector completion tasks are not supported"; }
+  std::optional<std::string> read_check() const {
+    return "vector completion tasks are not supported";
+  }
   bool operator==(const VectorCompletionTaskExpression&) const = default;
 };
 
@@ -89,9 +91,9 @@ struct PlaceholderScalarFunctionTaskExpression {
   static constexpr bool kVariant = true;
   static constexpr auto fields() {
     using T = PlaceholderScalarFunctionTaskExpression;
-    return std::tuple(serde::field<&T::input_schema>("input_schema"), serde::field<&T::skip>("skip"),
-                      serde::field<&T::map>("map"), serde::field<&T::input>("input"),
-                      serde::field<&T::output>("output"));
+    return std::tuple(serde::field<&T::input_schema>("input_schema"),
+                      serde::field<&T::skip>("skip"), serde::field<&T::map>("map"),
+                      serde::field<&T::input>("input"), serde::field<&T::output>("output"));
   }
   bool operator==(const PlaceholderScalarFunctionTaskExpression&) const = default;
 };
@@ -111,9 +113,10 @@ struct PlaceholderVectorFunctionTaskExpression {
     using T = PlaceholderVectorFunctionTaskExpression;
     return std::tuple(serde::field<&T::input_schema>("input_schema"),
                       serde::field<&T::output_length>("output_length"),
-                      serde::field<&T::input_split>("input_split"), serde::field<&T::input_merge>("input_merge"),
-                      serde::field<&T::skip>("skip"), serde::field<&T::map>("map"),
-                      serde::field<&T::input>("input"), serde::field<&T::output>("output"));
+                      serde::field<&T::input_split>("input_split"),
+                      serde::field<&T::input_merge>("input_merge"), serde::field<&T::skip>("skip"),
+                      serde::field<&T::map>("map"), serde::field<&T::input>("input"),
+                      serde::field<&T::output>("output"));
   }
   bool operator==(const PlaceholderVectorFunctionTaskExpression&) const = default;
 };
@@ -121,8 +124,9 @@ struct PlaceholderVectorFunctionTaskExpression {
 struct Task;
 
 struct TaskExpression {
-  std::variant<ScalarFunctionTaskExpression, VectorFunctionTaskExpression, VectorCompletionTaskExpression,
-               PlaceholderScalarFunctionTaskExpression, PlaceholderVectorFunctionTaskExpression>
+  std::variant<ScalarFunctionTaskExpression, VectorFunctionTaskExpression,
+               VectorCompletionTaskExpression, PlaceholderScalarFunctionTaskExpression,
+               PlaceholderVectorFunctionTaskExpression>
       value;
   static constexpr auto union_info() {
     return serde::tagged<5>("TaskExpression", "type",
@@ -148,7 +152,8 @@ struct FunctionTask {
   static constexpr bool kVariant = true;
   static constexpr auto fields() {
     return std::tuple(serde::field<&FunctionTask::path>("remote", serde::kFlatten),
-                      serde::field<&FunctionTask::input>("input"), serde::field<&FunctionTask::output>("output"));
+                      serde::field<&FunctionTask::input>("input"),
+                      serde::field<&FunctionTask::output>("output"));
   }
   bool operator==(const FunctionTask&) const = default;
 };
@@ -180,8 +185,8 @@ struct PlaceholderScalarFunctionTask {
   static constexpr bool kVariant = true;
   static constexpr auto fields() {
     using T = PlaceholderScalarFunctionTask;
-    return std::tuple(serde::field<&T::input_schema>("input_schema"), serde::field<&T::input>("input"),
-                      serde::field<&T::output>("output"));
+    return std::tuple(serde::field<&T::input_schema>("input_schema"),
+                      serde::field<&T::input>("input"), serde::field<&T::output>("output"));
   }
   bool operator==(const PlaceholderScalarFunctionTask&) const = default;
 };
@@ -199,15 +204,16 @@ struct PlaceholderVectorFunctionTask {
     using T = PlaceholderVectorFunctionTask;
     return std::tuple(serde::field<&T::input_schema>("input_schema"),
                       serde::field<&T::output_length>("output_length"),
-                      serde::field<&T::input_split>("input_split"), serde::field<&T::input_merge>("input_merge"),
+                      serde::field<&T::input_split>("input_split"),
+                      serde::field<&T::input_merge>("input_merge"),
                       serde::field<&T::input>("input"), serde::field<&T::output>("output"));
   }
   bool operator==(const PlaceholderVectorFunctionTask&) const = default;
 };
 
 struct Task {
-  std::variant<ScalarFunctionTask, VectorFunctionTask, VectorCompletionTask, PlaceholderScalarFunctionTask,
-               PlaceholderVectorFunctionTask>
+  std::variant<ScalarFunctionTask, VectorFunctionTask, VectorCompletionTask,
+               PlaceholderScalarFunctionTask, PlaceholderVectorFunctionTask>
       value;
   static constexpr auto union_info() {
     return serde::tagged<5>("Task", "type",

@@ -49,7 +49,9 @@ TEST(Task, CompileOutputSeesTheResultAndNoMapIndex) {
 TEST(Task, AVectorCompletionIsWrittenWithoutItsType) {
   auto task = read_json<VectorCompletionTask>(
       R"({"messages": [{"role": "user", "content": "hi"}], "responses": ["a"], "output": {"$jmespath": "x"}})");
-  EXPECT_EQ(serde::to_json(task), R"({"messages":[{"role":"user","content":"hi"}],"responses":["a"],"output":{"$jmespath":"x"}})");
+  EXPECT_EQ(
+      serde::to_json(task),
+      R"({"messages":[{"role":"user","content":"hi"}],"responses":["a"],"output":{"$jmespath":"x"}})");
 }
 
 }  // namespace

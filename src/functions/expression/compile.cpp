@@ -38,12 +38,16 @@ class ResultReader {
 
   static serde::Value read(const jmespath::Value& v) {
     switch (v.kind()) {
-      case jmespath::Value::Kind::Boolean: return serde::Value::boolean(v.as_bool());
-      case jmespath::Value::Kind::Unsigned: return serde::Value::u64(v.as_unsigned());
-      case jmespath::Value::Kind::Signed: return serde::Value::integer(v.as_signed());
+      case jmespath::Value::Kind::Boolean:
+        return serde::Value::boolean(v.as_bool());
+      case jmespath::Value::Kind::Unsigned:
+        return serde::Value::u64(v.as_unsigned());
+      case jmespath::Value::Kind::Signed:
+        return serde::Value::integer(v.as_signed());
       case jmespath::Value::Kind::Float:
         return std::isfinite(v.as_float()) ? serde::Value::f64(v.as_float()) : serde::Value::null();
-      case jmespath::Value::Kind::String: return serde::Value::str(v.as_string());
+      case jmespath::Value::Kind::String:
+        return serde::Value::str(v.as_string());
       case jmespath::Value::Kind::Array: {
         serde::Value::List items;
         items.reserve(v.as_array().size());
@@ -53,10 +57,12 @@ class ResultReader {
       case jmespath::Value::Kind::Object: {
         serde::Value::Map entries;
         entries.reserve(v.as_object().size());
-        for (const auto& [key, item] : v.as_object()) entries.emplace_back(serde::Value::str(key), read(item));
+        for (const auto& [key, item] : v.as_object())
+          entries.emplace_back(serde::Value::str(key), read(item));
         return serde::Value::map(std::move(entries));
       }
-      default: return serde::Value::null();
+      default:
+        return serde::Value::null();
     }
   }
 
@@ -77,7 +83,8 @@ jmespath::Value root_of(const Params& params, Status& status) {
   jmespath::Object root;
   root.reserve(3);
   root.insert("input", std::move(input));
-  root.insert("map", params.map ? jmespath::Value::unsigned_integer(*params.map) : jmespath::Value::null());
+  root.insert(
+      "map", params.map ? jmespath::Value::unsigned_integer(*params.map) : jmespath::Value::null());
   if (params.output) {
     JmespathWriter writer;
     jmespath::Value output;
@@ -130,15 +137,17 @@ Result<serde::Value> jmespath_result(const std::string& text, const Params& para
 }
 
 Result<uint64_t> FromSpecial<uint64_t>::from_special(const Special& special, const Params& params) {
-  if (special.name() != SpecialName::kInputItemsOutputLength) return ExpressionError::unsupported_special();
+  if (special.name() != SpecialName::kInputItemsOutputLength)
+    return ExpressionError::unsupported_special();
   const InputArray* items = input_items(*params.input);
   if (!items) return ExpressionError::unsupported_special();
   return static_cast<uint64_t>(items->size());
 }
 
-Result<std::vector<InputValue>> FromSpecial<std::vector<InputValue>>::from_special(const Special& special,
-                                                                                   const Params& params) {
-  if (special.name() != SpecialName::kInputItemsOptionalContextSplit) return ExpressionError::unsupported_special();
+Result<std::vector<InputValue>> FromSpecial<std::vector<InputValue>>::from_special(
+    const Special& special, const Params& params) {
+  if (special.name() != SpecialName::kInputItemsOptionalContextSplit)
+    return ExpressionError::unsupported_special();
   const InputArray* items = input_items(*params.input);
   if (!items) return ExpressionError::unsupported_special();
   const InputValue* context = params.input->get_if<InputObject>()->find("context");
@@ -153,9 +162,11 @@ Result<std::vector<InputValue>> FromSpecial<std::vector<InputValue>>::from_speci
   return out;
 }
 
-Result<InputValue> FromSpecial<InputValue>::from_special(const Special& special, const Params& params) {
+Result<InputValue> FromSpecial<InputValue>::from_special(const Special& special,
+                                                         const Params& params) {
   if (special.name() == SpecialName::kInput) return *params.input;
-  if (special.name() != SpecialName::kInputItemsOptionalContextMerge) return ExpressionError::unsupported_special();
+  if (special.name() != SpecialName::kInputItemsOptionalContextMerge)
+    return ExpressionError::unsupported_special();
   const auto* inputs = params.input->get_if<InputArray>();
   if (!inputs) return ExpressionError::unsupported_special();
   InputArray items;
@@ -164,7 +175,8 @@ Result<InputValue> FromSpecial<InputValue>::from_special(const Special& special,
     const auto* object = (*inputs)[i].get_if<InputObject>();
     if (!object) return ExpressionError::unsupported_special();
     if (const InputValue* more = object->find("items")) {
-      if (const auto* list = more->get_if<InputArray>()) items.insert(items.end(), list->begin(), list->end());
+      if (const auto* list = more->get_if<InputArray>())
+        items.insert(items.end(), list->begin(), list->end());
     }
     if (i == 0) context = object->find("context");
   }

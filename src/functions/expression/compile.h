@@ -35,7 +35,9 @@ struct InputValueExpression;
 
 template <class T>
 struct FromSpecial {
-  static Result<T> from_special(const Special&, const Params&) { return ExpressionError::unsupported_special(); }
+  static Result<T> from_special(const Special&, const Params&) {
+    return ExpressionError::unsupported_special();
+  }
 };
 
 template <>

@@ -21,7 +21,8 @@ struct Case {
 
 template <class T>
 void run_table(std::initializer_list<Case> cases) {
-  for (const Case& c : cases) EXPECT_EQ(render<T>(deserialize_result<T>(json(c.result))), c.expected) << c.result;
+  for (const Case& c : cases)
+    EXPECT_EQ(render<T>(deserialize_result<T>(json(c.result))), c.expected) << c.result;
 }
 
 constexpr const char* kMismatch = "data did not match any variant of untagged enum OneOrMany";
@@ -60,7 +61,8 @@ TEST(DeserializeResult, InputValues) {
       {"[1, null, 2]", "many [1,2]"},
       {"{\"a\": null}", kMismatch},
       {"9223372036854775808", "one 9.223372036854776e+18"},
-      {"{\"type\": \"text\", \"text\": \"hi\", \"extra\": 1}", "one {\"type\":\"text\",\"text\":\"hi\"}"},
+      {"{\"type\": \"text\", \"text\": \"hi\", \"extra\": 1}",
+       "one {\"type\":\"text\",\"text\":\"hi\"}"},
   });
   run_table<std::vector<InputValue>>({
       {"[{\"a\": 1}, {\"b\": 2}]", "one [{\"a\":1},{\"b\":2}]"},
@@ -87,7 +89,8 @@ TEST(DeserializeResult, TaskOutputsAndTemplates) {
   ASSERT_TRUE(whole.ok());
   const auto& object = std::get<1>(whole->get_one().value);
   EXPECT_TRUE(object.entries[0].second.is_literal());
-  auto member = deserialize_result<InputValueExpression>(json(R"({"k": {"$jmespath": "input.x"}})"));
+  auto member =
+      deserialize_result<InputValueExpression>(json(R"({"k": {"$jmespath": "input.x"}})"));
   ASSERT_TRUE(member.ok());
   EXPECT_FALSE(std::get<1>(member->get_one().value).entries[0].second.is_literal());
 }
@@ -97,8 +100,9 @@ TEST(CompileScope, StopsResultsThatKeepHoldingExpressions) {
   InputValue self = input(R"({"x": {"$jmespath": "input"}})");
   CompileScope scope;
   Params params{&self, std::nullopt, std::nullopt, &scope};
-  auto out = compile_task_input(testing::read_json<WithExpression<InputValueExpression>>(R"({"$jmespath": "input"})"),
-                                params);
+  auto out = compile_task_input(
+      testing::read_json<WithExpression<InputValueExpression>>(R"({"$jmespath": "input"})"),
+      params);
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error().display(), "recursion limit exceeded");
 }
@@ -120,14 +124,16 @@ TEST(CompileScope, StopsStarlarkValuesThatShareTheirParts) {
   InputValue root = input("{}");
   CompileScope scope;
   Params params{&root, std::nullopt, std::nullopt, &scope};
-  auto out = compile_one<InputValue>(Expression::starlark("a = [1]\nfor i in range(40):\n  a = [a, a]\na"), params);
+  auto out = compile_one<InputValue>(
+      Expression::starlark("a = [1]\nfor i in range(40):\n  a = [a, a]\na"), params);
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error().display(), "compile work limit exceeded");
 }
 
 TEST(ExpressionError, DisplaysTheTextOfItsKind) {
   const std::pair<ExpressionError, const char*> cases[] = {
-      {ExpressionError::jmespath("Parse error: x (at position 0)"), "Parse error: x (at position 0)"},
+      {ExpressionError::jmespath("Parse error: x (at position 0)"),
+       "Parse error: x (at position 0)"},
       {ExpressionError::starlark_parse("x"), "starlark parse error: x"},
       {ExpressionError::starlark_evaluation("x"), "starlark evaluation error: x"},
       {ExpressionError::starlark_conversion("x"), "starlark conversion error: x"},

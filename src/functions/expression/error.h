@@ -31,9 +31,15 @@ struct ExpressionError {
   std::string message;  // the payload; empty for the two kinds without one
 
   static ExpressionError jmespath(std::string m) { return {Kind::kJmespath, std::move(m)}; }
-  static ExpressionError starlark_parse(std::string m) { return {Kind::kStarlarkParse, std::move(m)}; }
-  static ExpressionError starlark_evaluation(std::string m) { return {Kind::kStarlarkEvaluation, std::move(m)}; }
-  static ExpressionError starlark_conversion(std::string m) { return {Kind::kStarlarkConversion, std::move(m)}; }
+  static ExpressionError starlark_parse(std::string m) {
+    return {Kind::kStarlarkParse, std::move(m)};
+  }
+  static ExpressionError starlark_evaluation(std::string m) {
+    return {Kind::kStarlarkEvaluation, std::move(m)};
+  }
+  static ExpressionError starlark_conversion(std::string m) {
+    return {Kind::kStarlarkConversion, std::move(m)};
+  }
   static ExpressionError json(std::string m) { return {Kind::kJson, std::move(m)}; }
   static ExpressionError expected_one_value() { return {Kind::kExpectedOneValue, {}}; }
   static ExpressionError unsupported_special() { return {Kind::kUnsupportedSpecial, {}}; }
@@ -44,7 +50,8 @@ struct ExpressionError {
 };
 
 // The JSON reader's text for a result that is neither one value nor a list of them.
-inline constexpr std::string_view kOneOrManyMismatch = "data did not match any variant of untagged enum OneOrMany";
+inline constexpr std::string_view kOneOrManyMismatch =
+    "data did not match any variant of untagged enum OneOrMany";
 
 // A value of T or the error that prevented it.
 template <class T>

@@ -30,27 +30,41 @@ enum class Language {
 
 struct Expression {
   std::variant<std::string, std::string, Special> value;
-  static constexpr auto union_info() { return serde::external<3>("Expression", {"$jmespath", "$starlark", "$special"}); }
+  static constexpr auto union_info() {
+    return serde::external<3>("Expression", {"$jmespath", "$starlark", "$special"});
+  }
   bool operator==(const Expression&) const = default;
 
-  static Expression jmespath(std::string text) { return {decltype(value)(std::in_place_index<0>, std::move(text))}; }
-  static Expression starlark(std::string text) { return {decltype(value)(std::in_place_index<1>, std::move(text))}; }
+  static Expression jmespath(std::string text) {
+    return {decltype(value)(std::in_place_index<0>, std::move(text))};
+  }
+  static Expression starlark(std::string text) {
+    return {decltype(value)(std::in_place_index<1>, std::move(text))};
+  }
   static Expression special(Special s) { return {decltype(value)(std::in_place_index<2>, s)}; }
 
   Language language() const { return static_cast<Language>(value.index()); }
   // The JMESPath text or Starlark source; only for those two languages.
-  const std::string& text() const { return value.index() == 0 ? std::get<0>(value) : std::get<1>(value); }
+  const std::string& text() const {
+    return value.index() == 0 ? std::get<0>(value) : std::get<1>(value);
+  }
   const Special& special_name() const { return std::get<2>(value); }
 };
 
 template <class T>
 struct WithExpression {
   std::variant<Expression, T> value;
-  static constexpr auto union_info() { return serde::untagged<2>("WithExpression", {"Expression", "Value"}); }
+  static constexpr auto union_info() {
+    return serde::untagged<2>("WithExpression", {"Expression", "Value"});
+  }
   bool operator==(const WithExpression&) const = default;
 
-  static WithExpression literal(T x) { return {decltype(value)(std::in_place_index<1>, std::move(x))}; }
-  static WithExpression expression(Expression e) { return {decltype(value)(std::in_place_index<0>, std::move(e))}; }
+  static WithExpression literal(T x) {
+    return {decltype(value)(std::in_place_index<1>, std::move(x))};
+  }
+  static WithExpression expression(Expression e) {
+    return {decltype(value)(std::in_place_index<0>, std::move(e))};
+  }
   const Expression* as_expression() const { return std::get_if<0>(&value); }
   bool is_literal() const { return value.index() == 1; }
 };
@@ -61,7 +75,9 @@ struct OneOrMany {
   std::variant<T, std::vector<T>> value;
 
   static OneOrMany one(T x) { return {decltype(value)(std::in_place_index<0>, std::move(x))}; }
-  static OneOrMany many(std::vector<T> xs = {}) { return {decltype(value)(std::in_place_index<1>, std::move(xs))}; }
+  static OneOrMany many(std::vector<T> xs = {}) {
+    return {decltype(value)(std::in_place_index<1>, std::move(xs))};
+  }
   // One value, then none or several: exactly one left is One.
   static OneOrMany collect(std::vector<T> xs) {
     if (xs.size() == 1) return one(std::move(xs[0]));

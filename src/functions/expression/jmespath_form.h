@@ -68,7 +68,8 @@ void JmespathWriter::union_fields(const T& x, std::vector<jmespath::Object::Entr
   constexpr auto info = T::union_info();
   if constexpr (info.kind == serde::UnionKind::kInternal) {
     ++nodes_;
-    out.emplace_back(std::string(info.tag), jmespath::Value::string(std::string(info.variants[x.value.index()])));
+    out.emplace_back(std::string(info.tag),
+                     jmespath::Value::string(std::string(info.variants[x.value.index()])));
   }
   std::visit(
       [&](const auto& alt) {
@@ -134,7 +135,10 @@ jmespath::Value JmespathWriter::operator()(const T& x) {
     entries.reserve(x.entries.size());
     for (const auto& [k, v] : x.entries) entries.emplace_back(k, (*this)(v));
     return jmespath::Value::object(jmespath::Object::from_entries(std::move(entries)));
-  } else if constexpr (requires { x.size(); x.begin(); }) {  // std::vector
+  } else if constexpr (requires {
+                         x.size();
+                         x.begin();
+                       }) {  // std::vector
     jmespath::Array items;
     items.reserve(x.size());
     for (const auto& item : x) items.push_back((*this)(item));

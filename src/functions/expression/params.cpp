@@ -7,10 +7,14 @@ namespace kestrune::functions::expression {
 
 TaskOutputRef TaskOutputRef::of(const TaskOutputOwned& owned) {
   switch (owned.shape()) {
-    case TaskOutputShape::kScalar: return {&std::get<0>(owned.value)};
-    case TaskOutputShape::kVector: return {&std::get<1>(owned.value)};
-    case TaskOutputShape::kVectors: return {&std::get<2>(owned.value)};
-    case TaskOutputShape::kError: break;
+    case TaskOutputShape::kScalar:
+      return {&std::get<0>(owned.value)};
+    case TaskOutputShape::kVector:
+      return {&std::get<1>(owned.value)};
+    case TaskOutputShape::kVectors:
+      return {&std::get<2>(owned.value)};
+    case TaskOutputShape::kError:
+      break;
   }
   return {&std::get<3>(owned.value).error};
 }
@@ -18,10 +22,18 @@ TaskOutputRef TaskOutputRef::of(const TaskOutputOwned& owned) {
 TaskOutputOwned TaskOutputRef::to_owned() const {
   TaskOutputOwned out;
   switch (shape()) {
-    case TaskOutputShape::kScalar: out.value.emplace<0>(*std::get<0>(value)); break;
-    case TaskOutputShape::kVector: out.value.emplace<1>(*std::get<1>(value)); break;
-    case TaskOutputShape::kVectors: out.value.emplace<2>(*std::get<2>(value)); break;
-    case TaskOutputShape::kError: out.value.emplace<3>(TaskOutputError{*std::get<3>(value)}); break;
+    case TaskOutputShape::kScalar:
+      out.value.emplace<0>(*std::get<0>(value));
+      break;
+    case TaskOutputShape::kVector:
+      out.value.emplace<1>(*std::get<1>(value));
+      break;
+    case TaskOutputShape::kVectors:
+      out.value.emplace<2>(*std::get<2>(value));
+      break;
+    case TaskOutputShape::kError:
+      out.value.emplace<3>(TaskOutputError{*std::get<3>(value)});
+      break;
   }
   return out;
 }
@@ -79,7 +91,9 @@ std::optional<Decimal> weighted_sum(const DecimalVector& v) {
 
 namespace {
 
-ExpressionError decimal_overflow() { return ExpressionError::limit("decimal overflow in task output arithmetic"); }
+ExpressionError decimal_overflow() {
+  return ExpressionError::limit("decimal overflow in task output arithmetic");
+}
 
 Result<TaskOutputOwned> l1_normalized(const TaskOutputRef& out) {
   TaskOutputOwned result;
@@ -136,10 +150,14 @@ Result<TaskOutputOwned> weighted(const TaskOutputRef& out) {
 Result<TaskOutputOwned> task_output_from_special(const Special& special, const Params& params) {
   if (!params.output) return ExpressionError::unsupported_special();
   switch (special.name()) {
-    case SpecialName::kOutput: return params.output->to_owned();
-    case SpecialName::kTaskOutputL1Normalized: return l1_normalized(*params.output);
-    case SpecialName::kTaskOutputWeightedSum: return weighted(*params.output);
-    default: return ExpressionError::unsupported_special();
+    case SpecialName::kOutput:
+      return params.output->to_owned();
+    case SpecialName::kTaskOutputL1Normalized:
+      return l1_normalized(*params.output);
+    case SpecialName::kTaskOutputWeightedSum:
+      return weighted(*params.output);
+    default:
+      return ExpressionError::unsupported_special();
   }
 }
 

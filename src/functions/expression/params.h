@@ -38,7 +38,9 @@ struct TaskOutputError {
   static constexpr std::string_view kName = "TaskOutputOwned::Err";
   static constexpr bool kVariant = true;
   static constexpr bool kMapOnly = true;
-  static constexpr auto fields() { return std::tuple(serde::field<&TaskOutputError::error>("error")); }
+  static constexpr auto fields() {
+    return std::tuple(serde::field<&TaskOutputError::error>("error"));
+  }
   bool operator==(const TaskOutputError&) const = default;
 };
 

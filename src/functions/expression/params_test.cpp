@@ -15,7 +15,9 @@ using testing::input;
 using testing::json;
 using testing::read_json;
 
-DecimalVector decimals(std::string_view text) { return read_json<DecimalVector>(text); }
+DecimalVector decimals(std::string_view text) {
+  return read_json<DecimalVector>(text);
+}
 
 // The value without trailing fractional zeros: 0.80 and 0.8 are one result.
 std::string plain(const Decimal& d) {
@@ -38,13 +40,16 @@ TEST(TaskOutputArithmetic, L1NormalizeDividesBySumOfMagnitudes) {
       {"[]", "[]"},
       {"[1, 3]", "[0.25,0.75]"},
       {"[-1, 1]", "[-0.5,0.5]"},
-      {"[0, 0, 0]", "[0.3333333333333333333333333333,0.3333333333333333333333333333,0.3333333333333333333333333333]"},
+      {"[0, 0, 0]",
+       "[0.3333333333333333333333333333,0.3333333333333333333333333333,0."
+       "3333333333333333333333333333]"},
       {"[0]", "[1]"},
       {"[0.5]", "[1]"},
       // The sum leaves the decimal range.
       {"[7e28, 7e28]", "overflow"},
   };
-  for (const auto& [in, expected] : cases) EXPECT_EQ(text_of(params::l1_normalize(decimals(in))), expected) << in;
+  for (const auto& [in, expected] : cases)
+    EXPECT_EQ(text_of(params::l1_normalize(decimals(in))), expected) << in;
 }
 
 TEST(TaskOutputArithmetic, WeightedSumDividesEachWeightBeforeMultiplying) {
@@ -91,7 +96,8 @@ TEST(OutputSpecials, AnswerByShapeAndFailOtherwise) {
       {"input", "0.5", "unsupported special expression"},
       {"input_items_output_length", "0.5", "unsupported special expression"},
       {"task_output_l1_normalized", "[[7e28,7e28]]", "decimal overflow in task output arithmetic"},
-      {"task_output_weighted_sum", "[7e28,7e28,7e28]", "decimal overflow in task output arithmetic"},
+      {"task_output_weighted_sum", "[7e28,7e28,7e28]",
+       "decimal overflow in task output arithmetic"},
   };
   InputValue in = input("{}");
   for (const OutputCase& c : cases) {
@@ -140,7 +146,8 @@ TEST(TaskOutputOwned, ReadsTheFirstShapeThatFitsAndWritesCompactJson) {
     bool ok = serde::read_value(json(text), out, st);
     if (std::string(expected) == "!") {
       EXPECT_FALSE(ok) << text;
-      EXPECT_EQ(st.error, "data did not match any variant of untagged enum TaskOutputOwned") << text;
+      EXPECT_EQ(st.error, "data did not match any variant of untagged enum TaskOutputOwned")
+          << text;
     } else {
       ASSERT_TRUE(ok) << text << ": " << st.error;
       EXPECT_EQ(serde::to_json(out), expected) << text;
@@ -170,7 +177,8 @@ TEST(ParamsJmespathForm, HasSortedKeysKindsKeptAndErrorsWrapped) {
     const char* expected;
   };
   const Case cases[] = {
-      {"{\"z\": 1, \"a\": 2}", "", std::nullopt, "@", "one {\"input\":{\"a\":2,\"z\":1},\"map\":null,\"output\":null}"},
+      {"{\"z\": 1, \"a\": 2}", "", std::nullopt, "@",
+       "one {\"input\":{\"a\":2,\"z\":1},\"map\":null,\"output\":null}"},
       {"{\"z\": 1, \"a\": 2}", "", std::nullopt, "keys(input)", "one [\"a\",\"z\"]"},
       {"{}", "", std::nullopt, "keys(@)", "one [\"input\",\"map\",\"output\"]"},
       {"{}", "", 0, "map", "one 0"},
@@ -178,10 +186,12 @@ TEST(ParamsJmespathForm, HasSortedKeysKindsKeptAndErrorsWrapped) {
       {"{}", "[[1], []]", std::nullopt, "output", "one [[1.0],[]]"},
       {"{}", "1", std::nullopt, "output", "one 1.0"},
       {"{}", "{\"error\": 5}", std::nullopt, "output", "one {\"error\":5}"},
-      {"{}", "{\"error\": {\"b\": 1, \"a\": null}}", std::nullopt, "output", "one {\"error\":{\"a\":null,\"b\":1}}"},
+      {"{}", "{\"error\": {\"b\": 1, \"a\": null}}", std::nullopt, "output",
+       "one {\"error\":{\"a\":null,\"b\":1}}"},
       {"{\"n\": 2.0, \"i\": -3, \"t\": [\"text\", \"hi\"]}", "", std::nullopt, "input",
        "one {\"i\":-3,\"n\":2.0,\"t\":{\"text\":\"hi\",\"type\":\"text\"}}"},
-      {"[\"image_url\", {\"url\": \"u\"}]", "", std::nullopt, "input", "one {\"image_url\":{\"url\":\"u\"},\"type\":\"image_url\"}"},
+      {"[\"image_url\", {\"url\": \"u\"}]", "", std::nullopt, "input",
+       "one {\"image_url\":{\"url\":\"u\"},\"type\":\"image_url\"}"},
       {"{\"type\": \"input_video\", \"video_url\": {\"url\": \"v\"}}", "", std::nullopt, "input",
        "one {\"type\":\"input_video\",\"video_url\":{\"url\":\"v\"}}"},
   };
@@ -191,7 +201,8 @@ TEST(ParamsJmespathForm, HasSortedKeysKindsKeptAndErrorsWrapped) {
     if (*c.output) owned = read_json<TaskOutputOwned>(c.output);
     Params params{&in, std::nullopt, c.map};
     if (owned) params.output = TaskOutputRef::of(*owned);
-    EXPECT_EQ(evaluate_text<serde::Value>(Expression::jmespath(c.expression), params), c.expected) << c.expression;
+    EXPECT_EQ(evaluate_text<serde::Value>(Expression::jmespath(c.expression), params), c.expected)
+        << c.expression;
   }
 }
 
@@ -199,7 +210,8 @@ TEST(ParamsJmespathForm, NonFiniteInputNumbersAreNull) {
   InputObject object;
   object.entries.emplace_back("x", InputValue{std::numeric_limits<double>::infinity()});
   InputValue in{std::move(object)};
-  EXPECT_EQ(evaluate_text<serde::Value>(Expression::jmespath("input"), Params{&in}), "one {\"x\":null}");
+  EXPECT_EQ(evaluate_text<serde::Value>(Expression::jmespath("input"), Params{&in}),
+            "one {\"x\":null}");
 }
 
 }  // namespace

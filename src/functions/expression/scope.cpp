@@ -13,14 +13,18 @@ std::atomic<InterruptCheck> interrupt_check{nullptr};
 
 }  // namespace
 
-void set_interrupt_check(InterruptCheck check) { interrupt_check.store(check); }
+void set_interrupt_check(InterruptCheck check) {
+  interrupt_check.store(check);
+}
 
 bool interrupt_requested() {
   InterruptCheck check = interrupt_check.load(std::memory_order_relaxed);
   return check && check();
 }
 
-ExpressionError interrupted_error() { return ExpressionError::limit("interrupted"); }
+ExpressionError interrupted_error() {
+  return ExpressionError::limit("interrupted");
+}
 
 CompileScope::CompileScope() = default;
 CompileScope::CompileScope(uint64_t budget) : remaining_(budget) {}

@@ -30,7 +30,9 @@ T read_json(std::string_view text) {
   return out;
 }
 
-inline InputValue input(std::string_view text) { return read_json<InputValue>(text); }
+inline InputValue input(std::string_view text) {
+  return read_json<InputValue>(text);
+}
 
 template <class T>
 std::string render(const Result<OneOrMany<T>>& r) {

@@ -25,9 +25,13 @@ bool numeric(sl::Value v, double* out) {
   return false;
 }
 
-bool int64_of(sl::Value v, int64_t* out) { return v.tag == sl::Tag::Int && (*out = v.i, true); }
+bool int64_of(sl::Value v, int64_t* out) {
+  return v.tag == sl::Tag::Int && (*out = v.i, true);
+}
 
-std::string type_of(sl::Value v) { return sl::type_name(v); }
+std::string type_of(sl::Value v) {
+  return sl::type_name(v);
+}
 
 // The input value and its template share their tests; they differ in the
 // prefix of their texts and in that a template's members are literals.
@@ -39,7 +43,9 @@ struct InputShape<InputValue> {
   static constexpr std::string_view kPrefix = "Input";
   using Object = InputObject;
   using Array = InputArray;
-  static void put(Object& o, std::string key, InputValue v) { o.entries.emplace_back(std::move(key), std::move(v)); }
+  static void put(Object& o, std::string key, InputValue v) {
+    o.entries.emplace_back(std::move(key), std::move(v));
+  }
   static void push(Array& a, InputValue v) { a.push_back(std::move(v)); }
 };
 
@@ -49,7 +55,8 @@ struct InputShape<InputValueExpression> {
   using Object = InputObjectExpression;
   using Array = InputArrayExpression;
   static void put(Object& o, std::string key, InputValueExpression v) {
-    o.entries.emplace_back(std::move(key), WithExpression<InputValueExpression>::literal(std::move(v)));
+    o.entries.emplace_back(std::move(key),
+                           WithExpression<InputValueExpression>::literal(std::move(v)));
   }
   static void push(Array& a, InputValueExpression v) {
     a.push_back(WithExpression<InputValueExpression>::literal(std::move(v)));
@@ -63,9 +70,14 @@ Status read_input(sl::Value v, T& out, ReadContext& cx) {
   int64_t i;
   double d;
   switch (v.tag) {
-    case sl::Tag::None: return conversion(prefix + ": expected value");
-    case sl::Tag::Bool: out.value.template emplace<6>(v.b); return std::nullopt;
-    case sl::Tag::String: out.value.template emplace<3>(std::string(sl::sv(v))); return std::nullopt;
+    case sl::Tag::None:
+      return conversion(prefix + ": expected value");
+    case sl::Tag::Bool:
+      out.value.template emplace<6>(v.b);
+      return std::nullopt;
+    case sl::Tag::String:
+      out.value.template emplace<3>(std::string(sl::sv(v)));
+      return std::nullopt;
     case sl::Tag::List: {
       typename Shape::Array items;
       items.reserve(sl::as_list(v)->items.size());
@@ -99,7 +111,8 @@ Status read_input(sl::Value v, T& out, ReadContext& cx) {
       out.value.template emplace<1>(std::move(object));
       return std::nullopt;
     }
-    default: break;
+    default:
+      break;
   }
   if (int64_of(v, &i)) {
     out.value.template emplace<4>(i);
@@ -198,7 +211,8 @@ Status FromStarlark<bool>::read(sl::Value v, bool& out, ReadContext&) {
 Status FromStarlark<uint64_t>::read(sl::Value v, uint64_t& out, ReadContext&) {
   if (!v.is_int()) return conversion("expected int");
   int64_t i;
-  if (!int64_of(v, &i)) return conversion("Integer value is too big to fit in i64: " + sl::int_to_string(v));
+  if (!int64_of(v, &i))
+    return conversion("Integer value is too big to fit in i64: " + sl::int_to_string(v));
   if (i < 0) return conversion("expected non-negative int");
   out = static_cast<uint64_t>(i);
   return std::nullopt;
@@ -208,9 +222,15 @@ Status FromStarlark<serde::Value>::read(sl::Value v, serde::Value& out, ReadCont
   int64_t i;
   double d;
   switch (v.tag) {
-    case sl::Tag::None: out = serde::Value::null(); return std::nullopt;
-    case sl::Tag::Bool: out = serde::Value::boolean(v.b); return std::nullopt;
-    case sl::Tag::String: out = serde::Value::str(std::string(sl::sv(v))); return std::nullopt;
+    case sl::Tag::None:
+      out = serde::Value::null();
+      return std::nullopt;
+    case sl::Tag::Bool:
+      out = serde::Value::boolean(v.b);
+      return std::nullopt;
+    case sl::Tag::String:
+      out = serde::Value::str(std::string(sl::sv(v)));
+      return std::nullopt;
     case sl::Tag::List: {
       serde::Value::List items;
       items.reserve(sl::as_list(v)->items.size());
@@ -233,7 +253,8 @@ Status FromStarlark<serde::Value>::read(sl::Value v, serde::Value& out, ReadCont
       out = serde::Value::map(std::move(entries));
       return std::nullopt;
     }
-    default: break;
+    default:
+      break;
   }
   if (int64_of(v, &i)) {
     out = serde::Value::integer(i);
@@ -290,22 +311,29 @@ Status FromStarlark<InputValue>::read(sl::Value v, InputValue& out, ReadContext&
   return read_input(v, out, cx);
 }
 
-Status FromStarlark<InputValueExpression>::read(sl::Value v, InputValueExpression& out, ReadContext& cx) {
+Status FromStarlark<InputValueExpression>::read(sl::Value v, InputValueExpression& out,
+                                                ReadContext& cx) {
   return read_input(v, out, cx);
 }
 
 sl::Value StarlarkWriter::json(const serde::Value& v) {
   ++nodes_;
   switch (v.kind()) {
-    case serde::Value::Kind::kNull: return sl::Value::none();
-    case serde::Value::Kind::kBool: return sl::Value::boolean(v.as_bool());
+    case serde::Value::Kind::kNull:
+      return sl::Value::none();
+    case serde::Value::Kind::kBool:
+      return sl::Value::boolean(v.as_bool());
     case serde::Value::Kind::kU64:
-      return v.as_u64() <= static_cast<uint64_t>(INT64_MAX) ? sl::Value::integer(static_cast<int64_t>(v.as_u64()))
-                                                            : sl::Value::real(static_cast<double>(v.as_u64()));
-    case serde::Value::Kind::kI64: return sl::Value::integer(v.as_i64());
-    case serde::Value::Kind::kF64: return sl::Value::real(v.as_f64());
+      return v.as_u64() <= static_cast<uint64_t>(INT64_MAX)
+                 ? sl::Value::integer(static_cast<int64_t>(v.as_u64()))
+                 : sl::Value::real(static_cast<double>(v.as_u64()));
+    case serde::Value::Kind::kI64:
+      return sl::Value::integer(v.as_i64());
+    case serde::Value::Kind::kF64:
+      return sl::Value::real(v.as_f64());
     case serde::Value::Kind::kStr:
-    case serde::Value::Kind::kBytes: return text(v.as_str());
+    case serde::Value::Kind::kBytes:
+      return text(v.as_str());
     case serde::Value::Kind::kList: {
       std::vector<sl::Value> items;
       items.reserve(v.as_list().size());
@@ -329,7 +357,8 @@ sl::Value copy_containers(sl::Heap& heap, sl::Value v, uint64_t& nodes) {
   if (v.tag == sl::Tag::List) {
     std::vector<sl::Value> items;
     items.reserve(sl::as_list(v)->items.size());
-    for (sl::Value item : sl::as_list(v)->items) items.push_back(copy_containers(heap, item, nodes));
+    for (sl::Value item : sl::as_list(v)->items)
+      items.push_back(copy_containers(heap, item, nodes));
     return heap.list(std::move(items));
   }
   if (v.tag == sl::Tag::Dict) {
@@ -371,8 +400,11 @@ sl::Value StarlarkWriter::decimals(const DecimalVector& v) {
 
 sl::Value StarlarkWriter::task_output(const TaskOutputRef& out) {
   switch (out.shape()) {
-    case TaskOutputShape::kScalar: ++nodes_; return sl::Value::real(kdecimal::to_f64(*std::get<0>(out.value)));
-    case TaskOutputShape::kVector: return decimals(*std::get<1>(out.value));
+    case TaskOutputShape::kScalar:
+      ++nodes_;
+      return sl::Value::real(kdecimal::to_f64(*std::get<0>(out.value)));
+    case TaskOutputShape::kVector:
+      return decimals(*std::get<1>(out.value));
     case TaskOutputShape::kVectors: {
       std::vector<sl::Value> rows;
       rows.reserve(std::get<2>(out.value)->size());
@@ -380,7 +412,8 @@ sl::Value StarlarkWriter::task_output(const TaskOutputRef& out) {
       ++nodes_;
       return heap_.list(std::move(rows));
     }
-    case TaskOutputShape::kError: break;
+    case TaskOutputShape::kError:
+      break;
   }
   return json(*std::get<3>(out.value));
 }

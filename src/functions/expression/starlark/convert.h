@@ -176,7 +176,10 @@ sl::Value StarlarkWriter::operator()(const T& x) {
     sl::as_dict(dict)->entries.reserve(x.entries.size());
     for (const auto& [k, v] : x.entries) put(dict, k, (*this)(v));
     return dict;
-  } else if constexpr (requires { x.size(); x.begin(); }) {  // std::vector
+  } else if constexpr (requires {
+                         x.size();
+                         x.begin();
+                       }) {  // std::vector
     std::vector<sl::Value> items;
     items.reserve(x.size());
     for (const auto& item : x) items.push_back((*this)(item));
@@ -279,7 +282,9 @@ struct StarlarkRecordRules<agent::completions::message::AssistantToolCallFunctio
 
 namespace detail {
 
-inline bool is_str(sl::Value v) { return v.tag == sl::Tag::String; }
+inline bool is_str(sl::Value v) {
+  return v.tag == sl::Tag::String;
+}
 
 template <class Type>
 bool holds_value(const Type& member) {
@@ -347,7 +352,8 @@ Status read_internal(sl::Value v, T& out, ReadContext& cx) {
   for (size_t i = 0; i < info.variants.size(); ++i) {
     if (info.variants[i] == tag_text) index = i;
   }
-  if (index == info.variants.size()) return conversion(name + ": unknown " + tag + ": " + std::string(tag_text));
+  if (index == info.variants.size())
+    return conversion(name + ": unknown " + tag + ": " + std::string(tag_text));
   Status status;
   serde::visit_alternative<V>(index, [&](auto i) {
     using Alt = std::variant_alternative_t<i.value, V>;
@@ -494,7 +500,8 @@ struct FromStarlark<WithExpression<T>> {
 // A tool call reads no "type": every call read from Starlark is a function call.
 template <>
 struct FromStarlark<agent::completions::message::AssistantToolCall> {
-  static Status read(sl::Value v, agent::completions::message::AssistantToolCall& out, ReadContext& cx) {
+  static Status read(sl::Value v, agent::completions::message::AssistantToolCall& out,
+                     ReadContext& cx) {
     return from_starlark(v, out.value.template emplace<0>(), cx);
   }
 };

@@ -35,7 +35,8 @@ template <class T>
 void run_table(std::initializer_list<Case> cases, std::string_view in = "{}") {
   InputValue root = input(in);
   for (const Case& c : cases) {
-    expect_outcome(testing::render<T>(with_eval_result<T>(c.source, Params{&root})), c.expected, c.source);
+    expect_outcome(testing::render<T>(with_eval_result<T>(c.source, Params{&root})), c.expected,
+                   c.source);
   }
 }
 
@@ -44,25 +45,28 @@ template <class T>
 std::string read_only(const char* source) {
   InputValue root = input("{}");
   T out{};
-  Status s = run_module(source, Params{&root}, [&](sl::Value v, ReadContext& cx) { return from_starlark(v, out, cx); });
+  Status s = run_module(source, Params{&root},
+                        [&](sl::Value v, ReadContext& cx) { return from_starlark(v, out, cx); });
   return s ? s->display() : serde::to_json(out);
 }
 
 TEST(StarlarkEvaluation, TheModuleValueIsItsLastTopLevelExpression) {
-  run_table<uint64_t>({
-      {"1 + 2", "one 3"},
-      {"x = 5", "many []"},
-      {"", "many []"},
-      {"# only a comment\n", "many []"},
-      {"x = 2\nx * 3", "one 6"},
-      {"if True:\n  5", "many []"},
-      {"def f(n):\n  return n + 1\nf(input['k'])", "one 2"},
-      {"def f(*, a):\n  return a\nf(a = 3)", "one 3"},
-      {"(lambda x: x + 1)(3)", "one 4"},
-      {"t = 0\nfor i in range(3):\n  t += i\nt", "one 3"},
-      {"input = 7\ninput", "one 7"},
-      {"input['k']", "one 1"},
-  }, R"({"k": 1})");
+  run_table<uint64_t>(
+      {
+          {"1 + 2", "one 3"},
+          {"x = 5", "many []"},
+          {"", "many []"},
+          {"# only a comment\n", "many []"},
+          {"x = 2\nx * 3", "one 6"},
+          {"if True:\n  5", "many []"},
+          {"def f(n):\n  return n + 1\nf(input['k'])", "one 2"},
+          {"def f(*, a):\n  return a\nf(a = 3)", "one 3"},
+          {"(lambda x: x + 1)(3)", "one 4"},
+          {"t = 0\nfor i in range(3):\n  t += i\nt", "one 3"},
+          {"input = 7\ninput", "one 7"},
+          {"input['k']", "one 1"},
+      },
+      R"({"k": 1})");
 }
 
 TEST(StarlarkEvaluation, FailuresCarryTheirPrefixAndTheInterpretersText) {
@@ -71,7 +75,8 @@ TEST(StarlarkEvaluation, FailuresCarryTheirPrefixAndTheInterpretersText) {
       {"def f(a, /):\n  return a\nf(1)", "starlark parse error: *"},
       {"1 +", "starlark parse error: error: *"},
       {"load('lib', 'x')", "starlark evaluation error: error: cannot load lib*"},
-      {"def f(n):\n  return f(n)\nf(1)", "starlark evaluation error: Traceback (most recent call last):\n*"},
+      {"def f(n):\n  return f(n)\nf(1)",
+       "starlark evaluation error: Traceback (most recent call last):\n*"},
       {"def f(x: int):\n  return x\nf('a')", "starlark evaluation error: *"},
       {"print('x')", "starlark evaluation error: error: undefined: print*"},
       {"fail('boom')", "starlark evaluation error: *"},
@@ -112,24 +117,26 @@ TEST(StarlarkEvaluation, Booleans) {
 }
 
 TEST(StarlarkEvaluation, InputValues) {
-  run_table<InputValue>({
-      {"[1, None]", "one 1"},
-      {"[1, 2]", "one [1,2]"},
-      {"{'type': 'text', 'text': 'hi'}", "one {\"type\":\"text\",\"text\":\"hi\"}"},
-      {"{'type': 'text', 'text': 'hi', 'n': 1}", "one {\"type\":\"text\",\"text\":\"hi\"}"},
-      {"{'type': 'text'}", "one {\"type\":\"text\"}"},
-      {"{'type': 'other', 'a': 1}", "one {\"type\":\"other\",\"a\":1}"},
-      {"{'type': 1}", "one {\"type\":1}"},
-      {"{'b': 1, 'a': 2}", "one {\"b\":1,\"a\":2}"},
-      {"input", "one {\"z\":1,\"a\":2}"},
-      {"(1,)", "starlark conversion error: Input: unsupported type: tuple"},
-      {"[[None]]", "starlark conversion error: Input: expected value"},
-      {"{'a': {1: 2}}", "starlark conversion error: Input: expected string key"},
-      {"1e300 * 1e300 - 1e300 * 1e300", "one null"},
-      {"1180591620717411303424", "one 1.1805916207174113e+21"},
-      {"2.0", "one 2.0"},
-      {"x = []\nx.append(x)\nx", "starlark conversion error: recursion limit exceeded"},
-  }, R"({"z": 1, "a": 2})");
+  run_table<InputValue>(
+      {
+          {"[1, None]", "one 1"},
+          {"[1, 2]", "one [1,2]"},
+          {"{'type': 'text', 'text': 'hi'}", "one {\"type\":\"text\",\"text\":\"hi\"}"},
+          {"{'type': 'text', 'text': 'hi', 'n': 1}", "one {\"type\":\"text\",\"text\":\"hi\"}"},
+          {"{'type': 'text'}", "one {\"type\":\"text\"}"},
+          {"{'type': 'other', 'a': 1}", "one {\"type\":\"other\",\"a\":1}"},
+          {"{'type': 1}", "one {\"type\":1}"},
+          {"{'b': 1, 'a': 2}", "one {\"b\":1,\"a\":2}"},
+          {"input", "one {\"z\":1,\"a\":2}"},
+          {"(1,)", "starlark conversion error: Input: unsupported type: tuple"},
+          {"[[None]]", "starlark conversion error: Input: expected value"},
+          {"{'a': {1: 2}}", "starlark conversion error: Input: expected string key"},
+          {"1e300 * 1e300 - 1e300 * 1e300", "one null"},
+          {"1180591620717411303424", "one 1.1805916207174113e+21"},
+          {"2.0", "one 2.0"},
+          {"x = []\nx.append(x)\nx", "starlark conversion error: recursion limit exceeded"},
+      },
+      R"({"z": 1, "a": 2})");
 }
 
 TEST(StarlarkEvaluation, ListsOfInputValues) {
@@ -140,7 +147,8 @@ TEST(StarlarkEvaluation, ListsOfInputValues) {
       {"({'a': 1},)", "starlark conversion error: expected list"},
       {"[[None]]", "starlark conversion error: Input: expected value"},
   });
-  EXPECT_EQ(read_only<std::vector<InputValue>>("[None]"), "starlark conversion error: Input: expected value");
+  EXPECT_EQ(read_only<std::vector<InputValue>>("[None]"),
+            "starlark conversion error: Input: expected value");
   EXPECT_EQ(read_only<std::vector<InputValue>>("'x'"), "starlark conversion error: expected list");
 }
 
@@ -222,7 +230,8 @@ TEST(StarlarkEvaluation, ContentPartsAndPayloads) {
   run_table<msg::ImageUrl>({
       {"{'url': 'u', 'detail': 'low', 7: 'x'}", "one {\"url\":\"u\",\"detail\":\"low\"}"},
       {"{7: 'x', 'url': 'u'}", "starlark conversion error: ImageUrl: expected string key"},
-      {"{'url': 'u', 'detail': None, 7: 'x'}", "starlark conversion error: ImageUrl: expected string key"},
+      {"{'url': 'u', 'detail': None, 7: 'x'}",
+       "starlark conversion error: ImageUrl: expected string key"},
       {"{'detail': 'high'}", "starlark conversion error: ImageUrl: missing url"},
       {"{'url': None}", "starlark conversion error: expected string"},
       {"'u'", "starlark conversion error: ImageUrl: expected dict"},
@@ -246,9 +255,11 @@ TEST(StarlarkEvaluation, ToolCalls) {
       {"{'function': {'name': 'f', 'arguments': 'a'}}",
        "one {\"type\":\"function\",\"id\":\"\",\"function\":{\"name\":\"f\",\"arguments\":\"a\"}}"},
       {"{'type': 'other', 'id': 'c', 'function': {'name': 'f', 'arguments': 'a'}, 7: 1}",
-       "one {\"type\":\"function\",\"id\":\"c\",\"function\":{\"name\":\"f\",\"arguments\":\"a\"}}"},
+       "one "
+       "{\"type\":\"function\",\"id\":\"c\",\"function\":{\"name\":\"f\",\"arguments\":\"a\"}}"},
       {"{'id': 'c1'}", "starlark conversion error: AssistantToolCall: missing function"},
-      {"{'id': 'c1', 'function': None}", "starlark conversion error: AssistantToolCallFunction: expected dict"},
+      {"{'id': 'c1', 'function': None}",
+       "starlark conversion error: AssistantToolCallFunction: expected dict"},
       {"{'id': None, 'function': {}}", "starlark conversion error: expected string"},
       {"{7: 1}", "starlark conversion error: AssistantToolCall: expected string key"},
       {"None", "many []"},
@@ -277,17 +288,24 @@ TEST(StarlarkEvaluation, TheRootAsModuleVariables) {
       {"{}", "[[1], []]", std::nullopt, "str(output)", "one \"[[1.0], []]\""},
       {"{}", "[]", std::nullopt, "str(output)", "one \"[]\""},
       {"{}", "{\"error\": \"late\"}", std::nullopt, "output", "one \"late\""},
-      {"{}", "{\"error\": {\"code\": 5}}", std::nullopt, "str(output)", "one \"{\\\"code\\\": 5}\""},
-      {"{}", "{\"error\": 18446744073709551615}", std::nullopt, "str(output)", "one \"1.8446744073709552e+19\""},
-      {"{\"b\": 1, \"a\": 2}", "", std::nullopt, "str(input.keys())", "one \"[\\\"b\\\", \\\"a\\\"]\""},
+      {"{}", "{\"error\": {\"code\": 5}}", std::nullopt, "str(output)",
+       "one \"{\\\"code\\\": 5}\""},
+      {"{}", "{\"error\": 18446744073709551615}", std::nullopt, "str(output)",
+       "one \"1.8446744073709552e+19\""},
+      {"{\"b\": 1, \"a\": 2}", "", std::nullopt, "str(input.keys())",
+       "one \"[\\\"b\\\", \\\"a\\\"]\""},
       {"[\"image_url\", {\"url\": \"u\"}]", "", std::nullopt, "str(input)",
-       "one \"{\\\"type\\\": \\\"image_url\\\", \\\"image_url\\\": {\\\"url\\\": \\\"u\\\", \\\"detail\\\": None}}\""},
+       "one \"{\\\"type\\\": \\\"image_url\\\", \\\"image_url\\\": {\\\"url\\\": \\\"u\\\", "
+       "\\\"detail\\\": None}}\""},
       {"{\"type\": \"file\", \"file\": {\"filename\": \"f\"}}", "", std::nullopt, "str(input)",
-       "one \"{\\\"type\\\": \\\"file\\\", \\\"file\\\": {\\\"file_data\\\": None, \\\"file_id\\\": None, "
+       "one \"{\\\"type\\\": \\\"file\\\", \\\"file\\\": {\\\"file_data\\\": None, "
+       "\\\"file_id\\\": None, "
        "\\\"filename\\\": \\\"f\\\", \\\"file_url\\\": None}}\""},
-      {"{\"type\": \"input_video\", \"video_url\": {\"url\": \"v\"}}", "", std::nullopt, "str(input)",
+      {"{\"type\": \"input_video\", \"video_url\": {\"url\": \"v\"}}", "", std::nullopt,
+       "str(input)",
        "one \"{\\\"type\\\": \\\"input_video\\\", \\\"video_url\\\": {\\\"url\\\": \\\"v\\\"}}\""},
-      {"{\"n\": 2.0, \"i\": -3}", "", std::nullopt, "str(input)", "one \"{\\\"n\\\": 2.0, \\\"i\\\": -3}\""},
+      {"{\"n\": 2.0, \"i\": -3}", "", std::nullopt, "str(input)",
+       "one \"{\\\"n\\\": 2.0, \\\"i\\\": -3}\""},
   };
   for (const RootCase& c : cases) {
     InputValue root = input(c.input);
@@ -295,17 +313,18 @@ TEST(StarlarkEvaluation, TheRootAsModuleVariables) {
     if (*c.output) owned = read_json<TaskOutputOwned>(c.output);
     Params params{&root, std::nullopt, c.map};
     if (owned) params.output = TaskOutputRef::of(*owned);
-    expect_outcome(testing::render<std::string>(with_eval_result<std::string>(c.source, params)), c.expected,
-                   c.source);
+    expect_outcome(testing::render<std::string>(with_eval_result<std::string>(c.source, params)),
+                   c.expected, c.source);
   }
 }
 
 TEST(StarlarkEvaluation, ReadsBackWhatTheWritersMake) {
   // A content part written into Starlark and read back is the same part.
-  for (const char* part : {R"({"type": "image_url", "image_url": {"url": "u"}})",
-                           R"({"type": "image_url", "image_url": {"url": "u", "detail": "low"}})",
-                           R"({"type": "file", "file": {"filename": "f"}})", R"({"type": "text", "text": "t"})",
-                           R"({"type": "input_audio", "input_audio": {"data": "d", "format": "f"}})"}) {
+  for (const char* part :
+       {R"({"type": "image_url", "image_url": {"url": "u"}})",
+        R"({"type": "image_url", "image_url": {"url": "u", "detail": "low"}})",
+        R"({"type": "file", "file": {"filename": "f"}})", R"({"type": "text", "text": "t"})",
+        R"({"type": "input_audio", "input_audio": {"data": "d", "format": "f"}})"}) {
     InputValue root = input(part);
     auto back = with_eval_result<InputValue>("input", Params{&root});
     ASSERT_TRUE(back.ok()) << part;

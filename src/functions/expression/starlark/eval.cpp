@@ -10,11 +10,12 @@ Status run_module(const std::string& source, const Params& params, const Convert
   sl::Evaluation evaluation(*STARLARK_GLOBALS);
   StarlarkWriter writer(evaluation.heap());
   uint64_t input_nodes = 0;
-  sl::Value input = params.scope
-                        ? params.scope->starlark_input().for_evaluation(*params.input, evaluation.heap(), input_nodes)
-                        : writer(*params.input);
+  sl::Value input = params.scope ? params.scope->starlark_input().for_evaluation(
+                                       *params.input, evaluation.heap(), input_nodes)
+                                 : writer(*params.input);
   evaluation.define("input", input);
-  evaluation.define("output", params.output ? writer.task_output(*params.output) : sl::Value::none());
+  evaluation.define("output",
+                    params.output ? writer.task_output(*params.output) : sl::Value::none());
   evaluation.define("map", params.map ? writer(*params.map) : sl::Value::none());
   if (params.scope) params.scope->note_input_nodes(input_nodes);
   if (Status s = charge(params.scope, input_nodes + writer.nodes())) return s;
@@ -25,7 +26,8 @@ Status run_module(const std::string& source, const Params& params, const Convert
   }
   evaluation.set_cancel_check([] { return interrupt_requested(); });
   sl::Value result;
-  if (!evaluation.run(&result, &error)) return ExpressionError::starlark_evaluation(std::move(error));
+  if (!evaluation.run(&result, &error))
+    return ExpressionError::starlark_evaluation(std::move(error));
 
   ReadContext cx;
   if (params.scope) {

@@ -53,8 +53,9 @@ Status svalue_to_one_or_many(sl::Value v, ReadContext& cx, OneOrMany<T>& out) {
 template <class T>
 Result<OneOrMany<T>> with_eval_result(const std::string& source, const Params& params) {
   OneOrMany<T> out = OneOrMany<T>::many();
-  Status s = run_module(source, params,
-                        [&](sl::Value v, ReadContext& cx) { return svalue_to_one_or_many<T>(v, cx, out); });
+  Status s = run_module(source, params, [&](sl::Value v, ReadContext& cx) {
+    return svalue_to_one_or_many<T>(v, cx, out);
+  });
   if (s) return std::move(*s);
   return out;
 }
