@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "functions/expression/input_value_expression.h"
+#include "functions/expression/starlark/globals.h"
 #include "serde/value.h"
 
 namespace kestrune::functions::expression::starlark {
@@ -12,18 +13,7 @@ namespace {
 
 using Message = std::string_view;
 
-// A float, or an int taken as its nearest double (infinite beyond the range).
-bool numeric(sl::Value v, double* out) {
-  if (v.tag == sl::Tag::Float) {
-    *out = v.f;
-    return true;
-  }
-  if (v.is_int()) {
-    *out = sl::int_to_double_sat(v);
-    return true;
-  }
-  return false;
-}
+bool numeric(sl::Value v, double* out) { return numeric_value(v, out); }
 
 bool int64_of(sl::Value v, int64_t* out) {
   return v.tag == sl::Tag::Int && (*out = v.i, true);

@@ -11,9 +11,7 @@ namespace kestrune::functions::expression::starlark {
 
 namespace sl = ::starlark;
 
-namespace {
-
-bool numeric(sl::Value v, double* out) {
+bool numeric_value(sl::Value v, double* out) {
   if (v.tag == sl::Tag::Float) {
     *out = v.f;
     return true;
@@ -24,6 +22,10 @@ bool numeric(sl::Value v, double* out) {
   }
   return false;
 }
+
+namespace {
+
+bool numeric(sl::Value v, double* out) { return numeric_value(v, out); }
 
 double numeric_arg(const char* fn, sl::Value v) {
   double d;

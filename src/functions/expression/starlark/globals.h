@@ -17,6 +17,11 @@ struct LazyGlobals {
 
 inline constexpr LazyGlobals STARLARK_GLOBALS{};
 
+// A float taken unchanged, or an int taken as its nearest double (infinite
+// beyond the double range); a bool is never numeric. The builtins and the
+// conversions of values share this test.
+bool numeric_value(::starlark::Value v, double* out);
+
 // Adds the four custom builtins to an environment under construction,
 // replacing same-named entries, and sets its documentation text.
 void register_custom_functions(::starlark::Globals& builder);
