@@ -100,5 +100,9 @@ std::string value_too_deep() {
   return "Value nested too deeply";
 }
 
+std::string search_too_large() {
+  return "Search made too many values";
+}
+
 }  // namespace reason
 }  // namespace jmespath

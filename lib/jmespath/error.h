@@ -20,6 +20,7 @@ enum class ErrorCode {
   InvalidValue,     // a well-typed but unusable value (slice step 0)
   UnknownFunction,  // call of a name the runtime does not know
   TooDeep,          // expression or value nesting past the engine's bound
+  TooLarge,         // a search making more values than its bound
 };
 
 class Error : public std::runtime_error {
@@ -55,6 +56,7 @@ std::string invalid_literal();
 std::string quoted_function_name();
 std::string expression_too_deep();
 std::string value_too_deep();
+std::string search_too_large();
 }  // namespace reason
 
 [[noreturn]] void throw_parse_error(ErrorCode code, std::string reason, size_t position);

@@ -110,6 +110,29 @@ TEST(Interpreter, DeepValuesFailComparisonWithAnError) {
   }
 }
 
+// Values that double at every step end with an error long before memory runs out.
+TEST(Interpreter, SearchesThatMakeTooManyValuesFail) {
+  std::string doubling = "@";
+  for (int i = 0; i < 60; ++i) doubling += " | [@, @]";
+  std::string flattened = doubling;
+  for (int i = 0; i < 60; ++i) flattened += " | []";
+  std::string joined = "'ab'";
+  for (int i = 0; i < 60; ++i) joined += " | join('', [@, @])";
+  for (const std::string& text :
+       {flattened, "to_string(" + doubling + ")", joined, "length(" + flattened + ")"}) {
+    try {
+      testing::standard_runtime().compile(text).search(Value::integer(1));
+      ADD_FAILURE() << text;
+    } catch (const Error& e) {
+      EXPECT_TRUE(e.is_runtime());
+      EXPECT_EQ(e.code(), ErrorCode::TooLarge) << text;
+      EXPECT_EQ(e.reason(), "Search made too many values");
+    }
+  }
+  // Shared parts cost nothing until something walks them.
+  EXPECT_EQ(testing::outcome(testing::standard_runtime(), "length(" + doubling + ")", "1"), "2");
+}
+
 // The deepest trees the parser accepts must evaluate without exhausting the stack.
 TEST(Interpreter, DeepestAcceptedTreesEvaluate) {
   std::string lists = std::string(250, '[') + "@" + std::string(250, ']');

@@ -275,6 +275,8 @@ void append_escaped(std::string& out, const std::string& s) {
 void write(std::string& out, const Value& v, int depth) {
   if (depth > kMaxJsonDepth * 4)
     throw_runtime_error(ErrorCode::TooDeep, reason::value_too_deep(), 0);
+  // A shared part is written as often as it occurs: the text is charged as it grows.
+  SearchMeter::charge(1);
   switch (v.kind()) {
     case Value::Kind::Null:
       out += "null";
@@ -283,6 +285,7 @@ void write(std::string& out, const Value& v, int depth) {
       out += v.as_bool() ? "true" : "false";
       return;
     case Value::Kind::String:
+      SearchMeter::charge(v.as_string().size() / 8);
       append_escaped(out, v.as_string());
       return;
     case Value::Kind::Expref:

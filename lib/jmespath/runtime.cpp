@@ -85,6 +85,7 @@ void Call::fail(ErrorCode code, std::string reason) const {
 }
 
 Value Expression::search(const Value& root) const {
+  SearchMeter meter;
   return evaluate(*tree_.root, root, tree_.source);
 }
 

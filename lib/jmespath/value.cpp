@@ -179,7 +179,26 @@ Value Value::floating(double d) {
   return v;
 }
 
+namespace {
+thread_local SearchMeter* running_meter = nullptr;
+}  // namespace
+
+SearchMeter::SearchMeter(uint64_t limit) : limit_(limit), outer_(running_meter) {
+  running_meter = this;
+}
+SearchMeter::~SearchMeter() {
+  running_meter = outer_;
+}
+
+void SearchMeter::charge(uint64_t units) {
+  SearchMeter* m = running_meter;
+  if (!m) return;
+  m->used_ += units;
+  if (m->used_ > m->limit_) throw_runtime_error(ErrorCode::TooLarge, reason::search_too_large(), 0);
+}
+
 Value Value::string(std::string s) {
+  SearchMeter::charge(s.size() / 8 + 1);
   Value v;
   v.cell_ = new HeapCell<std::string>(std::move(s));
   v.kind_ = Kind::String;
@@ -187,6 +206,7 @@ Value Value::string(std::string s) {
 }
 
 Value Value::array(Array items) {
+  SearchMeter::charge(items.size() + 1);
   Value v;
   v.cell_ = new HeapCell<Array>(std::move(items));
   v.kind_ = Kind::Array;
@@ -194,6 +214,7 @@ Value Value::array(Array items) {
 }
 
 Value Value::object(Object entries) {
+  SearchMeter::charge(entries.size() + 1);
   Value v;
   v.cell_ = new HeapCell<Object>(std::move(entries));
   v.kind_ = Kind::Object;

@@ -122,6 +122,27 @@ class Object {
   std::vector<Entry> entries_;
 };
 
+// Counts what one search makes (array and object entries, string bytes / 8),
+// so that a search whose values double at every step (`[@, @] | [@, @] | ...`,
+// then flattened or written out) ends with an error instead of taking all
+// memory. Active on its thread for its lifetime; searches nest.
+class SearchMeter {
+ public:
+  static constexpr uint64_t kDefaultLimit = uint64_t{1} << 23;
+  explicit SearchMeter(uint64_t limit = kDefaultLimit);
+  ~SearchMeter();
+  SearchMeter(const SearchMeter&) = delete;
+  SearchMeter& operator=(const SearchMeter&) = delete;
+
+  // Charges the running search, if any; throws the runtime error past its limit.
+  static void charge(uint64_t units);
+
+ private:
+  uint64_t used_ = 0;
+  uint64_t limit_;
+  SearchMeter* outer_;
+};
+
 // Deep equality; numbers by value across kinds. Throws a runtime error past the depth bound.
 bool equal(const Value& a, const Value& b);
 // Orders two numbers by exact value: -1, 0 or 1; 2 when unordered (NaN).
