@@ -24,6 +24,7 @@ TEST(Error, ReasonTexts) {
       {reason::quoted_function_name(), "A quoted identifier cannot name a function"},
       {reason::expression_too_deep(), "Expression nested too deeply"},
       {reason::value_too_deep(), "Value nested too deeply"},
+      {reason::search_too_large(), "Search made too many values"},
   };
   for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
 }
