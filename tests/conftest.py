@@ -14,11 +14,20 @@ class Err(str):
     """An expected ValueError text."""
 
 
+class Prefix(str):
+    """An expected ValueError text of which only the beginning is fixed (an
+    engine's own rendering follows)."""
+
+
 def check(fn, value, expected):
     if isinstance(expected, Err):
         with pytest.raises(ValueError) as info:
             fn(value)
         assert info.value.args == (str(expected),)
+    elif isinstance(expected, Prefix):
+        with pytest.raises(ValueError) as info:
+            fn(value)
+        assert info.value.args[0].startswith(expected), info.value.args[0]
     else:
         assert fn(value) == expected
 

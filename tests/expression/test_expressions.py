@@ -3,7 +3,7 @@ and written through the records of the test module: directly from Python, and
 from a buffered value as every expression inside a union is read."""
 import pytest
 
-from helpers import Err, check
+from conftest import Err, check
 
 t = pytest.importorskip("_conversion_testing")
 
@@ -39,7 +39,7 @@ DIRECT = [
 
 @pytest.mark.parametrize("value, expected", DIRECT)
 def test_expressions_read_directly(value, expected):
-    check(t.expression, (value,), expected)
+    check(t.expression, value, expected)
 
 
 BUFFERED = [
@@ -78,7 +78,7 @@ BUFFERED = [
 
 @pytest.mark.parametrize("value, expected", BUFFERED)
 def test_expressions_read_from_a_buffered_value(value, expected):
-    check(t.buffered_expression, (value,), expected)
+    check(t.buffered_expression, value, expected)
 
 
 @pytest.mark.parametrize("value, text", [
@@ -102,7 +102,7 @@ WITH_TEXT = [
 
 @pytest.mark.parametrize("value, expected", WITH_TEXT)
 def test_text_fields(value, expected):
-    check(t.text_field, (value,), expected)
+    check(t.text_field, value, expected)
 
 
 @pytest.mark.parametrize("value, expected", [
@@ -112,7 +112,7 @@ def test_text_fields(value, expected):
     (3, Err("data did not match any variant of untagged enum WithExpression")),
 ])
 def test_optional_text_fields(value, expected):
-    check(t.optional_text_field, (value,), expected)
+    check(t.optional_text_field, value, expected)
 
 
 @pytest.mark.parametrize("value, expected", [
@@ -123,7 +123,7 @@ def test_optional_text_fields(value, expected):
     ({"input": 1, "output": 2}, Err("expected tagged enum dict to have exactly 1 key")),
 ])
 def test_specials_read_directly(value, expected):
-    check(t.special, (value,), expected)
+    check(t.special, value, expected)
 
 
 NO_OUTPUT = Err("data did not match any variant of untagged enum TaskOutputOwned")
@@ -155,6 +155,6 @@ TASK_OUTPUTS = [
 
 @pytest.mark.parametrize("value, expected, text", TASK_OUTPUTS)
 def test_task_outputs(value, expected, text):
-    check(t.task_output, (value,), expected)
+    check(t.task_output, value, expected)
     if text is not None:
         assert t.json_task_output(value) == text

@@ -5,7 +5,7 @@ import signal
 
 import pytest
 
-from helpers import Err, check
+from conftest import Err, Prefix, check
 from kestrune_sdk import _native as n
 
 SCHEMA = {"type": "object", "properties": {}}
@@ -14,11 +14,6 @@ ONE = Err("expected one value, found many")
 MISMATCH = Err("data did not match any variant of untagged enum OneOrMany")
 UNSUPPORTED = Err("unsupported special expression")
 NOT_A_FUNCTION = Err("data did not match any variant of untagged enum Function")
-
-
-class Prefix(str):
-    """An expected ValueError text of which only the beginning is fixed (the
-    interpreter's own rendering follows)."""
 
 
 def J(text):
@@ -49,12 +44,7 @@ def remote_vector(**extra):
 
 
 def run(fn, args, expected):
-    if isinstance(expected, Prefix):
-        with pytest.raises(ValueError) as info:
-            fn(*args)
-        assert info.value.args[0].startswith(expected), info.value.args[0]
-    else:
-        check(fn, args, expected)
+    check(lambda a: fn(*a), args, expected)
 
 
 # Each target type reached through the function that evaluates it.
@@ -320,8 +310,8 @@ BAD_DEFINITIONS = [
 def test_malformed_definitions_name_only_the_function_union(definition):
     for fn in (n.validate_function_input, n.compile_function_tasks, n.compile_function_output_length,
                n.compile_function_input_split):
-        check(fn, (definition, {}), NOT_A_FUNCTION)
-    check(n.compile_function_input_merge, (definition, []), NOT_A_FUNCTION)
+        run(fn, (definition, {}), NOT_A_FUNCTION)
+    run(n.compile_function_input_merge, (definition, []), NOT_A_FUNCTION)
 
 
 ARGUMENTS = [
@@ -342,7 +332,7 @@ ARGUMENTS = [
 
 @pytest.mark.parametrize("fn, args, expected", ARGUMENTS)
 def test_arguments(fn, args, expected):
-    check(fn, args, expected)
+    run(fn, args, expected)
 
 
 def placeholder_vector(**extra):
@@ -434,6 +424,8 @@ BOUNDS = [
     (J("input"), {"x": J("input")}, Err("recursion limit exceeded")),
     (J("input"), {"a": J("input"), "b": J("input")}, Err("recursion limit exceeded")),
     (J("input" + " | [@, @]" * 40), 1, Err("compile work limit exceeded")),
+    (J("length(input" + " | [@, @]" * 40 + " | []" * 40 + ")"), 1,
+     Err("Runtime error: Search made too many values (at position 0)")),
     (S("a = [1]\nfor i in range(40):\n    a = [a, a]\na"), {}, Err("compile work limit exceeded")),
     ([J("input.x")] * 3, {"x": [J("input.x")] * 3}, Err("recursion limit exceeded")),
 ]
