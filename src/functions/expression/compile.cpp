@@ -137,8 +137,7 @@ Result<serde::Value> jmespath_result(const std::string& text, const Params& para
 }
 
 Result<uint64_t> FromSpecial<uint64_t>::from_special(const Special& special, const Params& params) {
-  if (special.name() != SpecialName::kInputItemsOutputLength)
-    return ExpressionError::unsupported_special();
+  if (special != "input_items_output_length") return ExpressionError::unsupported_special();
   const InputArray* items = input_items(*params.input);
   if (!items) return ExpressionError::unsupported_special();
   return static_cast<uint64_t>(items->size());
@@ -146,7 +145,7 @@ Result<uint64_t> FromSpecial<uint64_t>::from_special(const Special& special, con
 
 Result<std::vector<InputValue>> FromSpecial<std::vector<InputValue>>::from_special(
     const Special& special, const Params& params) {
-  if (special.name() != SpecialName::kInputItemsOptionalContextSplit)
+  if (special != "input_items_optional_context_split")
     return ExpressionError::unsupported_special();
   const InputArray* items = input_items(*params.input);
   if (!items) return ExpressionError::unsupported_special();
@@ -164,8 +163,8 @@ Result<std::vector<InputValue>> FromSpecial<std::vector<InputValue>>::from_speci
 
 Result<InputValue> FromSpecial<InputValue>::from_special(const Special& special,
                                                          const Params& params) {
-  if (special.name() == SpecialName::kInput) return *params.input;
-  if (special.name() != SpecialName::kInputItemsOptionalContextMerge)
+  if (special == "input") return *params.input;
+  if (special != "input_items_optional_context_merge")
     return ExpressionError::unsupported_special();
   const auto* inputs = params.input->get_if<InputArray>();
   if (!inputs) return ExpressionError::unsupported_special();

@@ -113,6 +113,8 @@ jmespath::Value JmespathWriter::operator()(const T& x) {
           },
           x.value);
     }
+  } else if constexpr (serde::EnumType<T>) {
+    return jmespath::Value::string(std::string(x.name()));
   } else if constexpr (std::is_same_v<T, std::string>) {
     return jmespath::Value::string(x);
   } else if constexpr (std::is_same_v<T, bool>) {

@@ -149,16 +149,10 @@ Result<TaskOutputOwned> weighted(const TaskOutputRef& out) {
 
 Result<TaskOutputOwned> task_output_from_special(const Special& special, const Params& params) {
   if (!params.output) return ExpressionError::unsupported_special();
-  switch (special.name()) {
-    case SpecialName::kOutput:
-      return params.output->to_owned();
-    case SpecialName::kTaskOutputL1Normalized:
-      return l1_normalized(*params.output);
-    case SpecialName::kTaskOutputWeightedSum:
-      return weighted(*params.output);
-    default:
-      return ExpressionError::unsupported_special();
-  }
+  if (special == "output") return params.output->to_owned();
+  if (special == "task_output_l1_normalized") return l1_normalized(*params.output);
+  if (special == "task_output_weighted_sum") return weighted(*params.output);
+  return ExpressionError::unsupported_special();
 }
 
 }  // namespace kestrune::functions::expression

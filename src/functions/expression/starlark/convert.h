@@ -153,6 +153,8 @@ sl::Value StarlarkWriter::operator()(const T& x) {
           },
           x.value);
     }
+  } else if constexpr (serde::EnumType<T>) {
+    return heap_.borrowed_str(x.name());
   } else if constexpr (std::is_same_v<T, std::string>) {
     return text(x);
   } else if constexpr (std::is_same_v<T, bool>) {
@@ -371,28 +373,18 @@ Status read_internal(sl::Value v, T& out, ReadContext& cx) {
   return status;
 }
 
-// An enumeration of names, each a unit variant.
+// An enumeration: one of its names.
 template <class T>
 Status read_names(sl::Value v, T& out) {
-  using V = decltype(out.value);
-  constexpr auto info = T::union_info();
-  const std::string name(info.name);
+  const std::string name(T::kName);
   if (!is_str(v)) return conversion(name + ": expected string");
   std::string_view text = sl::sv(v);
-  for (size_t i = 0; i < info.variants.size(); ++i) {
-    if (info.variants[i] != text) continue;
-    serde::visit_alternative<V>(i, [&](auto k) { out.value.template emplace<k.value>(); });
+  for (size_t i = 0; i < T::kValues.size(); ++i) {
+    if (T::kValues[i] != text) continue;
+    out = T::at(i);
     return std::nullopt;
   }
   return conversion(name + ": unknown value: " + std::string(text));
-}
-
-template <class T>
-constexpr bool all_units() {
-  using V = decltype(T::value);
-  return []<size_t... I>(std::index_sequence<I...>) {
-    return (std::is_same_v<std::variant_alternative_t<I, V>, serde::Unit> && ...);
-  }(std::make_index_sequence<std::variant_size_v<V>>{});
 }
 
 }  // namespace detail
@@ -405,12 +397,11 @@ Status from_starlark(sl::Value v, T& out, ReadContext& cx) {
     return FromStarlark<T>::read(v, out, cx);
   } else if constexpr (serde::RecordType<T>) {
     return detail::read_record(v, out, cx);
+  } else if constexpr (serde::EnumType<T>) {
+    return detail::read_names(v, out);
   } else if constexpr (serde::UnionType<T>) {
-    constexpr auto kind = T::union_info().kind;
-    if constexpr (kind == serde::UnionKind::kInternal) {
+    if constexpr (T::union_info().kind == serde::UnionKind::kInternal) {
       return detail::read_internal(v, out, cx);
-    } else if constexpr (kind == serde::UnionKind::kExternal && detail::all_units<T>()) {
-      return detail::read_names(v, out);
     } else {
       static_assert(sizeof(T) == 0, "no Starlark reader for this union");
     }
