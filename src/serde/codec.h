@@ -529,7 +529,7 @@ bool read_internal(const N& v, T& out, ReadState& st, bool direct = false) {
       using Alt = std::variant_alternative_t<i.value, V>;
       check_tagged_variant<Alt>();
       Alt alt{};
-      if constexpr (RecordType<Alt> && !has_flatten<Alt>()) {
+      if constexpr (RecordType<Alt> && has_list_form<Alt>()) {
         ok = read_record_list(items.data() + 1, total - 1, alt, st);
       } else {
         ok = st.fail(errors::invalid_type(found::kSequence, expecting<Alt>()));
@@ -861,7 +861,10 @@ struct Codec<IndexMap<T>> {
 // A boxed value reads and writes as the value itself.
 template <class T>
 struct Codec<Box<T>> {
-  static bool read(const Value& v, Box<T>& out, ReadState& st) { return read_value(v, *out, st); }
+  template <class N>
+  static bool read(const N& v, Box<T>& out, ReadState& st) {
+    return read_node(v, *out, st);
+  }
   static void write(const Box<T>& x, JsonWriter& w) { write_json(*x, w); }
 };
 
