@@ -161,7 +161,8 @@ PyObject* resolve_kind(PyObject* module, PyObject* arg) {
 }
 
 // (schema, value) -> whether the value matches the schema.
-PyObject* validate_input(PyObject*, PyObject* args) {
+PyObject* validate_input(PyObject* module, PyObject* args) {
+  StateScope scope(module);
   return guarded([&]() -> PyObject* {
     PyObject *schema_obj, *value_obj;
     if (!PyArg_UnpackTuple(args, "validate_input", 2, 2, &schema_obj, &value_obj)) return nullptr;
