@@ -3,13 +3,25 @@
 
 #include "functions/expression/compile.h"
 #include "functions/expression/scope.h"
+#include "functions/expression/starlark/templates.h"
 
 namespace kestrune::functions::task {
 namespace {
 
-template <class Template>
-const std::optional<Expression>& skip_of(const Template& t) {
-  return t.skip;
+namespace msg = agent::completions::message;
+
+Result<VectorCompletionTask> compile_vector_completion(VectorCompletionTaskExpression&& t, const Params& params) {
+  VectorCompletionTask task;
+  Result<MessageExpressions> messages = expression::compile_one(std::move(t.messages), params);
+  if (!messages) return std::move(messages).error();
+  if (expression::Status s = expression::compile_elements(std::move(messages).value(), params, task.messages))
+    return std::move(*s);
+  Result<ContentExpressions> responses = expression::compile_one(std::move(t.responses), params);
+  if (!responses) return std::move(responses).error();
+  if (expression::Status s = expression::compile_elements(std::move(responses).value(), params, task.responses))
+    return std::move(*s);
+  task.output = std::move(t.output);
+  return task;
 }
 
 }  // namespace
@@ -59,9 +71,12 @@ Result<Task> TaskExpression::compile(const Params& params) && {
           std::move(t.input_merge), std::move(input).value(), std::move(t.output)});
       return out;
     }
-    default:
-      // Vector completion templates never read yet (see task.h).
-      return expression::ExpressionError::limit("vector completion tasks are not supported");
+    default: {
+      Result<VectorCompletionTask> task = compile_vector_completion(std::move(std::get<2>(value)), params);
+      if (!task) return std::move(task).error();
+      out.value.emplace<2>(std::move(task).value());
+      return out;
+    }
   }
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "agent/completions/message/message.h"
+#include "agent/completions/message/message_expression.h"
 #include "functions/expression/error.h"
 #include "functions/expression/expression.h"
 #include "functions/expression/input_schema.h"
@@ -63,20 +64,25 @@ struct FunctionTaskExpression {
 using ScalarFunctionTaskExpression = FunctionTaskExpression<"TaskExpression::ScalarFunction">;
 using VectorFunctionTaskExpression = FunctionTaskExpression<"TaskExpression::VectorFunction">;
 
-// Vector completion templates keep their tag and place, but their message and
-// content templates are not read yet: a definition holding one reads as no
-// variant of its union.
+using MessageExpressions = std::vector<WithExpression<agent::completions::message::MessageExpression>>;
+using ContentExpressions = std::vector<WithExpression<agent::completions::message::RichContentExpression>>;
+
+// A prompt and the candidate responses to rank. Each list is one expression
+// for the whole list or a literal list whose elements are templates or
+// expressions that give zero, one or several of them.
 struct VectorCompletionTaskExpression {
   std::optional<Expression> skip;
   std::optional<Expression> map;
+  WithExpression<MessageExpressions> messages;
+  WithExpression<ContentExpressions> responses;
+  Expression output;
   static constexpr std::string_view kName = "TaskExpression::VectorCompletion";
   static constexpr bool kVariant = true;
   static constexpr auto fields() {
-    return std::tuple(serde::field<&VectorCompletionTaskExpression::skip>("skip"),
-                      serde::field<&VectorCompletionTaskExpression::map>("map"));
-  }
-  std::optional<std::string> read_check() const {
-    return "vector completion tasks are not supported";
+    using T = VectorCompletionTaskExpression;
+    return std::tuple(serde::field<&T::skip>("skip"), serde::field<&T::map>("map"),
+                      serde::field<&T::messages>("messages"), serde::field<&T::responses>("responses"),
+                      serde::field<&T::output>("output"));
   }
   bool operator==(const VectorCompletionTaskExpression&) const = default;
 };

@@ -54,5 +54,38 @@ TEST(Task, AVectorCompletionIsWrittenWithoutItsType) {
       R"({"messages":[{"role":"user","content":"hi"}],"responses":["a"],"output":{"$jmespath":"x"}})");
 }
 
+// The text the quality checks compare: compiled from a template, nothing
+// normalised, keys in writer order, no `type`.
+TEST(Task, CompiledVectorCompletionsAsCompactJson) {
+  struct Case {
+    const char* messages;
+    const char* responses;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"([{"role": "user", "content": "hi"}])", R"(["a"])",
+       R"({"messages":[{"role":"user","content":"hi"}],"responses":["a"],"output":{"$jmespath":"x"}})"},
+      {R"([{"role": "assistant", "tool_calls": [], "refusal": ""}, {"role": "assistant"},
+           {"role": "tool", "content": [], "tool_call_id": {"$jmespath": "input.id"}}])",
+       R"([[{"type": "text", "text": "a"}, {"type": "text", "text": "b"}], [{"type": "text", "text": ""}]])",
+       R"({"messages":[{"role":"assistant","refusal":"","tool_calls":[]},{"role":"assistant"},)"
+       R"({"role":"tool","content":[],"tool_call_id":"cé"}],"responses":[[{"type":"text","text":"a"},)"
+       R"({"type":"text","text":"b"}],[{"type":"text","text":""}]],"output":{"$jmespath":"x"}})"},
+      {R"([{"$starlark": "[{'role': 'assistant', 'reasoning': 'r', 'tool_calls': [{'function': {'arguments': 'x', 'name': 'f'}}]}]"}])",
+       R"([[{"type": "image_url", "image_url": {"detail": "auto", "url": "u"}}, {"$jmespath": "input.parts"}]])",
+       R"({"messages":[{"role":"assistant","tool_calls":[{"type":"function","id":"","function":{"name":"f",)"
+       R"("arguments":"x"}}],"reasoning":"r"}],"responses":[[{"type":"image_url","image_url":{"url":"u",)"
+       R"("detail":"auto"}},{"type":"file","file":{"filename":"f"}}]],"output":{"$jmespath":"x"}})"},
+  };
+  InputValue in = input(R"({"id": "c\u00e9", "parts": [{"type": "file", "file": {"filename": "f"}}]})");
+  for (const Case& c : cases) {
+    std::string text = std::string(R"({"type": "vector.completion", "messages": )") + c.messages +
+                       R"(, "responses": )" + c.responses + R"(, "output": {"$jmespath": "x"}})";
+    Result<Task> task = read_json<TaskExpression>(text).compile(Params{&in});
+    ASSERT_TRUE(task) << task.error().display();
+    EXPECT_EQ(serde::to_json(std::get<VectorCompletionTask>(task->value)), c.expected) << text;
+  }
+}
+
 }  // namespace
 }  // namespace kestrune::functions::task

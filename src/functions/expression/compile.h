@@ -152,4 +152,32 @@ Result<OneOrMany<T>> compile_one_or_many(WithExpression<T> field, const Params& 
   return OneOrMany<T>::one(std::move(std::get<1>(field.value)));
 }
 
+// A list of template elements compiled into `out`: each element gives zero,
+// one or several templates (a literal one), each compiled at once and
+// appended, so that an element's values stand together at its place. The
+// first error wins and ends the list.
+template <class Template, class Out>
+Status compile_elements(std::vector<WithExpression<Template>> elements, const Params& params,
+                        std::vector<Out>& out) {
+  out.reserve(out.size() + elements.size());
+  auto append = [&](Template&& t) -> Status {
+    Result<Out> compiled = std::move(t).compile(params);
+    if (!compiled) return std::move(compiled).error();
+    out.push_back(std::move(compiled).value());
+    return std::nullopt;
+  };
+  for (WithExpression<Template>& element : elements) {
+    Result<OneOrMany<Template>> found = compile_one_or_many(std::move(element), params);
+    if (!found) return std::move(found).error();
+    if (found->is_one()) {
+      if (Status s = append(std::move(found->get_one()))) return s;
+      continue;
+    }
+    for (Template& t : found->get_many()) {
+      if (Status s = append(std::move(t))) return s;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace kestrune::functions::expression

@@ -267,6 +267,14 @@ struct StarlarkRecordRules<agent::completions::message::InputAudio> {
   static constexpr std::array<std::string_view, 2> kEmptyWhenMissing{"data", "format"};
 };
 
+// How a union tagged by a key reads its variant: each of the variant's fields
+// looked up by key, or (`kVariantReadsDict`) the whole dict, tag included,
+// handed to the variant's own reader and its walk.
+template <class T>
+struct StarlarkUnionRules {
+  static constexpr bool kVariantReadsDict = false;
+};
+
 // The tool call's reader reads no "type": every call read is a function call.
 template <>
 struct StarlarkRecordRules<agent::completions::message::FunctionToolCall> {
@@ -323,7 +331,7 @@ Status read_record(sl::Value v, T& out, ReadContext& cx) {
   }
   serde::for_each_field<T>([&](const auto& f, auto i) {
     using Type = typename std::decay_t<decltype(f)>::Type;
-    if (status || seen[i.value] || serde::IsOptional<Type>::value) return;
+    if (status || seen[i.value] || serde::IsOptional<Type>::value || (f.flags & serde::kDefault)) return;
     for (std::string_view empty : Rules::kEmptyWhenMissing) {
       if (empty == f.name) return;  // the member keeps its empty text
     }
@@ -360,15 +368,19 @@ Status read_internal(sl::Value v, T& out, ReadContext& cx) {
   serde::visit_alternative<V>(index, [&](auto i) {
     using Alt = std::variant_alternative_t<i.value, V>;
     Alt& alt = out.value.template emplace<i.value>();
-    serde::for_each_field<Alt>([&](const auto& f, auto) {
-      if (status) return;
-      const sl::Value* field = lookup(f.name);
-      if (!field) {
-        status = conversion(name + ": missing " + std::string(f.name));
-        return;
-      }
-      status = from_starlark(*field, alt.*(f.member), cx);
-    });
+    if constexpr (StarlarkUnionRules<T>::kVariantReadsDict) {
+      status = from_starlark(v, alt, cx);
+    } else {
+      serde::for_each_field<Alt>([&](const auto& f, auto) {
+        if (status) return;
+        const sl::Value* field = lookup(f.name);
+        if (!field) {
+          status = conversion(name + ": missing " + std::string(f.name));
+          return;
+        }
+        status = from_starlark(*field, alt.*(f.member), cx);
+      });
+    }
   });
   return status;
 }
