@@ -9,9 +9,11 @@
   starlark  the Starlark benchmark cases through compile_function_tasks, against
             starlark-pyo3 evaluating the same source with the same input;
   compile   a realistic definition: 8 tasks in both languages, two of them
-            mapped over a 100-item input. With --profile, valgrind's callgrind
-            splits its instructions into the engines' share (parse and search
-            or run) and the rest (reading, converting, writing).
+            mapped over a 100-item input; and a vector completion task of 20
+            templated messages (text and image parts, tool calls) and templated
+            responses over the same input. With --profile, valgrind's callgrind
+            splits their instructions into the engines' share (parse and search
+            or run) and the rest (reading templates, converting, writing).
 
 Usage: python3 bench/compile/run.py [--budget-ms N] [--rounds R] [--profile]
 Each side is timed R rounds in alternation and its fastest round kept.
@@ -152,11 +154,15 @@ def bench_starlark(budget, rounds):
         print(f"  ours / pyo3: geometric mean {geomean(ratios):.3f}, largest {max(ratios):.3f}")
 
 
-def realistic():
-    """A definition of 8 tasks in both languages, two mapped over 100 items."""
+def bench_input():
     items = [{"id": i, "title": f"item {i}", "score": i / 100, "tags": ["a", "b", "c"][: i % 3 + 1],
               "meta": {"source": "bench", "rank": 100 - i}} for i in range(100)]
-    value = {"items": items, "context": {"query": "what is best?", "locale": "en"}, "limit": 10}
+    return {"items": items, "context": {"query": "what is best?", "locale": "en"}, "limit": 10}
+
+
+def realistic():
+    """A definition of 8 tasks in both languages, two mapped over 100 items."""
+    value = bench_input()
     call = lambda template, **extra: {"type": "scalar.function", "remote": "github", "owner": "o",  # noqa: E731
                                       "repository": "r", "commit": "c", "input": template, "output": OUTPUT,
                                       **extra}
@@ -178,14 +184,50 @@ def realistic():
     return {"type": "scalar.function", "tasks": tasks}, value
 
 
+def vector_completion():
+    """One vector completion task: 20 templated messages (text and image parts, tool calls) and
+    templated responses over a 100-item input."""
+    J = lambda text: {"$jmespath": text}  # noqa: E731
+    S = lambda source: {"$starlark": source}  # noqa: E731
+    messages = []
+    for i in range(20):
+        kind = i % 4
+        if kind == 0:
+            messages.append({"role": "user", "content": [
+                {"type": "text", "text": J("input.context.query")},
+                {"type": "image_url", "image_url": J(f"{{url: input.items[{i}].title, detail: 'low'}}")},
+                J(f"input.items[{i}:{i + 3}].{{type: 'text', text: title}}")]})
+        elif kind == 1:
+            messages.append({"role": "assistant", "content": J(f"input.items[{i}].title"), "tool_calls": [
+                {"type": "function", "id": J(f"to_string(input.items[{i}].id)"),
+                 "function": {"name": "lookup", "arguments": S(f"str(input['items'][{i}]['tags'])")}},
+                J(f"input.items[{i}:{i + 2}].{{type: 'function', id: title, function: {{name: 'rank', "
+                  f"arguments: to_string(meta.rank)}}}}")]})
+        elif kind == 2:
+            messages.append({"role": "tool", "content": S(f"[{{'type': 'text', 'text': t}} for t in "
+                                                          f"input['items'][{i}]['tags']]"),
+                             "tool_call_id": J(f"to_string(input.items[{i}].id)")})
+        else:
+            messages.append({"role": "user", "content": [
+                {"type": "text", "text": "Rank these:"},
+                {"type": "image_url", "image_url": {"url": f"https://example.com/{i}.png"}},
+                J(f"input.items[{i}:{i + 5}].{{type: 'image_url', image_url: {{url: title}}}}")]})
+    responses = [J("input.items[:10].title"), [{"type": "text", "text": J("input.context.locale")}],
+                 S("[[{'type': 'text', 'text': i['title']}] for i in input['items'][10:20]]")]
+    task = {"type": "vector.completion", "messages": messages, "responses": responses, "output": OUTPUT}
+    return {"type": "scalar.function", "tasks": [task]}, bench_input()
+
+
 def bench_realistic(budget, rounds, profile):
-    f, value = realistic()
-    [t] = fastest(rounds, budget, lambda: _native.compile_function_tasks(f, value))
-    print(f"\nrealistic compile (8 tasks, 2 mapped over 100 items): {t:.1f} us per call")
-    if profile:
-        share = engine_share()
-        if share is not None:
-            print(f"  instructions in the engines {share:.1%}, outside them {1 - share:.1%}")
+    for builder, label in ((realistic, "realistic compile (8 tasks, 2 mapped over 100 items)"),
+                           (vector_completion, "vector completion (20 templated messages, 100 items)")):
+        f, value = builder()
+        [t] = fastest(rounds, budget, lambda: _native.compile_function_tasks(f, value))
+        print(f"\n{label}: {t:.1f} us per call")
+        if profile:
+            share = engine_share(builder.__name__)
+            if share is not None:
+                print(f"  instructions in the engines {share:.1%}, outside them {1 - share:.1%}")
 
 
 # Inclusive instruction counts of the engines' entry points, as callgrind sees them.
@@ -197,7 +239,7 @@ ENGINE_ENTRIES = [
 ]
 
 
-def engine_share():
+def engine_share(builder):
     if subprocess.run(["which", "valgrind"], capture_output=True).returncode != 0:
         print("  valgrind is not installed: no instruction split")
         return None
