@@ -10,15 +10,18 @@ namespace {
 
 namespace msg = agent::completions::message;
 
-Result<VectorCompletionTask> compile_vector_completion(VectorCompletionTaskExpression&& t, const Params& params) {
+Result<VectorCompletionTask> compile_vector_completion(VectorCompletionTaskExpression&& t,
+                                                       const Params& params) {
   VectorCompletionTask task;
   Result<MessageExpressions> messages = expression::compile_one(std::move(t.messages), params);
   if (!messages) return std::move(messages).error();
-  if (expression::Status s = expression::compile_elements(std::move(messages).value(), params, task.messages))
+  if (expression::Status s =
+          expression::compile_elements(std::move(messages).value(), params, task.messages))
     return std::move(*s);
   Result<ContentExpressions> responses = expression::compile_one(std::move(t.responses), params);
   if (!responses) return std::move(responses).error();
-  if (expression::Status s = expression::compile_elements(std::move(responses).value(), params, task.responses))
+  if (expression::Status s =
+          expression::compile_elements(std::move(responses).value(), params, task.responses))
     return std::move(*s);
   task.output = std::move(t.output);
   return task;
@@ -72,7 +75,8 @@ Result<Task> TaskExpression::compile(const Params& params) && {
       return out;
     }
     default: {
-      Result<VectorCompletionTask> task = compile_vector_completion(std::move(std::get<2>(value)), params);
+      Result<VectorCompletionTask> task =
+          compile_vector_completion(std::move(std::get<2>(value)), params);
       if (!task) return std::move(task).error();
       out.value.emplace<2>(std::move(task).value());
       return out;

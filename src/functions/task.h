@@ -64,8 +64,10 @@ struct FunctionTaskExpression {
 using ScalarFunctionTaskExpression = FunctionTaskExpression<"TaskExpression::ScalarFunction">;
 using VectorFunctionTaskExpression = FunctionTaskExpression<"TaskExpression::VectorFunction">;
 
-using MessageExpressions = std::vector<WithExpression<agent::completions::message::MessageExpression>>;
-using ContentExpressions = std::vector<WithExpression<agent::completions::message::RichContentExpression>>;
+using MessageExpressions =
+    std::vector<WithExpression<agent::completions::message::MessageExpression>>;
+using ContentExpressions =
+    std::vector<WithExpression<agent::completions::message::RichContentExpression>>;
 
 // A prompt and the candidate responses to rank. Each list is one expression
 // for the whole list or a literal list whose elements are templates or
@@ -81,8 +83,8 @@ struct VectorCompletionTaskExpression {
   static constexpr auto fields() {
     using T = VectorCompletionTaskExpression;
     return std::tuple(serde::field<&T::skip>("skip"), serde::field<&T::map>("map"),
-                      serde::field<&T::messages>("messages"), serde::field<&T::responses>("responses"),
-                      serde::field<&T::output>("output"));
+                      serde::field<&T::messages>("messages"),
+                      serde::field<&T::responses>("responses"), serde::field<&T::output>("output"));
   }
   bool operator==(const VectorCompletionTaskExpression&) const = default;
 };

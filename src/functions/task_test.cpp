@@ -77,7 +77,8 @@ TEST(Task, CompiledVectorCompletionsAsCompactJson) {
        R"("arguments":"x"}}],"reasoning":"r"}],"responses":[[{"type":"image_url","image_url":{"url":"u",)"
        R"("detail":"auto"}},{"type":"file","file":{"filename":"f"}}]],"output":{"$jmespath":"x"}})"},
   };
-  InputValue in = input(R"({"id": "c\u00e9", "parts": [{"type": "file", "file": {"filename": "f"}}]})");
+  InputValue in =
+      input(R"({"id": "c\u00e9", "parts": [{"type": "file", "file": {"filename": "f"}}]})");
   for (const Case& c : cases) {
     std::string text = std::string(R"({"type": "vector.completion", "messages": )") + c.messages +
                        R"(, "responses": )" + c.responses + R"(, "output": {"$jmespath": "x"}})";

@@ -76,6 +76,13 @@ def call(id="c1", name="f", arguments="{}"):
     return {"type": "function", "id": id, "function": {"name": name, "arguments": arguments}}
 
 
+def deep(depth):
+    value = []
+    for _ in range(depth):
+        value = [value]
+    return value
+
+
 def text(t):
     return {"type": "text", "text": t}
 
@@ -186,6 +193,10 @@ MESSAGES = [
     ([S("[{'role': 'user', 'content': 'a'}, None, {'role': 'user', 'content': 'b'}]")],
      '[{"role":"user","content":"a"},{"role":"user","content":"b"}]'),
     ([S("{'role': 'user', 'content': ['a']}")], conversion("RichContentPart: expected dict")),
+    # Values that contain themselves, or nest past the bound, end in an error.
+    ([S("x = [{'role': 'user', 'content': 'a'}]\nx.append(x)\nx")], conversion("MessageExpression: expected dict")),
+    ([user(S("x = [{'type': 'text', 'text': 'a'}]\nx.append(x)\nx"))], conversion("RichContentPart: expected dict")),
+    ([user(deep(2000))], Err("recursion limit exceeded")),
     # Malformed templates in the definition: only the function's union is named.
     ([{"role": "system", "content": "x"}], NOT_A_FUNCTION),
     ([{"role": "user"}], NOT_A_FUNCTION),

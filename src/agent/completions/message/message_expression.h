@@ -32,6 +32,7 @@ struct AssistantToolCallFunctionExpression {
 
   functions::expression::Result<AssistantToolCallFunction> compile(
       const functions::expression::Params& params) &&;
+  static AssistantToolCallFunctionExpression from(AssistantToolCallFunction function);
 };
 
 struct FunctionToolCallExpression {
@@ -53,7 +54,8 @@ struct AssistantToolCallExpression {
   }
   bool operator==(const AssistantToolCallExpression&) const = default;
 
-  functions::expression::Result<AssistantToolCall> compile(const functions::expression::Params& params) &&;
+  functions::expression::Result<AssistantToolCall> compile(
+      const functions::expression::Params& params) &&;
   static AssistantToolCallExpression from(AssistantToolCall call);
 };
 
@@ -62,7 +64,9 @@ using AssistantToolCallExpressions = std::vector<WithExpression<AssistantToolCal
 struct UserMessageExpression {
   WithExpression<RichContentExpression> content;
   static constexpr std::string_view kName = "UserMessageExpression";
-  static constexpr auto fields() { return std::tuple(serde::field<&UserMessageExpression::content>("content")); }
+  static constexpr auto fields() {
+    return std::tuple(serde::field<&UserMessageExpression::content>("content"));
+  }
   bool operator==(const UserMessageExpression&) const = default;
 };
 
@@ -73,7 +77,8 @@ struct AssistantMessageExpression {
   }
   WithExpression<std::optional<RichContentExpression>> content = absent<RichContentExpression>();
   WithExpression<std::optional<std::string>> refusal = absent<std::string>();
-  WithExpression<std::optional<AssistantToolCallExpressions>> tool_calls = absent<AssistantToolCallExpressions>();
+  WithExpression<std::optional<AssistantToolCallExpressions>> tool_calls =
+      absent<AssistantToolCallExpressions>();
   WithExpression<std::optional<std::string>> reasoning = absent<std::string>();
   static constexpr std::string_view kName = "AssistantMessageExpression";
   static constexpr auto fields() {
@@ -85,7 +90,8 @@ struct AssistantMessageExpression {
   }
   bool operator==(const AssistantMessageExpression&) const = default;
 
-  functions::expression::Result<AssistantMessage> compile(const functions::expression::Params& params) &&;
+  functions::expression::Result<AssistantMessage> compile(
+      const functions::expression::Params& params) &&;
 };
 
 struct ToolMessageExpression {
@@ -98,7 +104,8 @@ struct ToolMessageExpression {
   }
   bool operator==(const ToolMessageExpression&) const = default;
 
-  functions::expression::Result<ToolMessage> compile(const functions::expression::Params& params) &&;
+  functions::expression::Result<ToolMessage> compile(
+      const functions::expression::Params& params) &&;
 };
 
 struct MessageExpression {

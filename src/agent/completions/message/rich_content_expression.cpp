@@ -32,7 +32,8 @@ RichContentPartExpression RichContentPartExpression::from(RichContentPart part) 
     // Each plain part record has exactly one member, its payload.
     auto& [payload] = plain;
     using Payload = std::decay_t<decltype(payload)>;
-    out.value.template emplace<i.value>().payload = WithExpression<Payload>::literal(std::move(payload));
+    out.value.template emplace<i.value>().payload =
+        WithExpression<Payload>::literal(std::move(payload));
   });
   return out;
 }
@@ -40,7 +41,8 @@ RichContentPartExpression RichContentPartExpression::from(RichContentPart part) 
 fx::Result<RichContent> RichContentExpression::compile(const fx::Params& params) && {
   if (auto* text = std::get_if<std::string>(&value)) return RichContent{std::move(*text)};
   RichContentParts parts;
-  if (fx::Status s = fx::compile_elements(std::move(std::get<RichContentPartExpressions>(value)), params, parts))
+  if (fx::Status s = fx::compile_elements(std::move(std::get<RichContentPartExpressions>(value)),
+                                          params, parts))
     return std::move(*s);
   return RichContent{std::move(parts)};
 }

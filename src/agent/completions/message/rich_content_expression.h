@@ -42,29 +42,33 @@ struct PartExpression {
 };
 
 // Keep in the order of `RichContentPart`'s variants.
-using TextPartExpression = PartExpression<"RichContentPartExpression::Text", TextPart, std::string, "text">;
+using TextPartExpression =
+    PartExpression<"RichContentPartExpression::Text", TextPart, std::string, "text">;
 using ImageUrlPartExpression =
     PartExpression<"RichContentPartExpression::ImageUrl", ImageUrlPart, ImageUrl, "image_url">;
-using InputAudioPartExpression =
-    PartExpression<"RichContentPartExpression::InputAudio", InputAudioPart, InputAudio, "input_audio">;
+using InputAudioPartExpression = PartExpression<"RichContentPartExpression::InputAudio",
+                                                InputAudioPart, InputAudio, "input_audio">;
 using InputVideoPartExpression =
     PartExpression<"RichContentPartExpression::InputVideo", InputVideoPart, VideoUrl, "video_url">;
 using VideoUrlPartExpression =
     PartExpression<"RichContentPartExpression::VideoUrl", VideoUrlPart, VideoUrl, "video_url">;
-using FilePartExpression = PartExpression<"RichContentPartExpression::File", FilePart, File, "file">;
+using FilePartExpression =
+    PartExpression<"RichContentPartExpression::File", FilePart, File, "file">;
 
 struct RichContentPartExpression {
-  std::variant<TextPartExpression, ImageUrlPartExpression, InputAudioPartExpression, InputVideoPartExpression,
-               VideoUrlPartExpression, FilePartExpression>
+  std::variant<TextPartExpression, ImageUrlPartExpression, InputAudioPartExpression,
+               InputVideoPartExpression, VideoUrlPartExpression, FilePartExpression>
       value;
   static constexpr auto union_info() {
-    return serde::tagged<6>("RichContentPartExpression", "type",
-                            {"text", "image_url", "input_audio", "input_video", "video_url", "file"});
+    return serde::tagged<6>(
+        "RichContentPartExpression", "type",
+        {"text", "image_url", "input_audio", "input_video", "video_url", "file"});
   }
   bool operator==(const RichContentPartExpression&) const = default;
 
   // The part of the same kind with its payload evaluated; consumes the template.
-  functions::expression::Result<RichContentPart> compile(const functions::expression::Params& params) &&;
+  functions::expression::Result<RichContentPart> compile(
+      const functions::expression::Params& params) &&;
   // The part as a template whose payload is a literal.
   static RichContentPartExpression from(RichContentPart part);
 };
@@ -73,12 +77,15 @@ using RichContentPartExpressions = std::vector<WithExpression<RichContentPartExp
 
 struct RichContentExpression {
   std::variant<std::string, RichContentPartExpressions> value;
-  static constexpr auto union_info() { return serde::untagged<2>("RichContentExpression", {"Text", "Parts"}); }
+  static constexpr auto union_info() {
+    return serde::untagged<2>("RichContentExpression", {"Text", "Parts"});
+  }
   bool operator==(const RichContentExpression&) const = default;
 
   // Text as it stands; each part element evaluated to zero, one or several
   // parts, spliced in place; consumes the template.
-  functions::expression::Result<RichContent> compile(const functions::expression::Params& params) &&;
+  functions::expression::Result<RichContent> compile(
+      const functions::expression::Params& params) &&;
   // The content as a template whose every element and payload is a literal.
   static RichContentExpression from(RichContent content);
 };

@@ -331,7 +331,8 @@ Status read_record(sl::Value v, T& out, ReadContext& cx) {
   }
   serde::for_each_field<T>([&](const auto& f, auto i) {
     using Type = typename std::decay_t<decltype(f)>::Type;
-    if (status || seen[i.value] || serde::IsOptional<Type>::value || (f.flags & serde::kDefault)) return;
+    if (status || seen[i.value] || serde::IsOptional<Type>::value || (f.flags & serde::kDefault))
+      return;
     for (std::string_view empty : Rules::kEmptyWhenMissing) {
       if (empty == f.name) return;  // the member keeps its empty text
     }

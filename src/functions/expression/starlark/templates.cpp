@@ -4,7 +4,8 @@
 
 namespace kestrune::functions::expression::starlark {
 
-Status FromStarlark<msg::MessageExpression>::read(sl::Value v, msg::MessageExpression& out, ReadContext& cx) {
+Status FromStarlark<msg::MessageExpression>::read(sl::Value v, msg::MessageExpression& out,
+                                                  ReadContext& cx) {
   return detail::read_internal(v, out, cx);
 }
 
@@ -17,29 +18,34 @@ Status FromStarlark<msg::RichContentExpression>::read(sl::Value v, msg::RichCont
   return from_starlark(v, out.value.emplace<msg::RichContentPartExpressions>(), cx);
 }
 
-Status FromStarlark<msg::RichContentPartExpression>::read(sl::Value v, msg::RichContentPartExpression& out,
-                                                          ReadContext& cx) {
-  msg::RichContentPart part;
-  if (Status s = from_starlark(v, part, cx)) return s;
-  out = msg::RichContentPartExpression::from(std::move(part));
+namespace {
+
+// The plain record's reader, its result wrapped as an all-literal template.
+template <class Plain, class Template>
+Status read_literal(sl::Value v, Template& out, ReadContext& cx) {
+  Plain plain;
+  if (Status s = from_starlark(v, plain, cx)) return s;
+  out = Template::from(std::move(plain));
   return std::nullopt;
 }
 
-Status FromStarlark<msg::AssistantToolCallExpression>::read(sl::Value v, msg::AssistantToolCallExpression& out,
+}  // namespace
+
+Status FromStarlark<msg::RichContentPartExpression>::read(sl::Value v,
+                                                          msg::RichContentPartExpression& out,
+                                                          ReadContext& cx) {
+  return read_literal<msg::RichContentPart>(v, out, cx);
+}
+
+Status FromStarlark<msg::AssistantToolCallExpression>::read(sl::Value v,
+                                                            msg::AssistantToolCallExpression& out,
                                                             ReadContext& cx) {
-  msg::AssistantToolCall call;
-  if (Status s = from_starlark(v, call, cx)) return s;
-  out = msg::AssistantToolCallExpression::from(std::move(call));
-  return std::nullopt;
+  return read_literal<msg::AssistantToolCall>(v, out, cx);
 }
 
 Status FromStarlark<msg::AssistantToolCallFunctionExpression>::read(
     sl::Value v, msg::AssistantToolCallFunctionExpression& out, ReadContext& cx) {
-  msg::AssistantToolCallFunction function;
-  if (Status s = from_starlark(v, function, cx)) return s;
-  out.name = WithExpression<std::string>::literal(std::move(function.name));
-  out.arguments = WithExpression<std::string>::literal(std::move(function.arguments));
-  return std::nullopt;
+  return read_literal<msg::AssistantToolCallFunction>(v, out, cx);
 }
 
 }  // namespace kestrune::functions::expression::starlark
