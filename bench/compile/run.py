@@ -254,7 +254,8 @@ def engine_share(builder):
                               check=True, capture_output=True, text=True).stdout
     total = engines = 0
     for line in text.splitlines():
-        m = re.match(r"\s*([\d,]+)\s+\(.*?\)\s+\S*:?(.*)", line)
+        # The name holds spaces (parameter lists), so everything after the percentage is matched.
+        m = re.match(r"\s*([\d,]+)\s+\(.*?\)\s+(.*)", line)
         if not m:
             continue
         count = int(m.group(1).replace(",", ""))
