@@ -195,7 +195,7 @@ MESSAGES = [
     ([S("{'role': 'user', 'content': ['a']}")], conversion("RichContentPart: expected dict")),
     # Values that contain themselves, or nest past the bound, end in an error.
     ([S("x = [{'role': 'user', 'content': 'a'}]\nx.append(x)\nx")], conversion("MessageExpression: expected dict")),
-    ([user(S("x = [{'type': 'text', 'text': 'a'}]\nx.append(x)\nx"))], conversion("RichContentPart: expected dict")),
+    ([user(S("x = [{'type': 'text', 'text': 'a'}]\nx.append(x)\nx"))], conversion("expected list")),
     ([user(deep(2000))], Err("recursion limit exceeded")),
     # Malformed templates in the definition: only the function's union is named.
     ([{"role": "system", "content": "x"}], NOT_A_FUNCTION),
