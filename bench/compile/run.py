@@ -245,8 +245,8 @@ def engine_share(builder):
         return None
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "callgrind.out")
-        script = ("import sys; sys.path[:0] = %r\nimport run\nf, v = run.realistic()\n"
-                  "for _ in range(20): run._native.compile_function_tasks(f, v)\n" % [HERE])
+        script = ("import sys; sys.path[:0] = %r\nimport run\nf, v = run.%s()\n"
+                  "for _ in range(20): run._native.compile_function_tasks(f, v)\n" % ([HERE], builder))
         subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
                         "--toggle-collect=*compile_function_tasks*", sys.executable, "-c", script],
                        check=True, capture_output=True)
