@@ -1,6 +1,15 @@
 #include "serde/codec.h"
 
+#include <xxhash.h>
+
+#include "random/entropy.h"
+
 namespace kestrune::serde {
+
+size_t key_hash(std::string_view key) {
+  thread_local const uint64_t seed = krandom::thread_rng().next_u64();
+  return XXH3_64bits_withSeed(key.data(), key.size(), seed);
+}
 
 bool is_valid_utf8(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());

@@ -23,6 +23,7 @@
 // record member from the entries the outer record does not name.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -180,28 +181,89 @@ constexpr bool visit_alternative(size_t index, Fn&& fn) {
   }(std::make_index_sequence<std::variant_size_v<V>>{});
 }
 
-// An insertion-ordered map with text keys (maps of remote agents, children, ...).
+// The hash of a map key, keyed per thread from operating-system entropy so that
+// no caller can choose keys that collide.
+size_t key_hash(std::string_view key);
+
+// An insertion-ordered map with text keys (maps of remote agents, children,
+// input objects, ...). Past a few entries, lookups go through a hash index of
+// positions, built lazily, so reading or searching a large map stays linear.
+// `entries` may be read freely; edit it only through the members below, which
+// keep the index right.
 template <class T>
 struct IndexMap {
   std::vector<std::pair<std::string, T>> entries;
 
   // A key already present keeps its place and takes the new value.
   void insert(std::string key, T value) {
-    for (auto& [k, v] : entries) {
-      if (k == key) {
-        v = std::move(value);
-        return;
-      }
+    if (T* found = find(key)) {
+      *found = std::move(value);
+      return;
     }
     entries.emplace_back(std::move(key), std::move(value));
+    if (!slots_.empty()) add_slot(entries.size() - 1);
   }
   const T* find(std::string_view key) const {
-    for (const auto& [k, v] : entries) {
-      if (k == key) return &v;
+    if (entries.size() <= kLinear) {
+      for (const auto& [k, v] : entries) {
+        if (k == key) return &v;
+      }
+      return nullptr;
     }
-    return nullptr;
+    if (indexed_ != entries.size()) rebuild();
+    for (size_t i = hash(key) & mask();; i = (i + 1) & mask()) {
+      uint32_t slot = slots_[i];
+      if (slot == 0) return nullptr;
+      if (entries[slot - 1].first == key) return &entries[slot - 1].second;
+    }
   }
-  bool operator==(const IndexMap&) const = default;
+  T* find(std::string_view key) { return const_cast<T*>(std::as_const(*this).find(key)); }
+
+  // Removes the entries for which pred(key, value) holds, keeping the order of the rest.
+  template <class Pred>
+  void erase_if(Pred pred) {
+    std::erase_if(entries, [&](const auto& e) { return pred(e.first, e.second); });
+    invalidate();
+  }
+  // Reorders the entries by key, equal keys keeping their order.
+  void sort_by_key() {
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    invalidate();
+  }
+
+  bool operator==(const IndexMap& o) const { return entries == o.entries; }
+
+ private:
+  static constexpr size_t kLinear = 8;
+
+  static size_t hash(std::string_view key) { return key_hash(key); }
+  size_t mask() const { return slots_.size() - 1; }
+  void invalidate() {
+    slots_.clear();
+    indexed_ = 0;
+  }
+  // Slots hold a position plus one (0 is empty); the table stays at most half full.
+  void rebuild() const {
+    size_t size = 16;
+    while (size < 2 * entries.size() + 2) size *= 2;
+    slots_.assign(size, 0);
+    indexed_ = 0;
+    for (size_t i = 0; i < entries.size(); ++i) add_slot(i);
+  }
+  void add_slot(size_t position) const {
+    if (2 * (position + 1) + 2 > slots_.size()) {
+      rebuild();
+      return;
+    }
+    size_t i = hash(entries[position].first) & mask();
+    while (slots_[i] != 0) i = (i + 1) & mask();
+    slots_[i] = static_cast<uint32_t>(position + 1);
+    indexed_ = position + 1;
+  }
+
+  mutable std::vector<uint32_t> slots_;
+  mutable size_t indexed_ = 0;  // entries covered by `slots_`
 };
 
 // One owned value of a type that may contain itself (a schema's `items`), with

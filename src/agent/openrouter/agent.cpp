@@ -27,14 +27,12 @@ void prepare_messages(std::optional<std::vector<Message>>& messages) {
 // stays present, only one given empty disappears.
 void prepare_logit_bias(std::optional<serde::IndexMap<int64_t>>& bias) {
   if (!bias) return;
-  auto& entries = bias->entries;
-  if (entries.empty()) {
+  if (bias->entries.empty()) {
     bias.reset();
     return;
   }
-  std::erase_if(entries, [](const auto& e) { return e.second == 0; });
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  bias->erase_if([](const std::string&, int64_t weight) { return weight == 0; });
+  bias->sort_by_key();
 }
 
 std::optional<std::string> validate_f64(std::string_view key, const std::optional<double>& x,

@@ -1,0 +1,53 @@
+// The insertion-ordered map: order, replacement in place and lookups on both
+// sides of the size where the hash index takes over.
+#include "serde/record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kestrune::serde {
+namespace {
+
+std::string keys_of(const IndexMap<int>& m) {
+  std::string out;
+  for (const auto& [k, v] : m.entries) out += k + "=" + std::to_string(v) + ",";
+  return out;
+}
+
+TEST(IndexMap, KeepsOrderAndReplacesInPlaceAtAnySize) {
+  for (int n : {3, 8, 9, 40, 5000}) {
+    IndexMap<int> m;
+    for (int i = n - 1; i >= 0; --i) m.insert("k" + std::to_string(i), i);
+    m.insert("k0", -1);  // already there: keeps its place
+    ASSERT_EQ(m.entries.size(), static_cast<size_t>(n));
+    EXPECT_EQ(m.entries.back().first, "k0");
+    EXPECT_EQ(m.entries.back().second, -1);
+    for (int i = 1; i < n; ++i) ASSERT_EQ(*m.find("k" + std::to_string(i)), i);
+    EXPECT_EQ(m.find("k" + std::to_string(n)), nullptr);
+    EXPECT_EQ(m.find(""), nullptr);
+  }
+}
+
+TEST(IndexMap, EditsKeepLookupsRight) {
+  IndexMap<int> m;
+  for (int i = 0; i < 20; ++i) m.insert(std::to_string(i), i % 3);
+  ASSERT_EQ(*m.find("19"), 1);
+  m.erase_if([](const std::string&, int v) { return v == 0; });
+  EXPECT_EQ(m.find("3"), nullptr);
+  EXPECT_EQ(*m.find("4"), 1);
+  m.sort_by_key();
+  EXPECT_EQ(keys_of(m), "1=1,10=1,11=2,13=1,14=2,16=1,17=2,19=1,2=2,4=1,5=2,7=1,8=2,");
+  EXPECT_EQ(*m.find("8"), 2);
+  m.insert("0", 9);
+  EXPECT_EQ(m.entries.back().first, "0");
+
+  IndexMap<int> copy = m;
+  copy.insert("8", 7);
+  EXPECT_EQ(*copy.find("8"), 7);
+  EXPECT_EQ(*m.find("8"), 2);
+  EXPECT_FALSE(copy == m);
+}
+
+}  // namespace
+}  // namespace kestrune::serde
