@@ -36,4 +36,7 @@ PyObject* vector_completion_chunk_to_unary(PyObject* const* slots);
 PyObject* normalize_vector_completion_for_tests(PyObject* const* slots);
 PyObject* generate_vector_completion_chunk(PyObject* const* slots);
 
+// Quality checks.
+PyObject* check_scalar_fields(PyObject* const* slots);
+
 }  // namespace kestrune::py

@@ -91,7 +91,7 @@ const std::array<Function, 35> kFunctions = {{
      sig("check_vector_fields", kFields, 1), pending<9>},
     {"check_scalar_fields",
      KESTRUNE_DOC("check_scalar_fields(fields)", "Validates scalar function fields (input_schema only)."),
-     sig("check_scalar_fields", kFields, 1), pending<10>},
+     sig("check_scalar_fields", kFields, 1), check_scalar_fields},
     {"alpha_check_leaf_scalar_function",
      KESTRUNE_DOC("alpha_check_leaf_scalar_function(function)",
                   "Alpha check for a leaf scalar function (depth 0, scalar output)."),

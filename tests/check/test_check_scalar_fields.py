@@ -1,0 +1,37 @@
+"""check_scalar_fields: verdicts that do not depend on the draws, each run
+several times since every call draws from fresh entropy."""
+import dataclasses
+
+import pytest
+
+from kestrune_sdk._native import check_scalar_fields
+from conftest import Err, check
+
+QI01 = "QI01: input_schema must produce at least 2 distinct example inputs, got {}"
+SF01 = Err("SF01: Failed to generate any example inputs from input_schema")
+
+
+@dataclasses.dataclass
+class Fields:
+    input_schema: dict
+
+
+CASES = [
+    ({"input_schema": {"type": "boolean"}}, None),
+    ({"input_schema": {"type": "object", "properties": {"a": {"type": "image"}}, "required": ["a"]}}, None),
+    (Fields({"type": "integer", "minimum": 5, "maximum": 5}), None),
+    ({"input_schema": {"type": "string", "enum": ["x"]}, "extra": 1}, Err(QI01.format(1))),
+    ({"input_schema": {"anyOf": []}}, Err(QI01.format(0))),
+    ({"input_schema": {"type": "object", "properties": {"s": {"type": "string", "enum": []}, "b": {"type": "boolean"}},
+                       "required": ["s", "b"]}}, SF01),
+    ({"input_schema": {"type": "array", "items": {"type": "boolean"}, "minItems": 10**12}}, SF01),
+    ({}, Err("missing field `input_schema`")),
+    ({"input_schema": {"type": "object"}}, Err("data did not match any variant of untagged enum InputSchema")),
+    ([{"type": "boolean"}], Err("unexpected type: 'list' object is not an instance of 'Mapping'")),
+]
+
+
+@pytest.mark.parametrize("run", range(3))
+@pytest.mark.parametrize("fields, expected", CASES)
+def test_verdicts(fields, expected, run):
+    check(check_scalar_fields, fields, expected)
