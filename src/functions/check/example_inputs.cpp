@@ -138,9 +138,7 @@ std::unique_ptr<Generator> string_generator(const StringInputSchema& s, Rng rng)
 std::unique_ptr<Generator> image_generator(Rng rng) {
   return cycle(4, std::move(rng), [](uint64_t i, Rng& r) {
     message::ImageUrl image{random_string(r), std::nullopt};
-    if (i == 1) image.detail.emplace().value.emplace<0>();
-    if (i == 2) image.detail.emplace().value.emplace<1>();
-    if (i == 3) image.detail.emplace().value.emplace<2>();
+    if (i > 0) image.detail = message::ImageUrlDetail::at(i - 1);  // auto, low, high
     return part({message::ImageUrlPart{std::move(image)}});
   });
 }
