@@ -1,6 +1,5 @@
-// The seven built-in evaluations a "$special" expression names. Which target
-// type answers which name is told where each target evaluates them; every
-// other pairing is "unsupported special expression".
+// The seven built-in evaluations an expression may name instead of code. Each
+// target type accepts only some of them and rejects the others.
 #pragma once
 
 #include "serde/record.h"
