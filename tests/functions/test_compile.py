@@ -226,6 +226,9 @@ STARLARK = [
     ("round(1e300 * 1e300 - 1e300 * 1e300)", 0),
     ("{'b': 1, 'a': 2}", {"b": 1, "a": 2}),
     ("input", {"k": 1}),
+    ("input['k'] = 2\ninput", {"k": 2}),
+    ("input['k'] = 2\nfail('after')", Prefix("starlark evaluation error: error: fail: after\n")),
+    ("x = {}\nx['a'] = input\nx['a']['k'] += 1\n[x, input]", [{"a": {"k": 2}}, {"k": 2}]),
     ("f'x'", Prefix("starlark parse error: ")),
     ("def f(a, /):\n    return a\nf(1)", Prefix("starlark parse error: ")),
     ("load('lib', 'x')", Prefix("starlark evaluation error: error: cannot load lib")),
@@ -247,11 +250,14 @@ def test_starlark_expressions(source, expected):
 
 def test_starlark_variables_and_changes_do_not_survive_an_evaluation():
     f = inline(call(S("input = 5\ninput")), call(S("input['k'].append(9)\ninput['d']['x'] = 1\ninput")),
+               call(S("a = input['k']\na += [map]\n[len(input['k']), input['k'], sorted(input)]"), map=J("`2`")),
+               call(S("input['d'].update(a=map)\ninput['d']"), map=J("`2`")),
                call(S("input"), map=J("`2`")))
     value = {"k": [1], "d": {}}
     assert [t["input"] if isinstance(t, dict) else [c["input"] for c in t]
             for t in n.compile_function_tasks(f, value)] == [
-        5, {"k": [1, 9], "d": {"x": 1}}, [value, value]]
+        5, {"k": [1, 9], "d": {"x": 1}}, [[2, [1, 0], ["d", "k"]], [2, [1, 1], ["d", "k"]]],
+        [{"a": 0}, {"a": 1}], [value, value]]
 
 
 # ---- Function definitions ----

@@ -353,22 +353,47 @@ sl::Value copy_containers(sl::Heap& heap, sl::Value v, uint64_t& nodes) {
   }
   if (v.tag == sl::Tag::Dict) {
     auto* copy = heap.make<sl::DictObj>(*sl::as_dict(v));
+    copy->frozen = false;
+    copy->iterating = 0;
     for (sl::DictObj::Entry& e : copy->entries) e.value = copy_containers(heap, e.value, nodes);
     return sl::Value::object(sl::Tag::Dict, copy);
   }
   return v;
 }
 
+// Frozen, and foreign to the evaluations' collectors: the prototype's own heap
+// owns it for the whole operation.
+void freeze(sl::Value v) {
+  if (v.tag >= sl::Tag::BigInt && v.tag != sl::Tag::Builtin && v.tag != sl::Tag::Unbound)
+    v.o->gc_ |= sl::Object::kForeign;
+  if (v.tag == sl::Tag::List) {
+    sl::as_list(v)->frozen = true;
+    for (sl::Value item : sl::as_list(v)->items) freeze(item);
+  } else if (v.tag == sl::Tag::Dict) {
+    sl::as_dict(v)->frozen = true;
+    for (const sl::DictObj::Entry& e : sl::as_dict(v)->entries) {
+      freeze(e.key);
+      freeze(e.value);
+    }
+  }
+}
+
 }  // namespace
 
-sl::Value InputPrototype::for_evaluation(const InputValue& input, sl::Heap& heap, uint64_t& nodes) {
+sl::Value InputPrototype::shared(const InputValue& input, uint64_t& nodes) {
   if (of_ != &input) {
     StarlarkWriter writer(heap_);
     prototype_ = writer(input);
+    freeze(prototype_);
     of_ = &input;
-    nodes += writer.nodes();
+    size_ = writer.nodes();
+    nodes += size_;
   }
-  return copy_containers(heap, prototype_, nodes);
+  return prototype_;
+}
+
+sl::Value InputPrototype::copy(const InputValue& input, sl::Heap& heap, uint64_t& nodes) {
+  return copy_containers(heap, shared(input, nodes), nodes);
 }
 
 sl::Value StarlarkWriter::key(std::string_view name) {

@@ -194,18 +194,24 @@ sl::Value StarlarkWriter::operator()(const T& x) {
   }
 }
 
-// The root's input for the Starlark evaluations of one operation: written
-// once, then for each evaluation its containers are copied (dicts with their
-// hashes, lists), sharing the strings, so that every evaluation gets a value it
-// may change without touching the next one's.
+// The root's input for the Starlark evaluations of one operation, written once.
+// Evaluations share it frozen; one that tries to change it runs again on a copy
+// of its own (dicts with their hashes, lists; the strings shared), so that no
+// evaluation sees another's changes.
 class InputPrototype {
  public:
-  sl::Value for_evaluation(const InputValue& input, sl::Heap& heap, uint64_t& nodes);
+  // The shared form; `nodes` grows by the values written the first time.
+  sl::Value shared(const InputValue& input, uint64_t& nodes);
+  // A copy in `heap` that the evaluation may change; `nodes` grows by its size.
+  sl::Value copy(const InputValue& input, sl::Heap& heap, uint64_t& nodes);
+  // The values the input's form holds.
+  uint64_t size() const { return size_; }
 
  private:
   sl::Heap heap_;
   sl::Value prototype_;
   const InputValue* of_ = nullptr;
+  uint64_t size_ = 0;
 };
 
 // ---- Back from Starlark ----
