@@ -26,9 +26,12 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from timing import per_call, geomean  # noqa: E402
+# Off the path again: bench/starlark and bench/jmespath would pass for the packages of those names.
+sys.path.pop(0)
 REPO = os.path.dirname(os.path.dirname(HERE))
 SUITE = os.path.join(REPO, "lib", "jmespath", "testdata", "compliance", "benchmarks.json")
 
@@ -43,18 +46,6 @@ def one_task(template):
                        "output": OUTPUT}]}
 
 
-def per_call(fn, budget):
-    runs, batch, start = 0, 1, time.perf_counter()
-    while True:
-        for _ in range(batch):
-            fn()
-        runs += batch
-        batch *= 2
-        elapsed = time.perf_counter() - start
-        if elapsed >= budget:
-            return elapsed / runs * 1e6
-
-
 def fastest(rounds, budget, *fns):
     """The fastest round of each function, measured in alternation."""
     best = [math.inf] * len(fns)
@@ -63,10 +54,6 @@ def fastest(rounds, budget, *fns):
             if fn is not None:
                 best[i] = min(best[i], per_call(fn, budget))
     return [b if fns[i] is not None else None for i, b in enumerate(best)]
-
-
-def geomean(values):
-    return math.exp(sum(math.log(v) for v in values) / len(values))
 
 
 def bench_jmespath(budget, rounds):

@@ -15,28 +15,18 @@ Times are microseconds per call:
 """
 import argparse
 import json
-import math
 import os
 import subprocess
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from timing import per_call, geomean  # noqa: E402
+# Off the path again: bench/starlark and bench/jmespath would pass for the packages of those names.
+sys.path.pop(0)
 REPO = os.path.dirname(os.path.dirname(HERE))
 SUITE = os.path.join(REPO, "lib", "jmespath", "testdata", "compliance", "benchmarks.json")
 BUILD = os.environ.get("JMESPATH_BENCH_BUILD", "/tmp/jmespath-bench-build")
-
-
-def per_call(fn, budget):
-    runs, batch, start = 0, 1, time.perf_counter()
-    while True:
-        for _ in range(batch):
-            fn()
-        runs += batch
-        batch *= 2
-        elapsed = time.perf_counter() - start
-        if elapsed >= budget:
-            return elapsed / runs * 1e6
 
 
 def run_engine(budget_ms):
@@ -82,10 +72,6 @@ def run_rjmespath(cases, budget):
             "text": per_call(lambda: rjmespath.compile(expr).search(text), budget),
         }
     return out
-
-
-def geomean(values):
-    return math.exp(sum(math.log(v) for v in values) / len(values))
 
 
 def main():

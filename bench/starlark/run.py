@@ -13,10 +13,14 @@ machine does not decide the ratio.
 import argparse
 import os
 import subprocess
+import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from timing import per_call  # noqa: E402
+# Off the path again: bench/starlark and bench/jmespath would pass for the packages of those names.
+sys.path.pop(0)
 BUILD = os.environ.get("STARLARK_BENCH_BUILD", "/tmp/starlark-bench-build")
 
 FIELD_INPUT = {"order": {"qty": 3, "price": 2.5}, "user": {"id": 7}}
@@ -37,18 +41,6 @@ CASES = {
         "run()\n"
     ),
 }
-
-
-def per_call(fn, budget):
-    runs, batch, start = 0, 1, time.perf_counter()
-    while True:
-        for _ in range(batch):
-            fn()
-        runs += batch
-        batch *= 2
-        elapsed = time.perf_counter() - start
-        if elapsed >= budget:
-            return elapsed / runs * 1e6
 
 
 def ours(name, source, budget_ms):
