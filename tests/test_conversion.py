@@ -7,19 +7,7 @@ import types
 import pytest
 
 import _conversion_testing as t
-
-
-class Err(str):
-    """An expected error text."""
-
-
-def check(fn, value, expected):
-    if isinstance(expected, Err):
-        with pytest.raises(ValueError) as info:
-            fn(value)
-        assert info.value.args == (str(expected),)
-    else:
-        assert fn(value) == expected
+from helpers import Err, check
 
 
 class Raising(collections.abc.Mapping):

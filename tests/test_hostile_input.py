@@ -8,7 +8,7 @@ import time
 
 import pytest
 
-from conftest import Err, in_capped_process
+from helpers import Err, in_capped_process
 from kestrune_sdk import _native
 
 MESSAGE = {"role": "user", "content": "hi"}

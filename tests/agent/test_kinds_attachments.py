@@ -3,7 +3,7 @@ reads them from buffered Python data and writes them back."""
 import pytest
 
 import _conversion_testing as t
-from kinds_helpers import Err, check
+from helpers import Err, check_exact
 
 IMAGE = {"containerfile": "FROM x"}
 
@@ -24,7 +24,7 @@ IMAGE = {"containerfile": "FROM x"}
     ("u", Err('invalid type: string "u", expected struct McpServer')),
 ])
 def test_mcp_server(value, expected):
-    check(t.mcp_server, value, expected)
+    check_exact(t.mcp_server, value, expected)
 
 
 @pytest.mark.parametrize("value, expected", [
@@ -42,7 +42,7 @@ def test_mcp_server(value, expected):
     ({"image": {"name": "n"}}, Err("data did not match any variant of untagged enum LaboratoryImage")),
 ])
 def test_laboratory(value, expected):
-    check(t.laboratory, value, expected)
+    check_exact(t.laboratory, value, expected)
 
 
 PLUGIN = {"owner": "o", "name": "n", "version": "1", "executable": True}
@@ -73,4 +73,4 @@ PLUGIN = {"owner": "o", "name": "n", "version": "1", "executable": True}
     ("x", Err('invalid type: string "x", expected struct ClientKestruneMcp')),
 ])
 def test_client_kestrune_mcp(value, expected):
-    check(t.client_kestrune_mcp, value, expected)
+    check_exact(t.client_kestrune_mcp, value, expected)

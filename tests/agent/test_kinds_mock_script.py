@@ -3,7 +3,7 @@ and resolution."""
 import pytest
 
 import _conversion_testing as t
-from kinds_helpers import Err, check
+from helpers import Err, check_exact
 
 MOCK = {"upstream": "mock", "output_mode": "instruction"}
 SCRIPT = {"upstream": "script", "output_mode": "instruction", "type": "python", "python": "p"}
@@ -36,7 +36,7 @@ SCRIPT = {"upstream": "script", "output_mode": "instruction", "type": "python", 
     ({"upstream": "mock"}, Err("missing field `output_mode`")),
 ])
 def test_mock_read(value, expected):
-    check(t.mock_agent_base, value, expected)
+    check_exact(t.mock_agent_base, value, expected)
 
 
 @pytest.mark.parametrize("rest, expected", [
@@ -59,10 +59,10 @@ def test_mock_read(value, expected):
 ])
 def test_mock_resolve(rest, expected):
     if isinstance(expected, Err) or "id" in expected:
-        check(t.resolve_mock, {**MOCK, **rest}, expected)
+        check_exact(t.resolve_mock, {**MOCK, **rest}, expected)
     else:
         agent = t.resolve_mock({**MOCK, **rest})
-        check(lambda a: {k: v for k, v in a.items() if k != "id"}, agent, {**MOCK, **expected})
+        check_exact(lambda a: {k: v for k, v in a.items() if k != "id"}, agent, {**MOCK, **expected})
 
 
 @pytest.mark.parametrize("value, expected", [
@@ -82,7 +82,7 @@ def test_mock_resolve(rest, expected):
     (["script", "instruction", "python", "p"], Err("invalid type: sequence, expected struct AgentBase")),
 ])
 def test_script_read(value, expected):
-    check(t.script_agent_base, value, expected)
+    check_exact(t.script_agent_base, value, expected)
 
 
 @pytest.mark.parametrize("value, expected", [
@@ -99,12 +99,12 @@ def test_script_resolve(value, expected):
         agent = t.resolve_script(value)
         expected = {**expected, "id": agent["id"]}
         assert len(agent["id"]) == 22
-    check(t.resolve_script, value, expected)
+    check_exact(t.resolve_script, value, expected)
 
 
 def test_resolved_script_agent_reads_back():
     agent = t.resolve_script(SCRIPT)
     assert list(agent) == ["id", "upstream", "output_mode", "type", "python"]
-    check(t.script_agent, {**agent, "description": "d"}, agent)
-    check(t.script_agent, SCRIPT, Err("missing field `id`"))
-    check(t.mock_agent, {"id": "i", **MOCK, "description": "d"}, {"id": "i", **MOCK})
+    check_exact(t.script_agent, {**agent, "description": "d"}, agent)
+    check_exact(t.script_agent, SCRIPT, Err("missing field `id`"))
+    check_exact(t.mock_agent, {"id": "i", **MOCK, "description": "d"}, {"id": "i", **MOCK})

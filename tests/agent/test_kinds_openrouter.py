@@ -5,7 +5,7 @@ import math
 import pytest
 
 import _conversion_testing as t
-from kinds_helpers import Err, check
+from helpers import Err, check_exact
 
 HEAD = {"upstream": "openrouter", "model": "m", "output_mode": "instruction"}
 
@@ -61,7 +61,7 @@ def h(**rest):
     (["openrouter", "m"], Err("invalid length 3, expected struct AgentBase with 27 elements")),
 ])
 def test_read_and_write_back(value, expected):
-    check(t.openrouter_agent_base, value, expected)
+    check_exact(t.openrouter_agent_base, value, expected)
 
 
 @pytest.mark.parametrize("value, expected", [
@@ -72,7 +72,7 @@ def test_read_and_write_back(value, expected):
     (["x", "openrouter", "m"], Err("invalid type: sequence, expected struct Agent")),
 ])
 def test_resolved_agent(value, expected):
-    check(t.openrouter_agent, value, expected)
+    check_exact(t.openrouter_agent, value, expected)
 
 
 MINIMAL_ID = "0wuBwne9ombCa00puaQsF3"
@@ -101,7 +101,7 @@ MINIMAL_ID = "0wuBwne9ombCa00puaQsF3"
     (d(mcp_servers=[{"url": "u"}, ["u"]]), Err('`mcp_servers` contains duplicate entry: "u"')),
 ])
 def test_resolve(value, expected):
-    check(t.resolve_openrouter, value, expected)
+    check_exact(t.resolve_openrouter, value, expected)
 
 
 def test_resolved_keys_follow_declaration_order():

@@ -3,7 +3,7 @@ readers, the dict writers and resolution."""
 import pytest
 
 import _conversion_testing as t
-from kinds_helpers import Err, check
+from helpers import Err, check_exact
 
 CLAUDE = {"upstream": "claude_agent_sdk", "model": "m", "output_mode": "instruction"}
 CODEX = {"upstream": "codex_sdk", "model": "m", "output_mode": "instruction"}
@@ -31,7 +31,7 @@ AUDIO = {"type": "input_audio", "input_audio": {"data": "d", "format": "wav"}}
     ({**CLAUDE, "output_mode": None}, Err("invalid type: unit value, expected string or map")),
 ])
 def test_claude_agent_sdk_read(value, expected):
-    check(t.claude_agent_sdk_agent_base, value, expected)
+    check_exact(t.claude_agent_sdk_agent_base, value, expected)
 
 
 @pytest.mark.parametrize("value, expected", [
@@ -44,7 +44,7 @@ def test_claude_agent_sdk_read(value, expected):
     ({**CODEX, "upstream": "claude_agent_sdk"}, Err("unknown variant `claude_agent_sdk`, expected `codex_sdk`")),
 ])
 def test_codex_sdk_read(value, expected):
-    check(t.codex_sdk_agent_base, value, expected)
+    check_exact(t.codex_sdk_agent_base, value, expected)
 
 
 @pytest.mark.parametrize("resolve, head, value, expected", [
@@ -58,7 +58,7 @@ def test_codex_sdk_read(value, expected):
      {"id": "4brmp7w6jwWX5t0w3ev0NL", **CODEX, "web_search_enabled": True, "prefix_content": "p"}),
 ])
 def test_resolve_ids(resolve, head, value, expected):
-    check(resolve, {**value, **head}, expected)
+    check_exact(resolve, {**value, **head}, expected)
 
 
 @pytest.mark.parametrize("resolve, head", [(t.resolve_claude_agent_sdk, CLAUDE), (t.resolve_codex_sdk, CODEX)])
@@ -85,11 +85,11 @@ def test_resolve_ids(resolve, head, value, expected):
 def test_resolve_rules_shared_by_both_kinds(resolve, head, rest, expected):
     result = expected if isinstance(expected, Err) else {**head, **expected}
     if isinstance(expected, Err):
-        check(resolve, {**head, **rest}, expected)
+        check_exact(resolve, {**head, **rest}, expected)
     else:
         agent = resolve({**head, **rest})
         assert list(agent)[0] == "id" and len(agent["id"]) == 22
-        check(lambda v: {k: x for k, x in v.items() if k != "id"}, agent, result)
+        check_exact(lambda v: {k: x for k, x in v.items() if k != "id"}, agent, result)
 
 
 @pytest.mark.parametrize("fn, value, expected", [
@@ -99,4 +99,4 @@ def test_resolve_rules_shared_by_both_kinds(resolve, head, rest, expected):
     (t.codex_sdk_agent, ["x"], Err("invalid type: sequence, expected struct Agent")),
 ])
 def test_resolved_agent(fn, value, expected):
-    check(fn, value, expected)
+    check_exact(fn, value, expected)

@@ -7,25 +7,10 @@ import dataclasses
 import orjson
 import pytest
 
+from helpers import Err, id_of
 from kestrune_sdk import _native
 
 UNION = "data did not match any variant of untagged enum AgentBase"
-_DIGITS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-
-
-class Err(str):
-    """An expected ValueError text."""
-
-
-def id_of(data):
-    """An independent content ID: XXH3-128 of the bytes, base 62, 22 digits."""
-    xxhash = pytest.importorskip("xxhash")
-    n = xxhash.xxh3_128_intdigest(data)
-    digits = ""
-    while n:
-        n, d = divmod(n, 62)
-        digits = _DIGITS[d] + digits
-    return digits.rjust(22, "0")
 
 
 def kind_keys(resolved):

@@ -3,26 +3,12 @@ fallback rules, merging by full ID, ordering, the swarm ID checked against an
 independent hash of its input, and the exact texts of swarms that fail."""
 import pytest
 
+from helpers import Err, id_of
 from kestrune_sdk import _native
 
-_DIGITS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
 TOTAL = "`swarm.agents` must contain between 1 and 128 total LLMs"
 POSITIVE = "weights must have at least one positive value"
 UNION = "data did not match any variant of untagged enum SwarmBase"
-
-
-class Err(str):
-    """An expected ValueError text."""
-
-
-def id_of(data):
-    xxhash = pytest.importorskip("xxhash")
-    n = xxhash.xxh3_128_intdigest(data)
-    digits = ""
-    while n:
-        n, d = divmod(n, 62)
-        digits = _DIGITS[d] + digits
-    return digits.rjust(22, "0")
 
 
 def swarm_id(members):

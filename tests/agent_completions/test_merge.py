@@ -5,7 +5,7 @@ import copy
 
 import pytest
 
-from conftest import Err, assistant, check, chunk, delta, tool, upstream_usage, usage
+from helpers import Err, assistant, check, chunk, delta, tool, upstream_usage, usage
 from kestrune_sdk import _native
 
 OVERFLOW = Err("Addition overflowed")

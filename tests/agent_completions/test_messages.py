@@ -4,7 +4,7 @@ message unions read them (assistant first) and as they are written back."""
 import pytest
 
 import _conversion_testing as t
-from conftest import Err, assistant, check, chunk, tool, unary, unary_assistant, upstream_usage
+from helpers import Err, assistant, check, chunk, tool, unary, unary_assistant, upstream_usage
 from kestrune_sdk import _native
 
 NO_MESSAGE_CHUNK = Err("data did not match any variant of untagged enum MessageChunk")

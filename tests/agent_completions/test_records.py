@@ -7,7 +7,7 @@ import types
 import pytest
 
 import _conversion_testing as t
-from conftest import Err, RepeatingMapping, chunk, check, tool, unary, usage
+from helpers import Err, RepeatingMapping, chunk, check, tool, unary, usage
 from kestrune_sdk import _native
 
 REQUIRED = ["id", "agent_instance_hierarchy", "agent_id", "agent_full_id", "created", "messages", "object",

@@ -7,7 +7,7 @@ import json
 
 import pytest
 
-from conftest import (ZERO_UPSTREAM_USAGE, ZERO_USAGE, Err, assistant, check, chunk, delta, tool, unary,
+from helpers import (ZERO_UPSTREAM_USAGE, ZERO_USAGE, Err, assistant, check, chunk, delta, tool, unary,
                       unary_assistant, upstream_usage, usage)
 from kestrune_sdk import _native
 

@@ -4,7 +4,7 @@ lengths in buffered content, and costs written as floats."""
 import pytest
 
 import _conversion_testing as t
-from conftest import Err, check, upstream_usage, usage
+from helpers import Err, check, upstream_usage, usage
 
 DURATIONS = {"openrouter": 5, "claude_agent_sdk": 6, "codex_sdk": 7, "script": 8}
 

@@ -5,7 +5,7 @@ import dataclasses
 import pytest
 
 from kestrune_sdk._native import check_scalar_fields
-from conftest import Err, check
+from helpers import Err, check
 
 QI01 = "QI01: input_schema must produce at least 2 distinct example inputs, got {}"
 SF01 = Err("SF01: Failed to generate any example inputs from input_schema")

@@ -3,7 +3,7 @@
 errors of messages and calls, which reach Python unchanged."""
 import pytest
 
-from content_helpers import Err, Json, check
+from helpers import Err, Json, check
 from kestrune_sdk import _native
 
 

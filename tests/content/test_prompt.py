@@ -3,7 +3,7 @@ list that prepare gives (runs of user messages folded into their first, every
 other message kept in place)."""
 import pytest
 
-from content_helpers import Json, check
+from helpers import Json, check
 from kestrune_sdk import _native
 
 

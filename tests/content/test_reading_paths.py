@@ -8,7 +8,7 @@ import test_assistant_message
 import test_message
 import test_prompt
 import test_rich_content
-from content_helpers import Err
+from helpers import Err
 from kestrune_sdk import _native
 
 

@@ -5,7 +5,7 @@ import types
 
 import pytest
 
-from content_helpers import Err, Json, check
+from helpers import Err, Json, check
 from kestrune_sdk import _native
 
 UNTAGGED = Err("data did not match any variant of untagged enum RichContent")

@@ -3,7 +3,7 @@ and written through the records of the test module: directly from Python, and
 from a buffered value as every expression inside a union is read."""
 import pytest
 
-from conftest import Err, check
+from helpers import Err, check
 
 t = pytest.importorskip("_conversion_testing")
 

@@ -6,7 +6,7 @@ import math
 import pytest
 
 import _conversion_testing as t
-from conftest import Err, check
+from helpers import Err, check
 
 NO_SCHEMA = Err("data did not match any variant of untagged enum InputSchema")
 

@@ -8,7 +8,7 @@ import types
 import pytest
 
 import _conversion_testing as t
-from conftest import Err, check
+from helpers import Err, check
 
 NO_VARIANT = Err("data did not match any variant of untagged enum InputValue")
 

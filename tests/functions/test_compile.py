@@ -5,7 +5,7 @@ import signal
 
 import pytest
 
-from conftest import Err, Prefix, check
+from helpers import Err, Prefix, check
 from kestrune_sdk import _native as n
 
 SCHEMA = {"type": "object", "properties": {}}

@@ -7,7 +7,7 @@ import json
 
 import pytest
 
-from conftest import Err, check
+from helpers import Err, check
 from kestrune_sdk import _native as n
 
 OUTPUT = {"$jmespath": "x"}

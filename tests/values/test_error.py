@@ -3,7 +3,7 @@ module's round-trip functions."""
 import pytest
 
 import _conversion_testing as t
-from values_helpers import Err, check
+from helpers import Err, check
 
 class Index:
     def __index__(self):

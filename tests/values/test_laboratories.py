@@ -3,7 +3,7 @@ only read inside agent definitions) and written back."""
 import pytest
 
 import _conversion_testing as t
-from values_helpers import Err, check
+from helpers import Err, check
 
 NO_MATCH = Err("data did not match any variant of untagged enum LaboratoryImage")
 

@@ -5,7 +5,7 @@ import types
 import pytest
 
 import _conversion_testing as t
-from values_helpers import Err, check
+from helpers import Err, check
 
 GITHUB = {"remote": "github", "owner": "team", "repository": "agents", "commit": "5f3e2a1"}
 

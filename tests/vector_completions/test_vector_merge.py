@@ -3,7 +3,7 @@ rule of the fold, the first-match rule on lists long enough to be indexed, sums
 that overflow, and arguments left untouched."""
 import pytest
 
-from conftest import Err, assistant, check, entry, usage, vchunk, vote
+from helpers import Err, assistant, check, entry, usage, vchunk, vote
 from kestrune_sdk import _native
 
 merged = _native.vector_completion_chunk_merged

@@ -7,7 +7,7 @@ import json
 
 import pytest
 
-from conftest import unary_entry, usage, vote, vunary
+from helpers import unary_entry, usage, vote, vunary
 from kestrune_sdk import _native
 
 normalize = _native.normalize_vector_completion_for_tests

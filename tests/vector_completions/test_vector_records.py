@@ -9,7 +9,7 @@ import types
 import pytest
 
 import _conversion_testing as t
-from conftest import Err, RepeatingMapping, chunk, check, entry, nested, usage, vchunk, vote
+from helpers import Err, RepeatingMapping, chunk, check, entry, nested, usage, vchunk, vote
 from kestrune_sdk import _native
 
 normalized = _native.vector_completion_chunk_normalized

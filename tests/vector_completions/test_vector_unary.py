@@ -3,7 +3,7 @@ defaults for absent values, every vote and index carried over unchanged; and
 the unary record read back, with its own required keys and tag."""
 import pytest
 
-from conftest import (ZERO_UPSTREAM_USAGE, ZERO_USAGE, Err, assistant, check, delta, entry, unary,
+from helpers import (ZERO_UPSTREAM_USAGE, ZERO_USAGE, Err, assistant, check, delta, entry, unary,
                       unary_entry, usage, vchunk, vote, vunary)
 from kestrune_sdk import _native
 
