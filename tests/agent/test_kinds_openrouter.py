@@ -1,12 +1,15 @@
 """OpenRouter definitions read from buffered Python data, written back as dicts,
 and resolved (prepared, checked, identified) as validate_agent resolves them."""
+import json
 import math
+from pathlib import Path
 
 import pytest
 
 import _conversion_testing as t
 from helpers import Err, check_exact
 
+DATA = Path(__file__).resolve().parent.parent / "data"
 HEAD = {"upstream": "openrouter", "model": "m", "output_mode": "instruction"}
 
 
@@ -18,47 +21,17 @@ def h(**rest):
     return {**HEAD, **rest}
 
 
-@pytest.mark.parametrize("value, expected", [
-    (d(), HEAD),
-    (d(temperature=None, provider=None, verbosity=None, description="d", fallbacks=[]), HEAD),
-    (d(temperature=1), h(temperature=1.0)),
+def shared_cases():
+    """The reading table the C++ tests read too."""
+    with open(DATA / "openrouter_reading.json") as f:
+        cases = json.load(f)
+    return [(c["definition"], Err(c["error"]) if "error" in c else c["written"]) for c in cases]
+
+
+@pytest.mark.parametrize("value, expected", shared_cases() + [
+    # Python-only shapes: bytes for text, tuples for lists.
     ({b"upstream": b"openrouter", "model": b"m"}, HEAD),
-    (d(stop="END"), h(stop="END")),
     (d(stop=("a",)), h(stop=["a"])),
-    (d(stop=[]), h(stop=[])),
-    (d(provider={}), h(provider={})),
-    (d(provider={"quantizations": ["fp8", "unknown"], "order": ["b", "a", "b"]}),
-     h(provider={"order": ["b", "a", "b"], "quantizations": ["fp8", "unknown"]})),
-    (d(reasoning={"enabled": None, "max_tokens": 1024}), h(reasoning={"max_tokens": 1024})),
-    (d(reasoning={"effort": "none"}), h(reasoning={"effort": "none"})),
-    (d(logit_bias={"50256": -100, "13": 5}), h(logit_bias={"50256": -100, "13": 5})),
-    (d(system_prompt={"content": "hi", "role": "developer"}), h(system_prompt={"role": "developer", "content": "hi"})),
-    (d(context_compression="middle-out", output_mode={"json_schema": None}),
-     h(output_mode="json_schema", context_compression="middle-out")),
-    (d(top_logprobs=25), h(top_logprobs=25)),
-    (["openrouter", "m", "tool_call"] + [None] * 24, h(output_mode="tool_call")),
-    (d(output_mode=None), Err("invalid type: unit value, expected string or map")),
-    (d(output_mode=0), Err("invalid type: integer `0`, expected string or map")),
-    ({"upstream": "OpenRouter", "model": "m"}, Err("unknown variant `OpenRouter`, expected `openrouter`")),
-    ({"upstream": "claude_agent_sdk", "model": "m"}, Err("unknown variant `claude_agent_sdk`, expected `openrouter`")),
-    ({"model": "m"}, Err("missing field `upstream`")),
-    ({"upstream": "openrouter"}, Err("missing field `model`")),
-    (d(context_compression="middle_out"), Err("unknown variant `middle_out`, expected `middle-out`")),
-    (d(system_prompt={"content": "hi"}), Err("missing field `role`")),
-    (d(system_prompt={"role": "user", "content": "hi"}),
-     Err("unknown variant `user`, expected `system` or `developer`")),
-    (d(stop=5), Err("data did not match any variant of untagged enum Stop")),
-    (d(stop=["a", 1]), Err("data did not match any variant of untagged enum Stop")),
-    (d(provider={"quantizations": ["FP8"]}),
-     Err("unknown variant `FP8`, expected one of `int4`, `int8`, `fp4`, `fp6`, `fp8`, `fp16`, `bf16`, `fp32`, "
-         "`unknown`")),
-    (d(reasoning=[None, None, None]), Err("invalid length 3, expected struct Reasoning with 4 elements")),
-    (d(top_logprobs=-1), Err("invalid value: integer `-1`, expected u64")),
-    (d(top_logprobs=True), Err("invalid type: boolean `true`, expected u64")),
-    (d(temperature="1"), Err('invalid type: string "1", expected f64')),
-    (["openrouter", "m", "tool_call"] + [None] * 23,
-     Err("invalid length 26, expected struct AgentBase with 27 elements")),
-    (["openrouter", "m"], Err("invalid length 3, expected struct AgentBase with 27 elements")),
 ])
 def test_read_and_write_back(value, expected):
     check_exact(t.openrouter_agent_base, value, expected)

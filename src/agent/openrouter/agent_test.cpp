@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "serde/json.h"
 #include "serde/json_parse.h"
 
 namespace kestrune::agent::openrouter::agent {
@@ -40,49 +44,24 @@ std::string prepared(std::string_view json) {
   return serde::to_json(a);
 }
 
-TEST(OpenRouterRead, ShapesAndTexts) {
-  struct Case {
-    std::string json, expected;  // compact JSON as read, or the error text
-  } cases[] = {
-      {def("}"), std::string(kHead) + "}"},
-      {def(R"(,"temperature":null,"provider":null,"description":"d","fallbacks":[]})"),
-       std::string(kHead) + "}"},
-      {def(R"(,"temperature":1})"), std::string(kHead) + R"(,"temperature":1.0})"},
-      {def(R"(,"stop":["a"],"provider":{}})"),
-       std::string(kHead) + R"(,"stop":["a"],"provider":{}})"},
-      {def(R"(,"logit_bias":{"50256":-100,"13":5}})"),
-       std::string(kHead) + R"(,"logit_bias":{"50256":-100,"13":5}})"},
-      {def(R"(,"output_mode":{"tool_call":null}})"),
-       R"({"upstream":"openrouter","model":"m","output_mode":"tool_call"})"},
-      {def(R"(,"output_mode":null})"), "invalid type: unit value, expected string or map"},
-      {def(R"(,"output_mode":1})"), "invalid type: integer `1`, expected string or map"},
-      {R"({"upstream":"OpenRouter","model":"m"})",
-       "unknown variant `OpenRouter`, expected `openrouter`"},
-      {R"({"model":"m"})", "missing field `upstream`"},
-      {R"({"upstream":"openrouter"})", "missing field `model`"},
-      {def(R"(,"context_compression":"middle_out"})"),
-       "unknown variant `middle_out`, expected `middle-out`"},
-      {def(R"(,"verbosity":"loud"})"),
-       "unknown variant `loud`, expected one of `low`, `medium`, `high`, `max`"},
-      {def(R"(,"system_prompt":{"role":"user","content":"x"}})"),
-       "unknown variant `user`, expected `system` or `developer`"},
-      {def(R"(,"system_prompt":{"content":"x"}})"), "missing field `role`"},
-      {def(R"(,"stop":5})"), "data did not match any variant of untagged enum Stop"},
-      {def(R"(,"stop":["a",1]})"), "data did not match any variant of untagged enum Stop"},
-      {def(R"(,"top_logprobs":-1})"), "invalid value: integer `-1`, expected u64"},
-      {def(R"(,"top_logprobs":2.0})"), "invalid type: floating point `2.0`, expected u64"},
-      {def(R"(,"synthetic_reasoning":1})"), "invalid type: integer `1`, expected a boolean"},
-      {def(R"(,"reasoning":[null,1,null]})"),
-       "invalid length 3, expected struct Reasoning with 4 elements"},
-      {def(R"(,"provider":"x"})"), "invalid type: string \"x\", expected struct Provider"},
-      {R"(["openrouter","m"])", "invalid length 3, expected struct AgentBase with 27 elements"},
-      {R"("m")", "invalid type: string \"m\", expected struct AgentBase"},
-  };
-  for (const auto& c : cases) {
-    auto r = read(c.json);
-    std::string got = std::holds_alternative<AgentBase>(r) ? serde::to_json(std::get<AgentBase>(r))
-                                                           : std::get<std::string>(r);
-    EXPECT_EQ(got, c.expected) << c.json;
+// The reading table is shared with the Python tests, which read it through Python objects.
+TEST(OpenRouterRead, SharedTable) {
+  std::ifstream file(KESTRUNE_TEST_DATA "/openrouter_reading.json");
+  std::stringstream text;
+  text << file.rdbuf();
+  auto table = serde::parse_json(text.str());
+  ASSERT_TRUE(table && table->is_list()) << "unreadable table";
+  ASSERT_FALSE(table->as_list().empty());
+  for (const serde::Value& c : table->as_list()) {
+    std::string json = serde::to_json(*c.find("definition"));
+    auto r = read(json);
+    if (const serde::Value* error = c.find("error")) {
+      ASSERT_TRUE(std::holds_alternative<std::string>(r)) << json;
+      EXPECT_EQ(std::get<std::string>(r), error->as_str()) << json;
+    } else {
+      ASSERT_TRUE(std::holds_alternative<AgentBase>(r)) << json << ": " << std::get<std::string>(r);
+      EXPECT_EQ(serde::to_json(std::get<AgentBase>(r)), serde::to_json(*c.find("written"))) << json;
+    }
   }
 }
 
