@@ -437,8 +437,9 @@ std::unique_ptr<Generator> generate(const InputSchema& schema, Rng rng) {
 }
 
 Stream::Stream(const InputSchema& schema, Rng rng) {
-  if (generator_nodes(schema) > kMaxGeneratorNodes) return;
-  remaining_ = inner_permutations(schema);
+  uint64_t count = inner_permutations(schema);
+  if (count > kMaxGeneratorNodes || generator_nodes(schema) > kMaxGeneratorNodes) return;
+  remaining_ = count;
   generator_ = generate(schema, std::move(rng));
 }
 

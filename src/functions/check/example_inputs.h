@@ -7,9 +7,10 @@
 // seeded from one 64-bit draw of its parent.
 //
 // Counts (`inner_permutations`) saturate at 2^64 - 1. Generators hold state
-// proportional to the schema's lengths and counts, so a schema whose generator
-// tree would exceed kMaxGeneratorNodes is refused: its stream yields nothing,
-// and the checks report that no example input could be generated.
+// proportional to the schema's lengths and counts, and a check's time to its
+// count, so a schema whose count or generator tree would exceed
+// kMaxGeneratorNodes is refused: its stream yields nothing, and the checks
+// report that no example input could be generated.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,8 @@ using expression::InputValue;
 using Rng = krandom::ChaCha12;
 
 // Generator nodes, presence entries, order entries and array positions that one
-// schema may ask for; a larger schema yields no example input.
+// schema may ask for, and the most inputs it may count; a larger schema yields
+// no example input.
 inline constexpr uint64_t kMaxGeneratorNodes = uint64_t{1} << 16;
 
 // The number of variants `schema` yields; what a check draws at most.
