@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "decimal/arithmetic.h"
 #include "decimal/float_conversion.h"
+#include "functions/check/messages.h"
 
 namespace kestrune::functions::check {
 
@@ -46,6 +48,138 @@ std::vector<Decimal> systematic_map_scalar(uint64_t i, uint64_t m) {
   if (m == 0) return {};
   if (m == 1) return {decimal_from_computed(static_cast<double>(i) / 999.0)};
   return sweep(i, m, 0.001 / static_cast<double>(m));
+}
+
+namespace {
+
+using expression::TaskOutputOwned;
+
+constexpr uint64_t kSweeps = 1000;
+
+const Decimal kNearZero = Decimal::from_parts(1, 2, false).value();   // 0.01
+const Decimal kNearOne = Decimal::from_parts(99, 2, false).value();   // 0.99
+
+// Running minimum (from 1), maximum (from 0) and exact sum; a sum that leaves
+// the decimal range is kept as overflowed rather than wrapped.
+struct Stats {
+  Decimal min = Decimal::from_u64(1);
+  Decimal max;
+  std::optional<Decimal> sum = Decimal();
+
+  void add(const Decimal& x) {
+    if (x < min) min = x;
+    if (x > max) max = x;
+    if (sum) sum = kdecimal::checked_add(*sum, x);
+  }
+  std::optional<Decimal> mean() const {
+    return sum ? kdecimal::checked_div(*sum, Decimal::from_u64(kSweeps)) : std::nullopt;
+  }
+};
+
+std::string text_of(const std::optional<Decimal>& d) {
+  return d ? d->to_string() : std::string("overflow");
+}
+
+const std::string kBiasedScalar =
+    ": output expression is biased \u2014 when given raw outputs ranging from 0.0 to 1.0, the ";
+const std::string kFullRange =
+    " The output expression should map the full range of raw task outputs to the full [0, 1] range.";
+const std::string kBiasedElement =
+    ": output expression is biased \u2014 when given systematic raw outputs, the ";
+
+}  // namespace
+
+std::optional<std::string> check_scalar_distribution(uint64_t task_index,
+                                                     const expression::InputValue& input,
+                                                     const task::Task& task, ScalarRawShape shape) {
+  const std::string prefix = "Task [" + num(task_index) + "]";
+  Stats stats;
+  for (uint64_t i = 0; i < kSweeps; ++i) {
+    expression::TaskOutput raw{
+        shape ? TaskOutputOwned{systematic_vector(i, *shape)}
+              : TaskOutputOwned{decimal_from_computed(static_cast<double>(i) / 999.0)}};
+    auto out = task.compile_output(input, raw);
+    if (!out) {
+      return fill("OD01: {}: output expression evaluation failed during distribution check (trial {}): {}",
+                  {prefix, num(i), out.error().display()});
+    }
+    const auto* scalar = std::get_if<Decimal>(&out->value);
+    if (!scalar) return std::nullopt;
+    stats.add(*scalar);
+  }
+  if (stats.min > kNearZero) {
+    return "OD02: " + prefix + kBiasedScalar + "minimum compiled output was " + stats.min.to_string() +
+           " (expected near 0.0)." + kFullRange;
+  }
+  if (stats.max < kNearOne) {
+    return "OD03: " + prefix + kBiasedScalar + "maximum compiled output was " + stats.max.to_string() +
+           " (expected near 1.0)." + kFullRange;
+  }
+  std::optional<Decimal> mean = stats.mean();
+  static const Decimal kLow = Decimal::from_parts(4, 1, false).value();
+  static const Decimal kHigh = Decimal::from_parts(6, 1, false).value();
+  if (!mean || *mean < kLow || *mean > kHigh) {
+    return fill("OD04: {}: output expression is non-uniform \u2014 the average compiled output was {} "
+                "(expected near 0.5). The output expression should produce roughly uniform results "
+                "across the [0, 1] range when given uniformly distributed raw outputs.",
+                {prefix, text_of(mean)});
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> check_vector_distribution(uint64_t task_index,
+                                                     const expression::InputValue& input,
+                                                     const task::Task& task, VectorRawShape shape,
+                                                     uint64_t n) {
+  if (n == 0) return std::nullopt;
+  const std::string prefix = "Task [" + num(task_index) + "]";
+  const bool mapped = shape.kind == VectorRawShape::Kind::kMappedScalars;
+  std::vector<Stats> stats;
+  for (uint64_t i = 0; i < kSweeps; ++i) {
+    expression::TaskOutput raw{TaskOutputOwned{mapped ? systematic_map_scalar(i, shape.m)
+                                                      : systematic_vector(i, shape.m)}};
+    auto out = task.compile_output(input, raw);
+    if (!out) {
+      if (mapped && i == 0) {
+        return fill("OD09: {}: output expression fails when all mapped scalar outputs are zero "
+                    "(division by zero). The expression must handle the case where sum(output) == 0, "
+                    "e.g. use `x / sum(output) if sum(output) > 0 else 1.0 / len(output)`.",
+                    {prefix});
+      }
+      return fill("OD05: {}: output expression evaluation failed during distribution check (trial {}): {}",
+                  {prefix, num(i), out.error().display()});
+    }
+    const auto* vector = std::get_if<expression::DecimalVector>(&out->value);
+    if (!vector || vector->size() != n) return std::nullopt;
+    if (stats.empty()) stats.resize(n);
+    for (uint64_t j = 0; j < n; ++j) stats[j].add((*vector)[j]);
+  }
+  const Decimal b = kdecimal::checked_div(Decimal::from_u64(1), Decimal::from_u64(n)).value();
+  const Decimal low = kdecimal::checked_mul(Decimal::from_parts(8, 1, false).value(), b).value();
+  const Decimal high = kdecimal::checked_mul(Decimal::from_parts(12, 1, false).value(), b).value();
+  for (uint64_t j = 0; j < n; ++j) {
+    const std::string element = prefix + ", element [" + num(j) + "]";
+    if (stats[j].min > kNearZero) {
+      return "OD06: " + element + kBiasedElement + "minimum compiled value for this element was " +
+             stats[j].min.to_string() +
+             " (expected near 0.0). Each element of the output vector should be able to reach "
+             "values near 0.";
+    }
+    if (stats[j].max < kNearOne) {
+      return "OD07: " + element + kBiasedElement + "maximum compiled value for this element was " +
+             stats[j].max.to_string() +
+             " (expected near 1.0). Each element of the output vector should be able to reach "
+             "values near 1.";
+    }
+    std::optional<Decimal> mean = stats[j].mean();
+    if (!mean || *mean < low || *mean > high) {
+      return fill("OD08: {}: output expression is non-uniform \u2014 the average compiled value for "
+                  "this element was {} (expected near {}). Each element should average around 1/{} "
+                  "when given uniformly distributed raw outputs.",
+                  {element, text_of(mean), b.to_string_fixed(4), num(n)});
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace kestrune::functions::check

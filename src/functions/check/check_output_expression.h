@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "decimal/decimal.h"
+#include "functions/expression/input_value.h"
+#include "functions/task.h"
 
 namespace kestrune::functions::check {
 
@@ -22,5 +24,32 @@ std::vector<kdecimal::Decimal> systematic_vector(uint64_t i, uint64_t n);
 // The same for m mapped scalar outputs: the others get 0.001/m each, and a
 // single output is i/999.
 std::vector<kdecimal::Decimal> systematic_map_scalar(uint64_t i, uint64_t m);
+
+// The raw output a scalar parent's task is swept with: one scalar, or the
+// scores of that many responses.
+using ScalarRawShape = std::optional<uint64_t>;
+
+// The raw output a vector parent's task is swept with.
+struct VectorRawShape {
+  enum class Kind {
+    kMappedScalars,     // m mapped scalar function outputs
+    kVectorFunction,    // the m scores of a vector function
+    kVectorCompletion,  // the m scores of a vector completion's responses
+  } kind;
+  uint64_t m;
+};
+
+// OD01 to OD04: over the 1000 sweeps the scalar results must reach 0.01 and
+// 0.99 and average within [0.4, 0.6]. A result that is not a scalar ends the
+// check with success.
+std::optional<std::string> check_scalar_distribution(uint64_t task_index, const expression::InputValue& input,
+                                                     const task::Task& task, ScalarRawShape shape);
+
+// OD05 to OD09: each of the n elements must reach 0.01 and 0.99 and average
+// within 20% of 1/n. A result that is not a vector of n ends the check with
+// success, and so does n = 0, which has no mean.
+std::optional<std::string> check_vector_distribution(uint64_t task_index, const expression::InputValue& input,
+                                                     const task::Task& task, VectorRawShape shape,
+                                                     uint64_t n);
 
 }  // namespace kestrune::functions::check

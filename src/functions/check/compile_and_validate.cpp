@@ -1,0 +1,422 @@
+#include "functions/check/compile_and_validate.h"
+
+#include <unordered_set>
+#include <utility>
+#include <variant>
+
+#include "decimal/arithmetic.h"
+#include "decimal/float_conversion.h"
+#include "functions/check/check_output_expression.h"
+#include "functions/check/messages.h"
+#include "functions/expression/compile.h"
+#include "functions/expression/scope.h"
+#include "random/uniform.h"
+#include "serde/codec.h"
+
+namespace kestrune::functions::check {
+namespace {
+
+using agent::completions::message::AssistantMessage;
+using agent::completions::message::RichContent;
+using agent::completions::message::ToolMessage;
+using agent::completions::message::UserMessage;
+using expression::ExpressionError;
+using expression::Result;
+using expression::TaskOutputOwned;
+using kdecimal::Decimal;
+using task::Task;
+
+constexpr uint64_t kTrials = 100;
+
+// What raw output a task produces, and so what its output expression is tried on.
+struct OutputShape {
+  enum class Kind { kScalar, kVector, kMappedScalars, kMappedVectors } kind;
+  std::vector<uint64_t> lengths;  // one for a vector, one per instance when mapped
+  uint64_t instances = 0;         // mapped scalars
+};
+
+bool is_text(const RichContent& content) {
+  return std::holds_alternative<std::string>(content.value);
+}
+
+const RemoteFunction* child_of(const Children& children, const remote::RemotePath& path,
+                               std::string& key) {
+  key = path.key();
+  return children.find(key);
+}
+
+const expression::InputSchema& schema_of(const RemoteFunction& f) {
+  return std::visit([](const auto& v) -> const expression::InputSchema& { return v.input_schema; },
+                    f.value);
+}
+
+template <class Call>
+std::optional<std::string> validate_call(const std::string& label, const Call& call,
+                                         const Children* children, std::string_view missing,
+                                         std::string_view mismatch) {
+  if (!children) return std::nullopt;
+  std::string key;
+  const RemoteFunction* child = child_of(*children, call.path, key);
+  if (!child) return fill(missing, {label, key});
+  const auto& schema = schema_of(*child);
+  if (schema.validate_input(call.input)) return std::nullopt;
+  return fill(mismatch, {label, key, serde::to_json(call.input), serde::to_json(schema)});
+}
+
+std::optional<std::string> validate_vector_completion(const std::string& label,
+                                                      const task::VectorCompletionTask& t) {
+  if (t.messages.empty()) return fill("CV27: {}: compiled task must have at least 1 message", {label});
+  for (size_t i = 0; i < t.messages.size(); ++i) {
+    const auto& m = t.messages[i].value;
+    std::string_view role;
+    if (const auto* u = std::get_if<UserMessage>(&m)) {
+      if (is_text(u->content)) role = "CV39: {}, message [{}] (user)";
+    } else if (const auto* a = std::get_if<AssistantMessage>(&m)) {
+      if (a->content && is_text(*a->content)) role = "CV40: {}, message [{}] (assistant)";
+    } else if (is_text(std::get<ToolMessage>(m).content)) {
+      role = "CV41: {}, message [{}] (tool)";
+    }
+    if (!role.empty()) {
+      return fill(role, {label, num(i)}) +
+             ": compiled content must be an array of content parts, not a plain string";
+    }
+  }
+  if (t.responses.size() < 2) {
+    return fill(
+        "CV28: {}: compiled task must have at least 2 responses, found {}. Try setting "
+        "`minItems` to 2 on the `input_schema`.",
+        {label, num(t.responses.size())});
+  }
+  for (size_t i = 0; i < t.responses.size(); ++i) {
+    if (is_text(t.responses[i])) {
+      return fill(
+          "CV29: {}, response [{}]: compiled response must be an array of content parts, not a "
+          "plain string",
+          {label, num(i)});
+    }
+  }
+  return std::nullopt;
+}
+
+template <class Placeholder>
+std::optional<std::string> validate_placeholder(const std::string& label, const Placeholder& p,
+                                                std::string_view code) {
+  if (p.input_schema.validate_input(p.input)) return std::nullopt;
+  return std::string(code) +
+         fill(": {}: compiled input does not match placeholder's input_schema\n\nInput: {}\n\nSchema: {}",
+              {label, serde::to_json(p.input), serde::to_json(p.input_schema)});
+}
+
+// A vector function task's length: absent without children.
+Result<std::optional<uint64_t>> resolve_vector_function_output_length(
+    const task::VectorFunctionTask& t, const Children* children, const std::string& label,
+    std::string& failure) {
+  if (!children) return std::optional<uint64_t>();
+  std::string key;
+  const RemoteFunction* child = child_of(*children, t.path, key);
+  if (!child) {
+    failure = fill("CV24: {}: referenced vector.function '{}' not found in children", {label, key});
+    return ExpressionError::limit(failure);
+  }
+  const auto* vector = std::get_if<function::RemoteVectorFunction>(&child->value);
+  if (!vector) {
+    failure = fill("CV25: {}: child function '{}' is not a vector function", {label, key});
+    return ExpressionError::limit(failure);
+  }
+  Result<uint64_t> length = bounded_output_length(vector->output_length, t.input);
+  if (!length) {
+    failure = fill("CV26: {}: child function '{}' output_length compilation failed: {}",
+                   {label, key, length.error().display()});
+    return ExpressionError::limit(failure);
+  }
+  return std::optional<uint64_t>(*length);
+}
+
+// The shape of a single task; absent (with no failure) when it cannot be known.
+std::optional<OutputShape> single_shape(const Task& t, const Children* children,
+                                        const std::string& label, std::string& failure) {
+  using Kind = OutputShape::Kind;
+  if (std::holds_alternative<task::ScalarFunctionTask>(t.value) ||
+      std::holds_alternative<task::PlaceholderScalarFunctionTask>(t.value)) {
+    return OutputShape{Kind::kScalar, {}};
+  }
+  if (const auto* vc = std::get_if<task::VectorCompletionTask>(&t.value)) {
+    return OutputShape{Kind::kVector, {vc->responses.size()}};
+  }
+  if (const auto* vf = std::get_if<task::VectorFunctionTask>(&t.value)) {
+    auto length = resolve_vector_function_output_length(*vf, children, label, failure);
+    if (!length || !*length) return std::nullopt;
+    return OutputShape{Kind::kVector, {**length}};
+  }
+  const auto& p = std::get<task::PlaceholderVectorFunctionTask>(t.value);
+  Result<uint64_t> length = bounded_output_length(p.output_length, p.input);
+  if (!length) {
+    failure = fill("CV18: {}: placeholder vector function output_length compilation failed: {}",
+                   {label, length.error().display()});
+    return std::nullopt;
+  }
+  return OutputShape{Kind::kVector, {*length}};
+}
+
+std::optional<OutputShape> mapped_shape(const std::vector<Task>& tasks, const Children* children,
+                                        const std::string& label, std::string& failure) {
+  using Kind = OutputShape::Kind;
+  const Task& first = tasks.front();
+  if (std::holds_alternative<task::ScalarFunctionTask>(first.value) ||
+      std::holds_alternative<task::PlaceholderScalarFunctionTask>(first.value)) {
+    return OutputShape{Kind::kMappedScalars, {}, tasks.size()};
+  }
+  OutputShape shape{Kind::kMappedVectors, {}};
+  shape.lengths.reserve(tasks.size());
+  const size_t kind = first.value.index();
+  const std::string mixed = fill(": {}: mixed task types in mapped task", {label});
+  for (const Task& t : tasks) {
+    if (t.value.index() != kind) {
+      const char* code = std::holds_alternative<task::VectorCompletionTask>(first.value) ? "CV20"
+                         : std::holds_alternative<task::VectorFunctionTask>(first.value)
+                             ? "CV21"
+                             : "CV23";
+      failure = code + mixed;
+      return std::nullopt;
+    }
+    if (const auto* vc = std::get_if<task::VectorCompletionTask>(&t.value)) {
+      shape.lengths.push_back(vc->responses.size());
+    } else if (const auto* vf = std::get_if<task::VectorFunctionTask>(&t.value)) {
+      auto length = resolve_vector_function_output_length(*vf, children, label, failure);
+      if (!length || !*length) return std::nullopt;
+      shape.lengths.push_back(**length);
+    } else {
+      const auto& p = std::get<task::PlaceholderVectorFunctionTask>(t.value);
+      Result<uint64_t> length = bounded_output_length(p.output_length, p.input);
+      if (!length) {
+        failure = fill("CV22: {}: placeholder vector output_length compilation failed: {}",
+                       {label, length.error().display()});
+        return std::nullopt;
+      }
+      shape.lengths.push_back(*length);
+    }
+  }
+  return shape;
+}
+
+Decimal random_scalar(krandom::ThreadRng& rng) {
+  double x = krandom::uniform_f64(rng, 0.01, 0.99);
+  return kdecimal::from_f64_retain(x).value_or(Decimal::from_parts(5, 1, false).value());
+}
+
+TaskOutputOwned random_task_output(const OutputShape& shape, krandom::ThreadRng& rng) {
+  using Kind = OutputShape::Kind;
+  switch (shape.kind) {
+    case Kind::kScalar:
+      return TaskOutputOwned{random_scalar(rng)};
+    case Kind::kVector:
+      return TaskOutputOwned{random_scores(shape.lengths[0], rng)};
+    case Kind::kMappedScalars: {
+      std::vector<Decimal> scalars;
+      scalars.reserve(shape.instances);
+      for (uint64_t i = 0; i < shape.instances; ++i) scalars.push_back(random_scalar(rng));
+      return TaskOutputOwned{std::move(scalars)};
+    }
+    case Kind::kMappedVectors:
+      break;
+  }
+  expression::DecimalRows rows;
+  rows.reserve(shape.lengths.size());
+  for (uint64_t n : shape.lengths) rows.push_back(random_scores(n, rng));
+  return TaskOutputOwned{std::move(rows)};
+}
+
+// CV12 to CV17 for one trial's result.
+std::optional<std::string> check_against_parent(const std::string& label,
+                                                const TaskOutputOwned& out,
+                                                std::optional<uint64_t> parent_length) {
+  static const Decimal kLow = Decimal::from_parts(1, 2, true).value();     // -0.01
+  static const Decimal kHigh = Decimal::from_parts(101, 2, false).value();  // 1.01
+  static const Decimal kSumLow = Decimal::from_parts(99, 2, false).value();  // 0.99
+  if (const auto* scalar = std::get_if<Decimal>(&out.value)) {
+    if (parent_length) {
+      return fill("CV16: {}: output expression produced scalar {} but parent is a vector function "
+                  "(expected a vector)",
+                  {label, scalar->to_string()});
+    }
+    if (*scalar < kLow || *scalar > kHigh) {
+      return fill("CV12: {}: output expression produced scalar {} which is outside the valid range "
+                  "[-0.01, 1.01]",
+                  {label, scalar->to_string()});
+    }
+    return std::nullopt;
+  }
+  if (const auto* vector = std::get_if<expression::DecimalVector>(&out.value)) {
+    if (!parent_length) {
+      return fill("CV13: {}: output expression produced a vector of length {} but parent is a "
+                  "scalar function (expected a scalar value)",
+                  {label, num(vector->size())});
+    }
+    if (vector->size() != *parent_length) {
+      return fill("CV14: {}: output expression produced a vector of length {} but parent "
+                  "function's output_length is {}",
+                  {label, num(vector->size()), num(*parent_length)});
+    }
+    std::optional<Decimal> sum = Decimal();
+    for (const Decimal& x : *vector) {
+      if (!(sum = kdecimal::checked_add(*sum, x))) break;
+    }
+    // A sum beyond the decimal range is far outside the window too.
+    if (!sum || *sum < kSumLow || *sum > kHigh) {
+      return fill("CV15: {}: output expression produced a vector summing to {} which is outside "
+                  "the valid range [0.99, 1.01]",
+                  {label, sum ? sum->to_string() : std::string("overflow")});
+    }
+    return std::nullopt;
+  }
+  if (const auto* rows = std::get_if<expression::DecimalRows>(&out.value)) {
+    return fill("CV17: {}: output expression produced Vectors({} sub-vectors) which is not valid as "
+                "a final function output",
+                {label, num(rows->size())});
+  }
+  return fill("CV17: {}: output expression produced an error: {}",
+              {label, serde::to_json(std::get<expression::TaskOutputError>(out.value).error)});
+}
+
+std::optional<std::string> validate_output_expression(const std::string& text, uint64_t index,
+                                                      const InputValue& input,
+                                                      const task::CompiledTask& entry,
+                                                      std::optional<uint64_t> parent_length,
+                                                      const Children* children) {
+  const std::string label = task_label(text, index);
+  std::string failure;
+  const Task* first = std::get_if<Task>(&entry.value);
+  std::optional<OutputShape> shape;
+  if (first) {
+    shape = single_shape(*first, children, label, failure);
+  } else {
+    const auto& tasks = std::get<std::vector<Task>>(entry.value);
+    first = &tasks.front();
+    shape = mapped_shape(tasks, children, label, failure);
+  }
+  if (!shape) return failure.empty() ? std::nullopt : std::optional<std::string>(failure);
+
+  krandom::ThreadRng rng = krandom::thread_rng();
+  std::unordered_set<std::string> seen;
+  for (uint64_t t = 1; t <= kTrials; ++t) {
+    expression::TaskOutput raw{random_task_output(*shape, rng)};
+    Result<TaskOutputOwned> out = first->compile_output(input, raw);
+    if (!out) {
+      return fill("CV10: {}: output expression evaluation failed (trial {}): {}",
+                  {label, num(t - 1), out.error().display()});
+    }
+    if (auto error = check_against_parent(label, *out, parent_length)) return error;
+    if (!seen.insert(serde::to_json(*out)).second) {
+      return fill("CV11: {}: output expression produced duplicate results across {} randomized "
+                  "trials \u2014 the expression must derive its output from the raw task result, "
+                  "not return a fixed value",
+                  {label, num(t)});
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string task_label(const std::string& text, uint64_t task_index,
+                       std::optional<uint64_t> instance) {
+  std::string label = "Input " + text + ", task [" + num(task_index) + "]";
+  if (instance) label += "[" + num(*instance) + "]";
+  return label;
+}
+
+Result<uint64_t> bounded_output_length(const expression::Expression& e, const InputValue& input) {
+  expression::CompileScope scope;
+  expression::Params params{&input, std::nullopt, std::nullopt, &scope};
+  Result<uint64_t> length = expression::compile_one<uint64_t>(e, params);
+  if (length && *length > kMaxOutputLength) {
+    return ExpressionError::limit("output length " + num(*length) + " exceeds the limit of " +
+                                  num(kMaxOutputLength));
+  }
+  return length;
+}
+
+std::vector<Decimal> random_scores(uint64_t n, krandom::ThreadRng& rng) {
+  std::vector<double> draws(n);
+  double sum = 0;
+  for (double& x : draws) sum += (x = krandom::uniform_f64(rng, 0.01, 1.0));
+  std::vector<Decimal> out;
+  out.reserve(n);
+  for (double x : draws) out.push_back(decimal_from_computed(x / sum));
+  return out;
+}
+
+std::optional<std::string> validate_compiled_task(const std::string& text, uint64_t task_index,
+                                                  std::optional<uint64_t> instance,
+                                                  const Task& task, const Children* children) {
+  const std::string label = task_label(text, task_index, instance);
+  return std::visit(
+      [&](const auto& t) -> std::optional<std::string> {
+        using T = std::decay_t<decltype(t)>;
+        if constexpr (std::is_same_v<T, task::ScalarFunctionTask>) {
+          return validate_call(
+              label, t, children, "CV06: {}: referenced scalar.function '{}' not found in children",
+              "CV07: {}: compiled input does not match child function's input_schema ({})\n\n"
+              "Input: {}\n\nSchema: {}");
+        } else if constexpr (std::is_same_v<T, task::VectorFunctionTask>) {
+          return validate_call(
+              label, t, children, "CV08: {}: referenced vector.function '{}' not found in children",
+              "CV09: {}: compiled input does not match child function's input_schema ({})\n\n"
+              "Input: {}\n\nSchema: {}");
+        } else if constexpr (std::is_same_v<T, task::VectorCompletionTask>) {
+          return validate_vector_completion(label, t);
+        } else if constexpr (std::is_same_v<T, task::PlaceholderScalarFunctionTask>) {
+          return validate_placeholder(label, t, "CV04");
+        } else {
+          return validate_placeholder(label, t, "CV05");
+        }
+      },
+      task.value);
+}
+
+std::optional<std::string> compile_and_validate_one_input(const std::string& text,
+                                                          const RemoteFunction& f,
+                                                          const InputValue& input,
+                                                          const Children* children,
+                                                          CompiledTasks& out) {
+  std::optional<uint64_t> parent_length;
+  if (const auto* vector = std::get_if<function::RemoteVectorFunction>(&f.value)) {
+    Result<uint64_t> length = bounded_output_length(vector->output_length, input);
+    if (!length) {
+      return fill("CV02: Input {}: output_length compilation failed: {}",
+                  {text, length.error().display()});
+    }
+    parent_length = *length;
+  }
+  auto compiled = function::Function{f}.compile_tasks(input);
+  if (!compiled) {
+    return fill("CV03: Input {}: task compilation failed: {}\n\nInput: {}",
+                {text, compiled.error().display(), serde::to_json(input)});
+  }
+  out = std::move(compiled).value();
+  bool any = false;
+  for (const auto& entry : out) any = any || entry.has_value();
+  if (!any) {
+    return fill(
+        "CV42: Input {}: all tasks were skipped \u2014 at least one task must run for every valid "
+        "input",
+        {text});
+  }
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (!out[i]) continue;
+    if (const auto* one = std::get_if<Task>(&out[i]->value)) {
+      if (auto error = validate_compiled_task(text, i, std::nullopt, *one, children)) return error;
+    } else {
+      const auto& tasks = std::get<std::vector<Task>>(out[i]->value);
+      if (tasks.empty()) continue;
+      for (size_t j = 0; j < tasks.size(); ++j) {
+        if (auto error = validate_compiled_task(text, i, j, tasks[j], children)) return error;
+      }
+    }
+    if (auto error = validate_output_expression(text, i, input, *out[i], parent_length, children))
+      return error;
+  }
+  return std::nullopt;
+}
+
+}  // namespace kestrune::functions::check

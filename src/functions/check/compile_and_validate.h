@@ -1,0 +1,60 @@
+// Compiling a transpiled function for one example input and validating what
+// comes out (the CV rules): its output length, each compiled task against the
+// placeholder or child it calls, the messages and responses of vector
+// completions, and each task's output expression over 100 random raw outputs.
+// The first failing rule ends the input's check with its message.
+//
+// Lengths that user expressions produce (a child's or a placeholder's output
+// length) size the raw outputs drawn here; above kMaxOutputLength they fail as
+// the expression's own failure, so nothing of that size is allocated.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "decimal/decimal.h"
+#include "functions/expression/error.h"
+#include "functions/function.h"
+#include "random/entropy.h"
+#include "serde/record.h"
+
+namespace kestrune::functions::check {
+
+using expression::InputValue;
+using function::RemoteFunction;
+
+// A branch function's children by name, every one a plain definition.
+using Children = serde::IndexMap<RemoteFunction>;
+// Per task template: absent when skipped, one task, or a mapped template's tasks.
+using CompiledTasks = std::vector<std::optional<task::CompiledTask>>;
+
+inline constexpr uint64_t kMaxOutputLength = uint64_t{1} << 16;
+
+// The function's tasks compiled for `input`, or the first CV message. `text`
+// is the input's compact JSON, quoted in every message.
+std::optional<std::string> compile_and_validate_one_input(const std::string& text,
+                                                          const RemoteFunction& f,
+                                                          const InputValue& input,
+                                                          const Children* children,
+                                                          CompiledTasks& out);
+
+// CV04 to CV09 and CV27 to CV41 for one compiled task.
+std::optional<std::string> validate_compiled_task(const std::string& text, uint64_t task_index,
+                                                  std::optional<uint64_t> instance,
+                                                  const task::Task& task,
+                                                  const Children* children);
+
+// n positive scores adding up to 1 within rounding.
+std::vector<kdecimal::Decimal> random_scores(uint64_t n, krandom::ThreadRng& rng);
+
+// "Input {}, task [{}]" or "Input {}, task [{}][{}]".
+std::string task_label(const std::string& text, uint64_t task_index,
+                       std::optional<uint64_t> instance = std::nullopt);
+
+// An output length evaluated by an expression, refused above kMaxOutputLength.
+expression::Result<uint64_t> bounded_output_length(const expression::Expression& e,
+                                                   const InputValue& input);
+
+}  // namespace kestrune::functions::check
