@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <numeric>
 
+#include "functions/check/check_scalar_fields.h"
+#include "functions/check/example_inputs.h"
+#include "functions/check/messages.h"
+#include "functions/expression/compile.h"
+#include "functions/expression/scope.h"
 #include "random/uniform.h"
+#include "serde/codec.h"
 
 namespace kestrune::functions::check {
 
@@ -89,6 +95,137 @@ std::string subset_text(const std::vector<uint64_t>& subset) {
     out += std::to_string(subset[i]);
   }
   return out + "]";
+}
+
+}  // namespace kestrune::functions::check
+
+namespace kestrune::functions::check {
+namespace {
+
+using expression::CompileScope;
+using expression::Params;
+using expression::Result;
+
+// The field set stands for a remote vector function, so its output length,
+// split and merge are always present: only their evaluation can fail.
+template <class T>
+Result<T> evaluate(const Expression& e, const InputValue& input) {
+  CompileScope scope;
+  Params params{&input, std::nullopt, std::nullopt, &scope};
+  return expression::compile_one<T>(e, params);
+}
+
+InputValue merged_array(const std::vector<InputValue>& items, const std::vector<uint64_t>* subset) {
+  InputArray array;
+  if (!subset) {
+    array = items;
+  } else {
+    array.reserve(subset->size());
+    for (uint64_t j : *subset) array.push_back(items[j]);
+  }
+  return InputValue{std::move(array)};
+}
+
+std::optional<std::string> check_subset(const VectorFieldsValidation& f, const std::string& text,
+                                        const std::vector<InputValue>& items,
+                                        const std::vector<uint64_t>& subset) {
+  const std::string p = subset_text(subset);
+  auto merged = evaluate<InputValue>(f.input_merge, merged_array(items, &subset));
+  if (!merged) {
+    return fill("VF16: Input {}: input_merge failed for subset {}: {}",
+                {text, p, merged.error().display()});
+  }
+  auto length = evaluate<uint64_t>(f.output_length, *merged);
+  if (!length) {
+    return fill("VF18: Input {}: output_length failed for merged subset {}: {}",
+                {text, p, length.error().display()});
+  }
+  if (*length != subset.size()) {
+    return fill("VF20: Input {}: merged subset {} output_length is {}, expected {}",
+                {text, p, num(*length), num(subset.size())});
+  }
+  if (auto error = validate_input_against_schema(*merged, f.input_schema, "root")) {
+    return fill("VF21: Input {}: merged subset {} violates input_schema: {}", {text, p, *error});
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> check_vector_fields_for_input(const VectorFieldsValidation& f,
+                                                         const std::string& text,
+                                                         const InputValue& input,
+                                                         krandom::ChaCha12& rng) {
+  auto length = evaluate<uint64_t>(f.output_length, input);
+  if (!length) {
+    return fill("VF01: Input {}: output_length compilation failed: {}",
+                {text, length.error().display()});
+  }
+  const uint64_t n = *length;
+  if (n <= 1) {
+    return fill("VF03: Input {}: output_length must be > 1 for vector functions, got {}. Try "
+                "setting `minItems` to 2 in the `input_schema`.",
+                {text, num(n)});
+  }
+  auto split = evaluate<std::vector<InputValue>>(f.input_split, input);
+  if (!split) {
+    return fill("VF04: Input {}: input_split compilation failed: {}", {text, split.error().display()});
+  }
+  const std::vector<InputValue>& items = *split;
+  if (items.size() != n) {
+    return fill("VF06: Input {}: input_split produced {} elements but output_length is {}",
+                {text, num(items.size()), num(n)});
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    auto one = evaluate<uint64_t>(f.output_length, items[i]);
+    if (!one) {
+      return fill("VF07: Input {}: output_length failed for split [{}]: {}",
+                  {text, num(i), one.error().display()});
+    }
+    if (*one != 1) {
+      return fill("VF09: Input {}: split [{}] output_length must be 1, got {}.\n\nSplit: {}",
+                  {text, num(i), num(*one), serde::to_json(items[i])});
+    }
+  }
+  auto merged = evaluate<InputValue>(f.input_merge, merged_array(items, nullptr));
+  if (!merged) {
+    return fill("VF10: Input {}: input_merge compilation failed: {}", {text, merged.error().display()});
+  }
+  if (!inputs_equal(input, *merged)) {
+    return fill("VF12: Input {}: merged input does not match original.\n\nOriginal: {}\n\nMerged: {}",
+                {text, text, serde::to_json(*merged)});
+  }
+  auto merged_length = evaluate<uint64_t>(f.output_length, *merged);
+  if (!merged_length) {
+    return fill("VF13: Input {}: output_length failed for merged input: {}",
+                {text, merged_length.error().display()});
+  }
+  if (*merged_length != n) {
+    return fill("VF15: Input {}: merged output_length ({}) != original output_length ({})",
+                {text, num(*merged_length), num(n)});
+  }
+  std::vector<std::vector<uint64_t>> subsets = random_subsets(n, 5, rng);
+  if (n > 2) subsets.insert(subsets.begin(), std::vector<uint64_t>{0, 1});
+  for (const auto& subset : subsets) {
+    if (auto error = check_subset(f, text, items, subset)) return error;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> check_vector_fields(VectorFieldsValidation fields,
+                                               std::optional<uint64_t> seed) {
+  uint64_t n = example_inputs::inner_permutations(fields.input_schema);
+  if (n < 2) return too_few_inputs(n);
+  krandom::ChaCha12 rng = check_rng(seed);
+  example_inputs::Stream stream(fields.input_schema, krandom::ChaCha12::from_seed(rng.next_u64()));
+  bool any = false;
+  while (auto input = stream.next()) {
+    any = true;
+    if (auto error = check_vector_fields_for_input(fields, serde::to_json(*input), *input, rng))
+      return error;
+  }
+  if (!any) return "VF22: Failed to generate any example inputs from input_schema";
+  return std::nullopt;
 }
 
 }  // namespace kestrune::functions::check

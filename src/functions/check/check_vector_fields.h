@@ -10,14 +10,48 @@
 #include <string_view>
 #include <vector>
 
+#include "functions/expression/expression.h"
 #include "functions/expression/input_schema.h"
 #include "functions/expression/input_value.h"
+#include "functions/function.h"
 #include "random/chacha.h"
+#include "serde/record.h"
 
 namespace kestrune::functions::check {
 
+using expression::Expression;
 using expression::InputSchema;
 using expression::InputValue;
+
+// The fields of a vector function that a vector placeholder carries.
+struct VectorFieldsValidation {
+  InputSchema input_schema;
+  Expression output_length;
+  Expression input_split;
+  Expression input_merge;
+  static constexpr std::string_view kName = "VectorFieldsValidation";
+  static constexpr auto fields() {
+    using T = VectorFieldsValidation;
+    return std::tuple(serde::field<&T::input_schema>("input_schema"),
+                      serde::field<&T::output_length>("output_length"),
+                      serde::field<&T::input_split>("input_split"),
+                      serde::field<&T::input_merge>("input_merge"));
+  }
+};
+
+// QI01 for fewer than two permutations; then every rule of
+// `check_vector_fields_for_input` over each example input; VF22 when none
+// could be drawn.
+std::optional<std::string> check_vector_fields(VectorFieldsValidation fields,
+                                               std::optional<uint64_t> seed);
+
+// VF01 to VF21 for one input: the output length, the split into single items,
+// the merge back into the input, and merges of random subsets of the items.
+// `text` is the input's compact JSON; `rng` draws the subsets.
+std::optional<std::string> check_vector_fields_for_input(const VectorFieldsValidation& fields,
+                                                         const std::string& text,
+                                                         const InputValue& input,
+                                                         krandom::ChaCha12& rng);
 
 // Equal kinds and values; object members compared by key whatever their order;
 // an integer never equals a number.
