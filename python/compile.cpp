@@ -16,7 +16,9 @@ using functions::function::Function;
 // A pending signal stops a long evaluation; its exception (KeyboardInterrupt
 // for Ctrl-C) stays set and is what the caller sees.
 bool signal_pending() {
-  return PyErr_CheckSignals() != 0;
+  // Sticky: once a handler raised, every later poll of the same run stops too,
+  // even where a caller set an evaluation's failure aside.
+  return PyErr_Occurred() != nullptr || PyErr_CheckSignals() != 0;
 }
 
 [[maybe_unused]] const bool kInterruptInstalled =

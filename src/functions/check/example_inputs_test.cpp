@@ -334,6 +334,13 @@ TEST(Streams, RefuseSchemasTooLargeToBuild) {
       {nested(R"({"anyOf":[{"type":"boolean"},)", R"({"type":"boolean"})", "]}", 70), true},
       {nested(R"({"type":"array","items":)", R"({"type":"boolean"})", "}", 6), true},
       {nested(R"({"type":"array","items":)", R"({"type":"boolean"})", "}", 3), false},
+      // Arrays of length 0 build no element generator, but the count of what
+      // they hold still sets how many inputs a check would draw.
+      {nested(R"({"type":"array","maxItems":0,"items":)",
+              nested(R"({"type":"array","minItems":1,"maxItems":3,"items":)", R"({"type":"boolean"})",
+                     "}", 40),
+              "}", 1),
+       true},
   };
   for (const auto& c : cases) {
     Stream stream(schema(c.schema), Rng::from_seed(3));
