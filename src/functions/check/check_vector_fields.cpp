@@ -109,7 +109,7 @@ using expression::Result;
 // The field set stands for a remote vector function, so its output length,
 // split and merge are always present: only their evaluation can fail.
 template <class T>
-Result<T> evaluate(const Expression& e, const InputValue& input) {
+Result<T> compile_field(const Expression& e, const InputValue& input) {
   CompileScope scope;
   Params params{&input, std::nullopt, std::nullopt, &scope};
   return expression::compile_one<T>(e, params);
@@ -130,12 +130,12 @@ std::optional<std::string> check_subset(const VectorFieldsValidation& f, const s
                                         const std::vector<InputValue>& items,
                                         const std::vector<uint64_t>& subset) {
   const std::string p = subset_text(subset);
-  auto merged = evaluate<InputValue>(f.input_merge, merged_array(items, &subset));
+  auto merged = compile_field<InputValue>(f.input_merge, merged_array(items, &subset));
   if (!merged) {
     return fill("VF16: Input {}: input_merge failed for subset {}: {}",
                 {text, p, merged.error().display()});
   }
-  auto length = evaluate<uint64_t>(f.output_length, *merged);
+  auto length = compile_field<uint64_t>(f.output_length, *merged);
   if (!length) {
     return fill("VF18: Input {}: output_length failed for merged subset {}: {}",
                 {text, p, length.error().display()});
@@ -156,7 +156,7 @@ std::optional<std::string> check_vector_fields_for_input(const VectorFieldsValid
                                                          const std::string& text,
                                                          const InputValue& input,
                                                          krandom::ChaCha12& rng) {
-  auto length = evaluate<uint64_t>(f.output_length, input);
+  auto length = compile_field<uint64_t>(f.output_length, input);
   if (!length) {
     return fill("VF01: Input {}: output_length compilation failed: {}",
                 {text, length.error().display()});
@@ -167,7 +167,7 @@ std::optional<std::string> check_vector_fields_for_input(const VectorFieldsValid
                 "setting `minItems` to 2 in the `input_schema`.",
                 {text, num(n)});
   }
-  auto split = evaluate<std::vector<InputValue>>(f.input_split, input);
+  auto split = compile_field<std::vector<InputValue>>(f.input_split, input);
   if (!split) {
     return fill("VF04: Input {}: input_split compilation failed: {}", {text, split.error().display()});
   }
@@ -177,7 +177,7 @@ std::optional<std::string> check_vector_fields_for_input(const VectorFieldsValid
                 {text, num(items.size()), num(n)});
   }
   for (size_t i = 0; i < items.size(); ++i) {
-    auto one = evaluate<uint64_t>(f.output_length, items[i]);
+    auto one = compile_field<uint64_t>(f.output_length, items[i]);
     if (!one) {
       return fill("VF07: Input {}: output_length failed for split [{}]: {}",
                   {text, num(i), one.error().display()});
@@ -187,7 +187,7 @@ std::optional<std::string> check_vector_fields_for_input(const VectorFieldsValid
                   {text, num(i), num(*one), serde::to_json(items[i])});
     }
   }
-  auto merged = evaluate<InputValue>(f.input_merge, merged_array(items, nullptr));
+  auto merged = compile_field<InputValue>(f.input_merge, merged_array(items, nullptr));
   if (!merged) {
     return fill("VF10: Input {}: input_merge compilation failed: {}", {text, merged.error().display()});
   }
@@ -195,7 +195,7 @@ std::optional<std::string> check_vector_fields_for_input(const VectorFieldsValid
     return fill("VF12: Input {}: merged input does not match original.\n\nOriginal: {}\n\nMerged: {}",
                 {text, text, serde::to_json(*merged)});
   }
-  auto merged_length = evaluate<uint64_t>(f.output_length, *merged);
+  auto merged_length = compile_field<uint64_t>(f.output_length, *merged);
   if (!merged_length) {
     return fill("VF13: Input {}: output_length failed for merged input: {}",
                 {text, merged_length.error().display()});
