@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "functions/alpha_scalar/check/branch.h"
+#include "functions/expression/test_support.h"
+
 namespace kestrune::functions::alpha_vector::check {
 namespace {
 
@@ -18,6 +21,32 @@ TEST(ScalarShare, RoundsToTheNearestWholePercentHalvesToEven) {
               "AW09: At most 50% of tasks in a branch vector function may be scalar-like, found " +
                   std::to_string(c.s) + "/" + std::to_string(c.t) + " (" + std::string(c.percent) +
                   "%)");
+  }
+}
+
+// Seeded runs: the same seed gives the same verdict; the verdicts here hold
+// whatever the draws, so a few seeds stand for all.
+TEST(BranchChecks, SameSeedSameVerdict) {
+  using expression::testing::read_json;
+  auto vector = read_json<RemoteFunction>(R"({"type":"alpha.vector.branch.function","description":"d",
+      "input_schema":{"context":{"type":"object","properties":{"k":{"type":"integer"}},"required":["k"]},
+                      "items":{"type":"boolean"}},
+      "tasks":[{"type":"alpha.vector.function","remote":"mock","name":"v",
+                "input":{"context":{"$jmespath":"context"},"items":{"$jmespath":"items"}}},
+               {"type":"placeholder.alpha.scalar.function",
+                "input_schema":{"type":"object","properties":{"b":{"type":"boolean"}},"required":["b"]},
+                "input":{"$jmespath":"{b: items[$map]}"}}]})");
+  auto scalar = read_json<alpha_scalar::RemoteFunction>(R"({"type":"alpha.scalar.branch.function",
+      "description":"d","input_schema":{"type":"object","properties":{"a":{"type":"boolean"}}},
+      "tasks":[{"type":"placeholder.alpha.scalar.function",
+                "input_schema":{"type":"object","properties":{"a":{"type":"boolean"}}},
+                "input":{"$jmespath":"@"}}]})");
+  for (uint64_t seed : {1u, 2u, 3u}) {
+    auto first = check_alpha_branch_vector_function(vector, nullptr, seed);
+    EXPECT_EQ(first, check_alpha_branch_vector_function(vector, nullptr, seed));
+    auto scalar_verdict = alpha_scalar::check::check_alpha_branch_scalar_function(scalar, nullptr, seed);
+    EXPECT_EQ(scalar_verdict, std::nullopt);
+    EXPECT_EQ(scalar_verdict, alpha_scalar::check::check_alpha_branch_scalar_function(scalar, nullptr, seed));
   }
 }
 

@@ -1,0 +1,72 @@
+// Compiled vector completion tasks and the raw scores of the output trials.
+#include "functions/check/compile_and_validate.h"
+
+#include <gtest/gtest.h>
+
+#include "decimal/arithmetic.h"
+#include "functions/expression/test_support.h"
+
+namespace kestrune::functions::check {
+namespace {
+
+using expression::testing::read_json;
+
+TEST(ValidateCompiledTask, VectorCompletionMessagesAndResponses) {
+  const std::string parts = R"([{"type":"text","text":"t"}])";
+  struct Case {
+    std::string messages, responses;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"[]", "[" + parts + "," + parts + "]",
+       "CV27: Input {}, task [1][2]: compiled task must have at least 1 message"},
+      {R"([{"role":"assistant"},{"role":"user","content":"plain"}])", "[]",
+       "CV39: Input {}, task [1][2], message [1] (user): compiled content must be an array of "
+       "content parts, not a plain string"},
+      {R"([{"role":"assistant","content":"plain"}])", "[]",
+       "CV40: Input {}, task [1][2], message [0] (assistant): compiled content must be an array of "
+       "content parts, not a plain string"},
+      {"[{\"role\":\"user\",\"content\":" + parts + "}]", "[" + parts + "]",
+       "CV28: Input {}, task [1][2]: compiled task must have at least 2 responses, found 1. Try "
+       "setting `minItems` to 2 on the `input_schema`."},
+      {"[{\"role\":\"user\",\"content\":" + parts + "}]", "[" + parts + ",\"plain\"]",
+       "CV29: Input {}, task [1][2], response [1]: compiled response must be an array of content "
+       "parts, not a plain string"},
+      {"[{\"role\":\"user\",\"content\":" + parts + "}]", "[" + parts + "," + parts + "]",
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    task::Task t{task::VectorCompletionTask{
+        read_json<std::vector<agent::completions::message::Message>>(c.messages),
+        read_json<std::vector<agent::completions::message::RichContent>>(c.responses),
+        expression::Expression::special(expression::Special::of(expression::SpecialName::kOutput))}};
+    EXPECT_EQ(validate_compiled_task("{}", 1, 2, t, nullptr), c.expected) << c.messages;
+  }
+}
+
+TEST(RandomScores, ArePositiveAndAddUpToOne) {
+  krandom::ThreadRng rng = krandom::thread_rng();
+  EXPECT_TRUE(random_scores(0, rng).empty());
+  for (uint64_t n : {1u, 2u, 7u, 300u}) {
+    auto scores = random_scores(n, rng);
+    ASSERT_EQ(scores.size(), n);
+    kdecimal::Decimal sum;
+    for (const auto& s : scores) {
+      EXPECT_FALSE(s.is_sign_negative() || s.is_zero());
+      sum = *kdecimal::checked_add(sum, s);
+    }
+    EXPECT_NEAR(kdecimal::to_f64(sum), 1.0, 1e-12);
+  }
+}
+
+TEST(BoundedOutputLength, RefusesLengthsNoTrialCouldAllocate) {
+  auto input = expression::testing::input(R"({"n":1000000000000})");
+  auto big = bounded_output_length(read_json<expression::Expression>(R"({"$jmespath":"n"})"), input);
+  ASSERT_FALSE(big);
+  EXPECT_EQ(big.error().display(), "output length 1000000000000 exceeds the limit of 65536");
+  auto small = bounded_output_length(read_json<expression::Expression>(R"({"$jmespath":"`3`"})"), input);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(*small, 3u);
+}
+
+}  // namespace
+}  // namespace kestrune::functions::check
