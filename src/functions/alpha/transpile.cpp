@@ -13,12 +13,11 @@ using expression::Expression;
 using expression::InputSchema;
 using expression::InputValueExpression;
 using expression::Special;
-using expression::SpecialName;
 using expression::WithExpression;
 using task::TaskExpression;
 
-Expression special(SpecialName name) {
-  return Expression::special(Special::of(name));
+Expression special(Special name) {
+  return Expression::special(name);
 }
 
 WithExpression<InputValueExpression> from_expression(Expression e) {
@@ -41,9 +40,9 @@ TaskExpression scalar_task(alpha_scalar::BranchTaskExpression t, bool mapped) {
   // Under a vector parent a scalar call runs once per item and its n results
   // are normalised into the parent's vector.
   std::optional<Expression> map;
-  if (mapped) map = special(SpecialName::kInputItemsOutputLength);
+  if (mapped) map = special("input_items_output_length");
   Expression output =
-      special(mapped ? SpecialName::kTaskOutputL1Normalized : SpecialName::kOutput);
+      special(mapped ? Special("task_output_l1_normalized") : Special("output"));
   if (auto* call = std::get_if<alpha::ScalarFunctionTaskExpression>(&t.value)) {
     return TaskExpression{task::ScalarFunctionTaskExpression{
         std::move(call->path), std::move(call->skip), std::move(map),
@@ -67,16 +66,16 @@ TaskExpression vector_branch_task(alpha_vector::BranchTaskExpression t) {
           return TaskExpression{task::VectorFunctionTaskExpression{
               std::move(x.path), std::move(x.skip), std::nullopt,
               WithExpression<InputValueExpression>::literal(transpile(std::move(x.input))),
-              special(SpecialName::kOutput)}};
+              special("output")}};
         } else {
           return TaskExpression{task::PlaceholderVectorFunctionTaskExpression{
               transpile(std::move(x.input_schema)),
-              special(SpecialName::kInputItemsOutputLength),
-              special(SpecialName::kInputItemsOptionalContextSplit),
-              special(SpecialName::kInputItemsOptionalContextMerge), std::move(x.skip),
+              special("input_items_output_length"),
+              special("input_items_optional_context_split"),
+              special("input_items_optional_context_merge"), std::move(x.skip),
               std::nullopt,
               WithExpression<InputValueExpression>::literal(transpile(std::move(x.input))),
-              special(SpecialName::kOutput)}};
+              special("output")}};
         }
       },
       t.value);
@@ -128,9 +127,9 @@ function::RemoteFunction transpile(alpha_vector::RemoteFunction f) {
         }
         return function::RemoteFunction{function::RemoteVectorFunction{
             std::move(v.description), transpile(std::move(v.input_schema)), std::move(tasks),
-            special(SpecialName::kInputItemsOutputLength),
-            special(SpecialName::kInputItemsOptionalContextSplit),
-            special(SpecialName::kInputItemsOptionalContextMerge)}};
+            special("input_items_output_length"),
+            special("input_items_optional_context_split"),
+            special("input_items_optional_context_merge")}};
       },
       f.value);
 }

@@ -38,7 +38,7 @@ TEST(ValidateCompiledTask, VectorCompletionMessagesAndResponses) {
     task::Task t{task::VectorCompletionTask{
         read_json<std::vector<agent::completions::message::Message>>(c.messages),
         read_json<std::vector<agent::completions::message::RichContent>>(c.responses),
-        expression::Expression::special(expression::Special::of(expression::SpecialName::kOutput))}};
+        expression::Expression::special("output")}};
     EXPECT_EQ(validate_compiled_task("{}", 1, 2, t, nullptr), c.expected) << c.messages;
   }
 }
