@@ -22,8 +22,8 @@ def placeholder(input_expression, schema=OBJECT, **extra):
             "input": input_expression, **extra}
 
 
-CALL = {"type": "alpha.scalar.function", "remote": "mock", "name": "c", "input": {"$jmespath": "n"}}
-VARYING = placeholder({"$jmespath": "{a: a}"})
+CALL = {"type": "alpha.scalar.function", "remote": "mock", "name": "c", "input": {"$jmespath": "input.n"}}
+VARYING = placeholder({"$jmespath": "{a: input.a}"})
 
 SCALAR_CASES = [
     # Reading.
@@ -37,7 +37,7 @@ SCALAR_CASES = [
          "`placeholder.alpha.scalar.function`")),
     (scalar([{"type": "alpha.scalar.function", "remote": "mock", "name": "c"}]), None,
      Err("missing field `input`")),
-    (scalar([{"type": "alpha.scalar.function", "input": {"$jmespath": "a"}}]), None,
+    (scalar([{"type": "alpha.scalar.function", "input": {"$jmespath": "input.a"}}]), None,
      Err("missing field `remote`")),
     (["alpha.scalar.leaf.function", "d", OBJECT], None,
      Err("invalid length 2, expected struct variant RemoteFunction::Leaf with 3 elements")),
@@ -53,13 +53,13 @@ SCALAR_CASES = [
     (scalar([]), None, Err("AB03: Functions must have at least one task")),
     # Whole runs.
     (scalar([VARYING]), None, None),
-    (scalar([VARYING, {**CALL, "input": {"$jmespath": "a"}}]), None, None),
+    (scalar([VARYING, {**CALL, "input": {"$jmespath": "input.a"}}]), None, None),
     (scalar([placeholder({"$jmespath": "{a: `true`}"})]), None,
      Err(f"AB10: Task [0]: task input is a fixed value {DASH} task inputs must be derived from the "
          "parent input, otherwise the score is useless")),
     # Skipped whenever a is true and fixed otherwise: the skip counts as a second value.
-    (scalar([VARYING, placeholder({"$jmespath": "{a: `false`}"}, skip={"$jmespath": "a"})]), None, None),
-    (scalar([VARYING, placeholder({"$jmespath": "{x: 'a'}"}, skip={"$jmespath": "a"},
+    (scalar([VARYING, placeholder({"$jmespath": "{a: `false`}"}, skip={"$jmespath": "input.a"})]), None, None),
+    (scalar([VARYING, placeholder({"$jmespath": "{x: 'a'}"}, skip={"$jmespath": "input.a"},
                                   schema={"type": "object", "required": ["x"],
                                           "properties": {"x": {"type": "string", "enum": ["a"]}}})]),
      None,
@@ -99,8 +99,8 @@ def test_scalar_branch(function, children, expected, run):
 
 ITEMS = {"items": {"type": "boolean"}}
 VECTOR_CALL = {"type": "alpha.vector.function", "remote": "mock", "name": "v",
-               "input": {"items": {"$jmespath": "items"}}}
-SCALAR_CALL = {"type": "alpha.scalar.function", "remote": "mock", "name": "s", "input": {"$jmespath": "items"}}
+               "input": {"items": {"$jmespath": "input.items"}}}
+SCALAR_CALL = {"type": "alpha.scalar.function", "remote": "mock", "name": "s", "input": {"$jmespath": "input.items"}}
 
 
 def vector(tasks, schema=ITEMS, description="d", kind="alpha.vector.branch.function"):

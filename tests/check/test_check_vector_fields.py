@@ -29,12 +29,12 @@ CASES = [
     (fields(max_items=2, output_length={"$jmespath": "`1`"}),
      Err(f"VF03: Input {FIVES}: output_length must be > 1 for vector functions, got 1. "
          "Try setting `minItems` to 2 in the `input_schema`.")),
-    (fields(max_items=2, output_length={"$jmespath": "items"}),
+    (fields(max_items=2, output_length={"$jmespath": "input.items"}),
      Err(f"VF01: Input {FIVES}: output_length compilation failed: expected one value, found many")),
-    (fields(max_items=2, input_split={"$jmespath": "[items]"}),
+    (fields(max_items=2, input_split={"$jmespath": "[input.items]"}),
      Err(f"VF06: Input {FIVES}: input_split produced 1 elements but output_length is 2")),
     # Splitting keeps whole inputs: each split has the two items, not one.
-    (fields(max_items=2, input_split={"$jmespath": "[@, @]"}),
+    (fields(max_items=2, input_split={"$jmespath": "[input, input]"}),
      Err(f"VF09: Input {FIVES}: split [0] output_length must be 1, got 2.\n\nSplit: {FIVES}")),
     (fields(min_items=3, max_items=3),
      Err('VF21: Input {"items":[5,5,5]}: merged subset [0, 1] violates input_schema: '

@@ -60,7 +60,7 @@ TEST(RandomScores, ArePositiveAndAddUpToOne) {
 
 TEST(BoundedOutputLength, RefusesLengthsNoTrialCouldAllocate) {
   auto input = expression::testing::input(R"({"n":1000000000000})");
-  auto big = bounded_output_length(read_json<expression::Expression>(R"({"$jmespath":"n"})"), input);
+  auto big = bounded_output_length(read_json<expression::Expression>(R"({"$jmespath":"input.n"})"), input);
   ASSERT_FALSE(big);
   EXPECT_EQ(big.error().display(), "output length 1000000000000 exceeds the limit of 65536");
   auto small = bounded_output_length(read_json<expression::Expression>(R"({"$jmespath":"`3`"})"), input);

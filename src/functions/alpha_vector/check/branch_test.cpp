@@ -32,15 +32,15 @@ TEST(BranchChecks, SameSeedSameVerdict) {
       "input_schema":{"context":{"type":"object","properties":{"k":{"type":"integer"}},"required":["k"]},
                       "items":{"type":"boolean"}},
       "tasks":[{"type":"alpha.vector.function","remote":"mock","name":"v",
-                "input":{"context":{"$jmespath":"context"},"items":{"$jmespath":"items"}}},
+                "input":{"context":{"$jmespath":"input.context"},"items":{"$jmespath":"input.items"}}},
                {"type":"placeholder.alpha.scalar.function",
                 "input_schema":{"type":"object","properties":{"b":{"type":"boolean"}},"required":["b"]},
-                "input":{"$jmespath":"{b: items[$map]}"}}]})");
+                "input":{"$starlark":"{'b': input['items'][map]}"}}]})");
   auto scalar = read_json<alpha_scalar::RemoteFunction>(R"({"type":"alpha.scalar.branch.function",
       "description":"d","input_schema":{"type":"object","properties":{"a":{"type":"boolean"}}},
       "tasks":[{"type":"placeholder.alpha.scalar.function",
                 "input_schema":{"type":"object","properties":{"a":{"type":"boolean"}}},
-                "input":{"$jmespath":"@"}}]})");
+                "input":{"$jmespath":"input"}}]})");
   for (uint64_t seed : {1u, 2u, 3u}) {
     auto first = check_alpha_branch_vector_function(vector, nullptr, seed);
     EXPECT_EQ(first, check_alpha_branch_vector_function(vector, nullptr, seed));
