@@ -28,12 +28,33 @@ InputSchema object_schema(expression::ObjectInputSchema schema) {
   return InputSchema{std::move(schema)};
 }
 
-// Until vector completion templates carry their messages and responses, only
-// `skip` survives; nothing reads the tasks of a transpiled child.
-TaskExpression leaf_task(std::optional<Expression> skip) {
-  task::VectorCompletionTaskExpression t;
-  t.skip = std::move(skip);
-  return TaskExpression{std::move(t)};
+using agent::completions::message::RichContentExpression;
+
+// A scalar leaf ranks fixed responses: each becomes an all-literal template,
+// and the scores weigh the responses from first (0) to last (1).
+TaskExpression leaf_task(alpha_scalar::LeafTaskExpression t) {
+  auto& vc = std::get<alpha_scalar::VectorCompletionTaskExpression>(t.value);
+  task::ContentExpressions responses;
+  responses.reserve(vc.responses.size());
+  for (auto& r : vc.responses) {
+    responses.push_back(WithExpression<RichContentExpression>::literal(
+        RichContentExpression::from(std::move(r))));
+  }
+  return TaskExpression{task::VectorCompletionTaskExpression{
+      std::move(vc.skip), std::nullopt,
+      WithExpression<task::MessageExpressions>::expression(std::move(vc.messages)),
+      WithExpression<task::ContentExpressions>::literal(std::move(responses)),
+      special("task_output_weighted_sum")}};
+}
+
+// A vector leaf ranks responses drawn from the input, one score per item.
+TaskExpression leaf_task(alpha_vector::LeafTaskExpression t) {
+  auto& vc = std::get<alpha_vector::VectorCompletionTaskExpression>(t.value);
+  return TaskExpression{task::VectorCompletionTaskExpression{
+      std::move(vc.skip), std::nullopt,
+      WithExpression<task::MessageExpressions>::expression(std::move(vc.messages)),
+      WithExpression<task::ContentExpressions>::expression(std::move(vc.responses)),
+      special("output")}};
 }
 
 TaskExpression scalar_task(alpha_scalar::BranchTaskExpression t, bool mapped) {
@@ -89,11 +110,6 @@ std::vector<TaskExpression> rewrite_tasks(std::vector<Task> tasks, Rewrite rewri
   return out;
 }
 
-template <class Leaf>
-TaskExpression rewrite_leaf(Leaf t) {
-  return leaf_task(std::move(std::get<0>(t.value).skip));
-}
-
 }  // namespace
 
 function::RemoteFunction transpile(alpha_scalar::RemoteFunction f) {
@@ -106,7 +122,9 @@ function::RemoteFunction transpile(alpha_scalar::RemoteFunction f) {
             return scalar_task(std::move(t), false);
           });
         } else {
-          tasks = rewrite_tasks(std::move(v.tasks), rewrite_leaf<alpha_scalar::LeafTaskExpression>);
+          tasks = rewrite_tasks(std::move(v.tasks), [](alpha_scalar::LeafTaskExpression t) {
+            return leaf_task(std::move(t));
+          });
         }
         return function::RemoteFunction{function::RemoteScalarFunction{
             std::move(v.description), object_schema(std::move(v.input_schema)),
@@ -123,7 +141,9 @@ function::RemoteFunction transpile(alpha_vector::RemoteFunction f) {
         if constexpr (std::is_same_v<V, alpha_vector::BranchFunction>) {
           tasks = rewrite_tasks(std::move(v.tasks), vector_branch_task);
         } else {
-          tasks = rewrite_tasks(std::move(v.tasks), rewrite_leaf<alpha_vector::LeafTaskExpression>);
+          tasks = rewrite_tasks(std::move(v.tasks), [](alpha_vector::LeafTaskExpression t) {
+            return leaf_task(std::move(t));
+          });
         }
         return function::RemoteFunction{function::RemoteVectorFunction{
             std::move(v.description), transpile(std::move(v.input_schema)), std::move(tasks),

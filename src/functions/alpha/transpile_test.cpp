@@ -18,9 +18,32 @@ struct Case {
   const char* plain;  // its transpiled compact JSON
 };
 
-// The tasks a vector completion template cannot hold yet are left out of leaf
-// cases; the function-level fields are what a branch check reads of a child.
 const Case kCases[] = {
+    // Fixed responses become literal templates, text and parts alike.
+    {R"({"type":"alpha.scalar.leaf.function","description":"d",
+        "input_schema":{"type":"object","properties":{"q":{"type":"string"}}},
+        "tasks":[{"type":"vector.completion","skip":{"$jmespath":"q"},
+                  "messages":{"$starlark":"[{'role':'user','content':[{'type':'text','text':input['q']}]}]"},
+                  "responses":["yes",[{"type":"text","text":"no"}],
+                   [{"type":"image_url","image_url":{"url":"u","detail":"low"}}]]}]})",
+     R"({"type":"scalar.function","description":"d",)"
+     R"("input_schema":{"type":"object","properties":{"q":{"type":"string"}}},"tasks":[)"
+     R"({"type":"vector.completion","skip":{"$jmespath":"q"},)"
+     R"("messages":{"$starlark":"[{'role':'user','content':[{'type':'text','text':input['q']}]}]"},)"
+     R"("responses":["yes",[{"type":"text","text":"no"}],)"
+     R"([{"type":"image_url","image_url":{"url":"u","detail":"low"}}]],)"
+     R"("output":{"$special":"task_output_weighted_sum"}}]})"},
+    {R"({"type":"alpha.vector.leaf.function","description":"v",
+        "input_schema":{"items":{"type":"string"}},
+        "tasks":[{"type":"vector.completion","messages":{"$jmespath":"m"},
+                  "responses":{"$jmespath":"items"}}]})",
+     R"({"type":"vector.function","description":"v","input_schema":{"type":"object","properties":)"
+     R"({"items":{"type":"array","minItems":2,"items":{"type":"string"}}},"required":["items"]},)"
+     R"("tasks":[{"type":"vector.completion","messages":{"$jmespath":"m"},)"
+     R"("responses":{"$jmespath":"items"},"output":{"$special":"output"}}],)"
+     R"("output_length":{"$special":"input_items_output_length"},)"
+     R"("input_split":{"$special":"input_items_optional_context_split"},)"
+     R"("input_merge":{"$special":"input_items_optional_context_merge"}})"},
     {R"({"type":"alpha.scalar.branch.function","description":"d",
         "input_schema":{"type":"object","properties":{"x":{"type":"boolean"}}},
         "tasks":[{"type":"alpha.scalar.function","remote":"mock","name":"f",
