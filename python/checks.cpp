@@ -4,7 +4,9 @@
 #include "frame.h"
 #include "functions.h"
 #include "functions/alpha_scalar/check/branch.h"
+#include "functions/alpha_scalar/check/leaf.h"
 #include "functions/alpha_vector/check/branch.h"
+#include "functions/alpha_vector/check/leaf.h"
 #include "functions/check/check_scalar_fields.h"
 #include "functions/check/check_vector_fields.h"
 
@@ -45,6 +47,22 @@ PyObject* check_vector_fields(PyObject* const* slots) {
   ReadState st;
   if (!py_read(slots[0], fields, st)) return raise_value_error(st.error);
   return verdict(functions::check::check_vector_fields(std::move(fields), std::nullopt));
+}
+
+PyObject* alpha_check_leaf_scalar_function(PyObject* const* slots) {
+  functions::alpha_scalar::RemoteFunction function;
+  ReadState st;
+  if (!py_read(slots[0], function, st)) return raise_value_error(st.error);
+  return verdict(
+      functions::alpha_scalar::check::check_alpha_leaf_scalar_function(function, std::nullopt));
+}
+
+PyObject* alpha_check_leaf_vector_function(PyObject* const* slots) {
+  functions::alpha_vector::RemoteFunction function;
+  ReadState st;
+  if (!py_read(slots[0], function, st)) return raise_value_error(st.error);
+  return verdict(
+      functions::alpha_vector::check::check_alpha_leaf_vector_function(function, std::nullopt));
 }
 
 PyObject* alpha_check_branch_scalar_function(PyObject* const* slots) {

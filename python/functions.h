@@ -39,7 +39,9 @@ PyObject* generate_vector_completion_chunk(PyObject* const* slots);
 // Quality checks.
 PyObject* check_scalar_fields(PyObject* const* slots);
 PyObject* check_vector_fields(PyObject* const* slots);
+PyObject* alpha_check_leaf_scalar_function(PyObject* const* slots);
 PyObject* alpha_check_branch_scalar_function(PyObject* const* slots);
+PyObject* alpha_check_leaf_vector_function(PyObject* const* slots);
 PyObject* alpha_check_branch_vector_function(PyObject* const* slots);
 
 }  // namespace kestrune::py

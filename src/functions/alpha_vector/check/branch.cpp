@@ -12,9 +12,8 @@
 #include "functions/check/check_scalar_fields.h"
 #include "functions/check/check_vector_fields.h"
 #include "functions/check/example_inputs.h"
+#include "functions/check/merged_inputs.h"
 #include "functions/check/messages.h"
-#include "functions/expression/compile.h"
-#include "functions/expression/scope.h"
 #include "serde/codec.h"
 
 namespace kestrune::functions::alpha_vector::check {
@@ -47,6 +46,10 @@ const char kFixedMapped[] =
 const char kEqualMapped[] =
     "AW20: Task [{}]: all mapped inputs are equal to each other for every example input \u2014 "
     "rankings are useless if every item is the same";
+
+const fc::MergedInputCodes kMergeCodes{
+    "AW13: Merged input validation, input {}: input_split failed: {}",
+    "AW15: Merged input validation, input {}, subset {}: input_merge failed: {}"};
 
 std::optional<std::string> ratio_rules(const BranchFunction& branch) {
   uint64_t s = 0;
@@ -121,39 +124,6 @@ std::optional<std::string> placeholder_fields(const function::RemoteVectorFuncti
   return std::nullopt;
 }
 
-// Random subsets of the input's items merged back must compile and validate too.
-std::optional<std::string> merged_inputs(const function::RemoteFunction& f,
-                                         const fc::VectorFieldsValidation& fields,
-                                         const std::string& text, const expression::InputValue& input,
-                                         const fc::Children* children, krandom::ChaCha12& rng) {
-  expression::CompileScope scope;
-  expression::Params params{&input, std::nullopt, std::nullopt, &scope};
-  auto split = expression::compile_one<std::vector<expression::InputValue>>(fields.input_split, params);
-  if (!split) {
-    return fill("AW13: Merged input validation, input {}: input_split failed: {}",
-                {text, split.error().display()});
-  }
-  const auto& items = *split;
-  for (const auto& subset : fc::random_subsets(items.size(), 3, rng)) {
-    expression::InputArray chosen;
-    chosen.reserve(subset.size());
-    for (uint64_t j : subset) chosen.push_back(items[j]);
-    expression::InputValue array{std::move(chosen)};
-    expression::CompileScope merge_scope;
-    expression::Params merge_params{&array, std::nullopt, std::nullopt, &merge_scope};
-    auto merged = expression::compile_one<expression::InputValue>(fields.input_merge, merge_params);
-    if (!merged) {
-      return fill("AW15: Merged input validation, input {}, subset {}: input_merge failed: {}",
-                  {text, fc::subset_text(subset), merged.error().display()});
-    }
-    fc::CompiledTasks ignored;
-    if (auto error = fc::compile_and_validate_one_input(serde::to_json(*merged), f, *merged,
-                                                        children, ignored))
-      return error;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::string scalar_share_message(uint64_t s, uint64_t t) {
@@ -224,7 +194,8 @@ std::optional<std::string> check_alpha_branch_vector_function(const RemoteFuncti
         record(records[i], *compiled[i]);
       }
     }
-    if (auto error = merged_inputs(f, fields, text, *input, kids, rng)) return error;
+    if (auto error = fc::validate_merged_inputs(f, fields, text, *input, kids, rng, kMergeCodes))
+      return error;
   }
 
   if (processed == 0) return "AW17: Failed to generate any example inputs from input_schema";

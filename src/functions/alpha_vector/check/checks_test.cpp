@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "functions/alpha_scalar/check/branch.h"
+#include "functions/alpha_scalar/check/leaf.h"
+#include "functions/alpha_vector/check/leaf.h"
 #include "functions/expression/test_support.h"
 
 namespace kestrune::functions::alpha_vector::check {
@@ -47,6 +51,34 @@ TEST(BranchChecks, SameSeedSameVerdict) {
     auto scalar_verdict = alpha_scalar::check::check_alpha_branch_scalar_function(scalar, nullptr, seed);
     EXPECT_EQ(scalar_verdict, std::nullopt);
     EXPECT_EQ(scalar_verdict, alpha_scalar::check::check_alpha_branch_scalar_function(scalar, nullptr, seed));
+  }
+}
+
+TEST(LeafChecks, SameSeedSameVerdict) {
+  using expression::testing::read_json;
+  // Passes whatever the draws.
+  auto scalar = read_json<alpha_scalar::RemoteFunction>(R"({"type":"alpha.scalar.leaf.function",
+      "description":"d","input_schema":{"type":"object","properties":{"a":{"type":"boolean"}}},
+      "tasks":[{"type":"vector.completion",
+                "messages":{"$starlark":"[{'role':'user','content':[{'type':'text','text':str(input)}]}]"},
+                "responses":[[{"type":"text","text":"yes"}],[{"type":"text","text":"no"}]]}]})");
+  // Two fixed responses fail on the first input with more than two items,
+  // which the draws pick: the message names 7 or 12 items.
+  auto vector = read_json<RemoteFunction>(R"({"type":"alpha.vector.leaf.function","description":"d",
+      "input_schema":{"items":{"type":"integer","minimum":5,"maximum":5}},
+      "tasks":[{"type":"vector.completion",
+                "messages":{"$starlark":"[{'role':'user','content':[{'type':'text','text':'pick'}]}]"},
+                "responses":{"$starlark":"[[{'type':'text','text':'a'}],[{'type':'text','text':'b'}]]"}}]})");
+  for (uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    auto verdict = alpha_scalar::check::check_alpha_leaf_scalar_function(scalar, seed);
+    EXPECT_EQ(verdict, std::nullopt);
+    auto first = check_alpha_leaf_vector_function(vector, seed);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, check_alpha_leaf_vector_function(vector, seed));
+    const std::string_view prefix = R"(CV14: Input {"items":[)";
+    ASSERT_EQ(first->substr(0, prefix.size()), prefix) << *first;
+    const std::string length = first->substr(first->rfind(' ') + 1);
+    EXPECT_TRUE(length == "7" || length == "12") << *first;
   }
 }
 
