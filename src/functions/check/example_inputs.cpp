@@ -73,53 +73,46 @@ double closed_range(Rng& rng, double lo, double hi, double empty) {
   return lo <= hi ? krandom::uniform_f64_closed(rng, lo, hi) : empty;
 }
 
-std::unique_ptr<Generator> integer_generator(const IntegerInputSchema& s, Rng rng) {
-  auto variants = integer_variants(s);
-  std::optional<int64_t> lo = s.minimum, hi = s.maximum;
-  return cycle(variants.size(), std::move(rng), [=](uint64_t i, Rng& r) {
-    switch (variants[i]) {
-      case Variant::kMinimum:
-        return InputValue{*lo};
-      case Variant::kMaximum:
-        return InputValue{*hi};
-      case Variant::kNegative: {
-        int64_t u = hi ? std::min<int64_t>(*hi, -1) : -1;
-        return InputValue{closed_range(r, -100, u, u)};
-      }
-      case Variant::kPositive: {
-        int64_t l = lo ? std::max<int64_t>(*lo, 1) : 1;
-        return InputValue{closed_range(r, l, 100, l)};
-      }
-      default:
-        return InputValue{int64_t{0}};
-    }
-  });
+// fmin/fmax for numbers, so that a NaN bound gives way to the fixed end.
+int64_t at_most(int64_t a, int64_t b) {
+  return std::min(a, b);
+}
+double at_most(double a, double b) {
+  return std::fmin(a, b);
+}
+int64_t at_least(int64_t a, int64_t b) {
+  return std::max(a, b);
+}
+double at_least(double a, double b) {
+  return std::fmax(a, b);
 }
 
-// NaN bounds follow fmin/fmax: the other side wins.
-std::unique_ptr<Generator> number_generator(const NumberInputSchema& s, Rng rng) {
-  auto variants = number_variants(s);
-  std::optional<double> lo = s.minimum, hi = s.maximum;
-  return cycle(variants.size(), std::move(rng), [=](uint64_t i, Rng& r) {
+// Integers and numbers draw alike; only numbers have the fraction variants.
+template <class T, class Schema>
+std::unique_ptr<Generator> bounded_generator(const Schema& s, std::vector<Variant> variants,
+                                             Rng rng) {
+  std::optional<T> lo = s.minimum, hi = s.maximum;
+  const size_t k = variants.size();
+  return cycle(k, std::move(rng), [=, variants = std::move(variants)](uint64_t i, Rng& r) {
     switch (variants[i]) {
       case Variant::kMinimum:
         return InputValue{*lo};
       case Variant::kMaximum:
         return InputValue{*hi};
       case Variant::kNegative: {
-        double u = hi ? std::fmin(*hi, -1.0) : -1.0;
-        return InputValue{closed_range(r, -100.0, u, u)};
+        T u = hi ? at_most(*hi, T(-1)) : T(-1);
+        return InputValue{closed_range(r, T(-100), u, u)};
       }
       case Variant::kPositive: {
-        double l = lo ? std::fmax(*lo, 1.0) : 1.0;
-        return InputValue{closed_range(r, l, 100.0, l)};
+        T l = lo ? at_least(*lo, T(1)) : T(1);
+        return InputValue{closed_range(r, l, T(100), l)};
       }
       case Variant::kNegativeFraction:
         return InputValue{krandom::uniform_f64(r, -1.0, 0.0)};
       case Variant::kPositiveFraction:
         return InputValue{krandom::uniform_f64(r, 0.0, 1.0)};
       default:
-        return InputValue{0.0};
+        return InputValue{T(0)};
     }
   });
 }
@@ -418,9 +411,9 @@ std::unique_ptr<Generator> generate(const InputSchema& schema, Rng rng) {
         } else if constexpr (std::is_same_v<S, StringInputSchema>) {
           return string_generator(s, std::move(rng));
         } else if constexpr (std::is_same_v<S, IntegerInputSchema>) {
-          return integer_generator(s, std::move(rng));
+          return bounded_generator<int64_t>(s, integer_variants(s), std::move(rng));
         } else if constexpr (std::is_same_v<S, NumberInputSchema>) {
-          return number_generator(s, std::move(rng));
+          return bounded_generator<double>(s, number_variants(s), std::move(rng));
         } else if constexpr (std::is_same_v<S, BooleanInputSchema>) {
           return cycle(2, std::move(rng), [](uint64_t i, Rng&) { return InputValue{i == 0}; });
         } else if constexpr (std::is_same_v<S, ImageInputSchema>) {
