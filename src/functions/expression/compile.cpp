@@ -192,4 +192,9 @@ Result<InputValueExpression> FromSpecial<InputValueExpression>::from_special(con
   return input_to_input_expression(std::move(value).value());
 }
 
+EvaluationMeter& evaluation_meter() {
+  thread_local EvaluationMeter meter;
+  return meter;
+}
+
 }  // namespace kestrune::functions::expression

@@ -15,6 +15,8 @@
 // `FromSpecial` specialisation.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -94,8 +96,17 @@ Result<OneOrMany<T>> deserialize_result(const serde::Value& v) {
   return ExpressionError::json(std::string(kOneOrManyMismatch));
 }
 
+// Counts and times this thread's evaluations while `on`, so that a benchmark
+// can tell a check's evaluations from the work around them.
+struct EvaluationMeter {
+  bool on = false;
+  uint64_t count = 0;
+  uint64_t nanos = 0;
+};
+EvaluationMeter& evaluation_meter();
+
 template <class T>
-Result<OneOrMany<T>> evaluate(const Expression& expression, const Params& params) {
+Result<OneOrMany<T>> evaluate_unmetered(const Expression& expression, const Params& params) {
   switch (expression.language()) {
     case Language::kJmespath: {
       Result<serde::Value> result = jmespath_result(expression.text(), params);
@@ -111,6 +122,19 @@ Result<OneOrMany<T>> evaluate(const Expression& expression, const Params& params
   Result<T> value = FromSpecial<T>::from_special(expression.special_name(), params);
   if (!value) return std::move(value).error();
   return OneOrMany<T>::one(std::move(value).value());
+}
+
+template <class T>
+Result<OneOrMany<T>> evaluate(const Expression& expression, const Params& params) {
+  EvaluationMeter& meter = evaluation_meter();
+  if (!meter.on) [[likely]] return evaluate_unmetered<T>(expression, params);
+  const auto start = std::chrono::steady_clock::now();
+  Result<OneOrMany<T>> result = evaluate_unmetered<T>(expression, params);
+  meter.nanos += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now() - start)
+                     .count();
+  ++meter.count;
+  return result;
 }
 
 template <class T>
