@@ -69,10 +69,48 @@ Wide aligned(const Decimal& d, std::uint32_t scale) {
   return to_wide(d.mantissa()) * pow10(scale - d.scale());
 }
 
+// Sums whose aligned operands fit 128 bits, as most do, take native
+// arithmetic: the same digits dropped and the same rounding as fit() with
+// den = 1, without 512-bit divisions.
+using Narrow = unsigned __int128;
+
+constexpr Narrow narrow_pow10(std::uint32_t n) {
+  Narrow p = 1;
+  for (std::uint32_t i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+
+bool narrow_aligned(const Decimal& d, std::uint32_t scale, Narrow& out) {
+  return !__builtin_mul_overflow(d.mantissa(), narrow_pow10(scale - d.scale()), &out);
+}
+
+std::optional<Decimal> narrow_fit(Narrow num, std::uint32_t scale, bool negative) {
+  constexpr Narrow limit = Decimal::kMantissaLimit;
+  std::uint32_t drop = 0;
+  for (Narrow truncated = num; truncated >= limit && drop < scale; truncated /= 10) ++drop;
+  for (; drop <= scale; ++drop) {
+    const Narrow divisor = narrow_pow10(drop);
+    Narrow q = num / divisor;
+    const Narrow twice_rest = (num % divisor) * 2;
+    if (twice_rest > divisor || (twice_rest == divisor && (q & 1) != 0)) ++q;
+    if (q < limit) return Decimal::from_parts(q, scale - drop, negative && q != 0);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Decimal> checked_add(const Decimal& a, const Decimal& b) {
   std::uint32_t scale = std::max(a.scale(), b.scale());
+  Narrow nx, ny;
+  if (narrow_aligned(a, scale, nx) && narrow_aligned(b, scale, ny)) {
+    const bool negative = a.is_sign_negative();
+    Narrow sum;
+    if (negative != b.is_sign_negative()) {
+      return nx >= ny ? narrow_fit(nx - ny, scale, negative) : narrow_fit(ny - nx, scale, !negative);
+    }
+    if (!__builtin_add_overflow(nx, ny, &sum)) return narrow_fit(sum, scale, negative);
+  }
   Wide x = aligned(a, scale);
   Wide y = aligned(b, scale);
   bool a_neg = a.is_sign_negative();

@@ -141,6 +141,8 @@ TEST(Arithmetic, AgreesWithExactRationals) {
   for (int i = 0; i < 20000; ++i) {
     Decimal a = random_decimal(rng);
     Decimal b = random_decimal(rng);
+    ASSERT_EQ(a < b, exact(a) < exact(b)) << a.to_string() << " < " << b.to_string();
+    ASSERT_EQ(a == b, exact(a) == exact(b)) << a.to_string() << " == " << b.to_string();
     for (Op op : {Op::kAdd, Op::kSub, Op::kMul, Op::kDiv}) {
       if (op == Op::kDiv && b.is_zero()) continue;
       mp::cpp_rational x = op == Op::kAdd   ? exact(a) + exact(b)

@@ -1,6 +1,6 @@
 // Construction, comparison and text of decimals. Comparison aligns both
-// mantissas to the larger scale in 256 bits, where no alignment can overflow
-// (2^96 * 10^28 < 2^190).
+// mantissas to the larger scale, in 128 bits when that does not overflow and
+// otherwise in 256 bits, where no alignment can (2^96 * 10^28 < 2^190).
 #include "decimal/decimal.h"
 
 #include <algorithm>
@@ -26,6 +26,16 @@ Wide aligned(const Decimal& d, std::uint32_t scale) {
 
 std::weak_ordering compare_magnitude(const Decimal& a, const Decimal& b) {
   std::uint32_t scale = std::max(a.scale(), b.scale());
+  // Most alignments fit 128 bits; only those that do not take the wide path.
+  Decimal::Mantissa nx = a.mantissa(), ny = b.mantissa();
+  bool narrow = true;
+  for (std::uint32_t s = a.scale(); narrow && s < scale; ++s) {
+    narrow = !__builtin_mul_overflow(nx, 10, &nx);
+  }
+  for (std::uint32_t s = b.scale(); narrow && s < scale; ++s) {
+    narrow = !__builtin_mul_overflow(ny, 10, &ny);
+  }
+  if (narrow) return nx <=> ny;
   Wide x = aligned(a, scale);
   Wide y = aligned(b, scale);
   if (x < y) return std::weak_ordering::less;

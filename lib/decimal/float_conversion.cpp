@@ -27,8 +27,15 @@ struct Format {
 
 constexpr Mantissa kTopBit = Mantissa{1} << 95;
 
-// Divides by ten, rounding the magnitude half up.
-Mantissa div10_half_up(Mantissa m) { return m / 10 + (m % 10 >= 5 ? 1 : 0); }
+// Divides by ten, rounding the magnitude half up; in 64 bits once the value
+// fits, where dividing by a constant needs no library call.
+Mantissa div10_half_up(Mantissa m) {
+  if (m <= UINT64_MAX) {
+    const auto narrow = static_cast<std::uint64_t>(m);
+    return narrow / 10 + (narrow % 10 >= 5 ? 1 : 0);
+  }
+  return m / 10 + (m % 10 >= 5 ? 1 : 0);
+}
 
 std::optional<Decimal> from_binary(const Binary& b, Format format) {
   Mantissa m = b.significand;
