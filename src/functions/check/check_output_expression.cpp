@@ -30,9 +30,9 @@ std::vector<Decimal> sweep(uint64_t i, uint64_t n, double rest_of) {
   if (i == 0) return std::vector<Decimal>(n);
   auto [k, c] = leading(i, n);
   double rest = rest_of >= 0 ? rest_of : (1 - c) / static_cast<double>(n - 1);
-  std::vector<Decimal> out;
-  out.reserve(n);
-  for (uint64_t j = 0; j < n; ++j) out.push_back(decimal_from_computed(j == k ? c : rest));
+  // Every element but the leading one holds the same share: convert it once.
+  std::vector<Decimal> out(n, decimal_from_computed(rest));
+  out[k] = decimal_from_computed(c);
   return out;
 }
 
