@@ -20,7 +20,6 @@ The driver is built in build/bench (configured with -DKESTRUNE_BENCH=ON).
 """
 import argparse
 import json
-import math
 import os
 import subprocess
 import sys
@@ -205,10 +204,11 @@ def main():
         budget = args.budget_ms / 1000
         module = min(per_call(lambda: _try(call), budget) for _ in range(args.rounds)) / 1e6
         total, count, inside, driver_verdict = metered(driver, kind, definition, args.runs)
-        per_eval = inside / count if count else math.nan
-        ratio = total / inside if inside else math.nan
+        # Drawing inputs alone evaluates nothing: no ratio then.
+        per_eval = f"{inside / count * 1e6:7.2f}us" if count else f"{'-':>9}"
+        ratio = f"{total / inside:6.2f}" if inside else f"{'-':>6}"
         print(f"{label:58} {module * 1e3:8.2f}ms {total * 1e3:8.2f}ms {count:8d} {inside * 1e3:8.2f}ms "
-              f"{per_eval * 1e6:7.2f}us {ratio:6.2f}")
+              f"{per_eval} {ratio}")
         if verdict is not None or driver_verdict != "ok":
             print(f"  verdict: {verdict!r} (driver: {driver_verdict})")
 

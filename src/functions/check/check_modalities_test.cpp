@@ -4,21 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "serde/json_parse.h"
+#include "functions/expression/test_support.h"
 
 namespace kestrune::functions::check {
 namespace {
 
 namespace message = agent::completions::message;
 
-template <class T>
-T read(std::string_view text) {
-  T out;
-  serde::ReadState st;
-  auto tree = serde::parse_json(text);
-  EXPECT_TRUE(tree && serde::read_value(*tree, out, st)) << text << ": " << st.error;
-  return out;
-}
+using expression::testing::read_json;
 
 std::string flags(const Modalities& m) {
   return std::string(m.image ? "i" : "-") + (m.audio ? "a" : "-") + (m.video ? "v" : "-") +
@@ -38,19 +31,19 @@ TEST(Modalities, SchemasDeclareThroughArraysAnyOfsAndProperties) {
   };
   for (const auto& c : cases) {
     Modalities m;
-    collect_schema_modalities(read<expression::InputSchema>(c.schema), m);
+    collect_schema_modalities(read_json<expression::InputSchema>(c.schema), m);
     EXPECT_EQ(flags(m), c.flags) << c.schema;
   }
 }
 
 TEST(Modalities, TasksCountOnlyContentParts) {
-  auto messages = read<std::vector<message::Message>>(
+  auto messages = read_json<std::vector<message::Message>>(
       R"([{"role":"user","content":"an image: http://x"},
           {"role":"user","content":[{"type":"text","text":"t"},{"type":"input_audio","input_audio":{"data":"d","format":"wav"}}]},
           {"role":"assistant"},
           {"role":"tool","tool_call_id":"c","content":[{"type":"input_video","video_url":{"url":"v"}}]}])");
   auto responses =
-      read<std::vector<message::RichContent>>(R"(["plain",[{"type":"file","file":{}}]])");
+      read_json<std::vector<message::RichContent>>(R"(["plain",[{"type":"file","file":{}}]])");
   Modalities m;
   collect_task_modalities(messages, responses, m);
   EXPECT_EQ(flags(m), "-avf");

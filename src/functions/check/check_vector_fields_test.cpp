@@ -6,19 +6,12 @@
 
 #include <set>
 
-#include "serde/json_parse.h"
+#include "functions/expression/test_support.h"
 
 namespace kestrune::functions::check {
 namespace {
 
-template <class T>
-T read(std::string_view text) {
-  T out;
-  serde::ReadState st;
-  auto tree = serde::parse_json(text);
-  EXPECT_TRUE(tree && serde::read_value(*tree, out, st)) << text << ": " << st.error;
-  return out;
-}
+using expression::testing::read_json;
 
 TEST(InputsEqual, ComparesKindsValuesAndMembersByKey) {
   struct Case {
@@ -49,7 +42,7 @@ TEST(InputsEqual, ComparesKindsValuesAndMembersByKey) {
       {R"({"k":{"type":"text","text":"hi"}})", R"({"k":{"type":"text"}})", false},
   };
   for (const auto& c : cases) {
-    auto a = read<InputValue>(c.a), b = read<InputValue>(c.b);
+    auto a = read_json<InputValue>(c.a), b = read_json<InputValue>(c.b);
     EXPECT_EQ(inputs_equal(a, b), c.equal) << c.a << " vs " << c.b;
     EXPECT_EQ(inputs_equal(b, a), c.equal) << c.b << " vs " << c.a;
   }
@@ -77,15 +70,15 @@ TEST(ValidateInputAgainstSchema, ChecksArrayLengthsAlongThePath) {
       {R"([1])", std::nullopt},
       {R"({"items":"not an array"})", std::nullopt},
   };
-  auto s = read<InputSchema>(schema);
+  auto s = read_json<InputSchema>(schema);
   for (const auto& c : cases) {
-    EXPECT_EQ(validate_input_against_schema(read<InputValue>(c.value), s, "root"), c.error)
+    EXPECT_EQ(validate_input_against_schema(read_json<InputValue>(c.value), s, "root"), c.error)
         << c.value;
   }
   // Any-of schemas are not looked into.
   auto any_of =
-      read<InputSchema>(R"({"anyOf":[{"type":"array","minItems":5,"items":{"type":"string"}}]})");
-  EXPECT_EQ(validate_input_against_schema(read<InputValue>("[]"), any_of, "root"), std::nullopt);
+      read_json<InputSchema>(R"({"anyOf":[{"type":"array","minItems":5,"items":{"type":"string"}}]})");
+  EXPECT_EQ(validate_input_against_schema(read_json<InputValue>("[]"), any_of, "root"), std::nullopt);
 }
 
 TEST(RandomSubsets, AreAscendingDistinctAndAtLeastTwoLong) {
