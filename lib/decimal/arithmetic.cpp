@@ -1,11 +1,12 @@
 // Every operation first forms its exact result as num / (den * 10^scale) in
 // 512-bit integers (products of two 96-bit mantissas and 10^56 stay far below
-// that), then fit() drops decimal places until the rounded mantissa is below
-// 2^96. Rounding always starts from the exact value, never from an already
+// that), or in 128 bits when those suffice, then fit() drops decimal places
+// until the rounded mantissa is below 2^96. Rounding always starts from the exact value, never from an already
 // rounded one, so no double rounding can occur.
 #include "decimal/arithmetic.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/multiprecision/cpp_int.hpp>
 
 namespace kdecimal {
@@ -69,31 +70,71 @@ Wide aligned(const Decimal& d, std::uint32_t scale) {
   return to_wide(d.mantissa()) * pow10(scale - d.scale());
 }
 
-// Sums whose aligned operands fit 128 bits, as most do, take native
-// arithmetic: the same digits dropped and the same rounding as fit() with
-// den = 1, without 512-bit divisions.
+// Most operands are small enough for native 128-bit arithmetic: narrow_fit()
+// is fit() in 128 bits, the same digits dropped and the same rounding, and
+// says when a step would need more, so the caller takes the wide path.
 using Narrow = unsigned __int128;
 
-constexpr Narrow narrow_pow10(std::uint32_t n) {
-  Narrow p = 1;
-  for (std::uint32_t i = 0; i < n; ++i) p *= 10;
+constexpr std::uint32_t kNarrowPowers = 39;  // 10^38 < 2^128
+
+constexpr std::array<Narrow, kNarrowPowers> narrow_powers() {
+  std::array<Narrow, kNarrowPowers> p{};
+  p[0] = 1;
+  for (std::uint32_t i = 1; i < kNarrowPowers; ++i) p[i] = p[i - 1] * 10;
   return p;
 }
+constexpr std::array<Narrow, kNarrowPowers> kNarrowPow10 = narrow_powers();
 
-bool narrow_aligned(const Decimal& d, std::uint32_t scale, Narrow& out) {
-  return !__builtin_mul_overflow(d.mantissa(), narrow_pow10(scale - d.scale()), &out);
+// m * 10^n, when it fits.
+bool narrow_scaled(Mantissa m, std::uint32_t n, Narrow& out) {
+  return n < kNarrowPowers && !__builtin_mul_overflow(m, kNarrowPow10[n], &out);
 }
 
-std::optional<Decimal> narrow_fit(Narrow num, std::uint32_t scale, bool negative) {
+enum class Narrowed { kFitted, kOverflow, kTooWide };
+
+struct NarrowFitted {
+  Narrow mantissa;
+  std::uint32_t scale;
+  bool exact;
+};
+
+Narrowed narrow_fit(Narrow num, Narrow den, std::uint32_t scale, NarrowFitted& out) {
   constexpr Narrow limit = Decimal::kMantissaLimit;
-  std::uint32_t drop = 0;
-  for (Narrow truncated = num; truncated >= limit && drop < scale; truncated /= 10) ++drop;
+  std::uint32_t drop = scale > Decimal::kMaxScale ? scale - Decimal::kMaxScale : 0;
+  if (drop >= kNarrowPowers) return Narrowed::kTooWide;
+  for (Narrow truncated = num / den / kNarrowPow10[drop]; truncated >= limit && drop < scale;
+       truncated /= 10) {
+    ++drop;
+  }
   for (; drop <= scale; ++drop) {
-    const Narrow divisor = narrow_pow10(drop);
+    Narrow divisor;
+    if (drop >= kNarrowPowers || __builtin_mul_overflow(den, kNarrowPow10[drop], &divisor)) {
+      return Narrowed::kTooWide;
+    }
     Narrow q = num / divisor;
-    const Narrow twice_rest = (num % divisor) * 2;
+    const Narrow rest = num % divisor;
+    if (rest >> 127) return Narrowed::kTooWide;  // twice the rest would not fit
+    const Narrow twice_rest = rest * 2;
     if (twice_rest > divisor || (twice_rest == divisor && (q & 1) != 0)) ++q;
-    if (q < limit) return Decimal::from_parts(q, scale - drop, negative && q != 0);
+    if (q < limit) {
+      out = NarrowFitted{q, scale - drop, twice_rest == 0};
+      return Narrowed::kFitted;
+    }
+  }
+  return Narrowed::kOverflow;
+}
+
+// The result of fit(num, den, scale) when 128 bits suffice; none otherwise.
+std::optional<std::optional<Decimal>> narrow_result(Narrow num, Narrow den, std::uint32_t scale,
+                                                    bool negative) {
+  NarrowFitted f;
+  switch (narrow_fit(num, den, scale, f)) {
+    case Narrowed::kFitted:
+      return Decimal::from_parts(f.mantissa, f.scale, negative && f.mantissa != 0);
+    case Narrowed::kOverflow:
+      return std::optional<Decimal>();
+    case Narrowed::kTooWide:
+      break;
   }
   return std::nullopt;
 }
@@ -102,18 +143,20 @@ std::optional<Decimal> narrow_fit(Narrow num, std::uint32_t scale, bool negative
 
 std::optional<Decimal> checked_add(const Decimal& a, const Decimal& b) {
   std::uint32_t scale = std::max(a.scale(), b.scale());
-  Narrow nx, ny;
-  if (narrow_aligned(a, scale, nx) && narrow_aligned(b, scale, ny)) {
-    const bool negative = a.is_sign_negative();
-    Narrow sum;
-    if (negative != b.is_sign_negative()) {
-      return nx >= ny ? narrow_fit(nx - ny, scale, negative) : narrow_fit(ny - nx, scale, !negative);
+  bool a_neg = a.is_sign_negative();
+  Narrow nx, ny, sum;
+  if (narrow_scaled(a.mantissa(), scale - a.scale(), nx) &&
+      narrow_scaled(b.mantissa(), scale - b.scale(), ny)) {
+    std::optional<std::optional<Decimal>> r;
+    if (a_neg != b.is_sign_negative()) {
+      r = nx >= ny ? narrow_result(nx - ny, 1, scale, a_neg) : narrow_result(ny - nx, 1, scale, !a_neg);
+    } else if (!__builtin_add_overflow(nx, ny, &sum)) {
+      r = narrow_result(sum, 1, scale, a_neg);
     }
-    if (!__builtin_add_overflow(nx, ny, &sum)) return narrow_fit(sum, scale, negative);
+    if (r) return *r;
   }
   Wide x = aligned(a, scale);
   Wide y = aligned(b, scale);
-  bool a_neg = a.is_sign_negative();
   if (a_neg == b.is_sign_negative()) return make(fit(x + y, 1, scale), a_neg);
   if (x >= y) return make(fit(x - y, 1, scale), a_neg);
   return make(fit(y - x, 1, scale), !a_neg);
@@ -124,25 +167,46 @@ std::optional<Decimal> checked_sub(const Decimal& a, const Decimal& b) {
 }
 
 std::optional<Decimal> checked_mul(const Decimal& a, const Decimal& b) {
-  Wide product = to_wide(a.mantissa()) * to_wide(b.mantissa());
-  return make(fit(product, 1, a.scale() + b.scale()),
-              a.is_sign_negative() != b.is_sign_negative());
+  const bool negative = a.is_sign_negative() != b.is_sign_negative();
+  Narrow product;
+  if (!__builtin_mul_overflow(a.mantissa(), b.mantissa(), &product)) {
+    if (auto r = narrow_result(product, 1, a.scale() + b.scale(), negative)) return *r;
+  }
+  Wide wide = to_wide(a.mantissa()) * to_wide(b.mantissa());
+  return make(fit(wide, 1, a.scale() + b.scale()), negative);
 }
 
 std::optional<Decimal> checked_div(const Decimal& a, const Decimal& b) {
   if (b.is_zero()) return std::nullopt;
+  const bool negative = a.is_sign_negative() != b.is_sign_negative();
   // At scale 28 the quotient's mantissa is a * 10^(28 + b.scale - a.scale) / b.
   std::uint32_t shift = Decimal::kMaxScale + b.scale() - a.scale();
-  std::optional<Fitted> f = fit(to_wide(a.mantissa()) * pow10(shift), to_wide(b.mantissa()),
-                                Decimal::kMaxScale);
+  // An exact quotient keeps no more places than the operands ask for.
   std::uint32_t ideal = a.scale() > b.scale() ? a.scale() - b.scale() : 0;
-  if (f && f->exact) {
-    while (f->scale > ideal && f->mantissa % 10 == 0) {
-      f->mantissa /= 10;
-      --f->scale;
+  auto trim = [ideal](auto& f) {
+    if (!f.exact) return;
+    while (f.scale > ideal && f.mantissa % 10 == 0) {
+      f.mantissa /= 10;
+      --f.scale;
+    }
+  };
+  Narrow num;
+  NarrowFitted narrow;
+  if (narrow_scaled(a.mantissa(), shift, num)) {
+    switch (narrow_fit(num, b.mantissa(), Decimal::kMaxScale, narrow)) {
+      case Narrowed::kFitted:
+        trim(narrow);
+        return Decimal::from_parts(narrow.mantissa, narrow.scale, negative && narrow.mantissa != 0);
+      case Narrowed::kOverflow:
+        return std::nullopt;
+      case Narrowed::kTooWide:
+        break;
     }
   }
-  return make(f, a.is_sign_negative() != b.is_sign_negative());
+  std::optional<Fitted> f =
+      fit(to_wide(a.mantissa()) * pow10(shift), to_wide(b.mantissa()), Decimal::kMaxScale);
+  if (f) trim(*f);
+  return make(f, negative);
 }
 
 }  // namespace kdecimal
