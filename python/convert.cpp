@@ -292,9 +292,15 @@ bool buffer(PyObject* obj, Value& out, ReadState& st) {
 }
 
 bool PyNode::make(PyObject* obj, int depth, PyNode& out, ReadState& st) {
+  out.obj_ = Owned::borrow(obj);
+  return out.classify(depth, st);
+}
+
+bool PyNode::classify(int depth, ReadState& st) {
+  PyNode& out = *this;
+  PyObject* obj = obj_.get();
   if (depth > serde::kMaxDepth) return st.fail_hard(errors::recursion_limit());
   if (!poll(st)) return false;
-  out.obj_ = Owned::borrow(obj);
   out.depth_ = depth;
   // The common exact types, told apart by their type object alone.
   PyTypeObject* type = Py_TYPE(obj);

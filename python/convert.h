@@ -112,12 +112,8 @@ class PyNode {
   template <class Fn>
   bool each_entry(ReadState& st, Fn&& fn) const;
   bool items(std::vector<PyNode>& out, size_t& total, size_t max, ReadState& st) const;
-  bool entries(std::vector<std::pair<PyNode, PyNode>>& out, ReadState& st) const {
-    return each_entry(st, [&](const PyNode& k, const PyNode& v) {
-      out.emplace_back(k, v);
-      return true;
-    });
-  }
+  template <class C>
+  bool entries(C& out, ReadState& st) const;
   size_t size_hint() const;
   template <size_t K>
   int find(const std::array<serde::Name, K>& names) const {
@@ -143,6 +139,9 @@ class PyNode {
   }
 
  private:
+  // Takes obj_ (already held) at nesting `depth`.
+  bool classify(int depth, ReadState& st);
+
   Owned obj_;
   Kind kind_ = Kind::kNull;
   uint8_t width_ = 64;
@@ -179,16 +178,18 @@ template <class Fn>
 bool PyNode::each_entry(ReadState& st, Fn&& fn) const {
   PyObject* obj = obj_.get();
   auto visit = [&](PyObject* k, PyObject* v) {
+    // Both are held before either is looked at: that may run the caller's code.
     PyNode key, value;
-    return make(k, depth_ + 1, key, st) && make(v, depth_ + 1, value, st) &&
+    key.obj_ = Owned::borrow(k);
+    value.obj_ = Owned::borrow(v);
+    return key.classify(depth_ + 1, st) && value.classify(depth_ + 1, st) &&
            fn(static_cast<const PyNode&>(key), static_cast<const PyNode&>(value));
   };
   if (PyDict_CheckExact(obj)) {
     Py_ssize_t pos = 0;
     PyObject *k, *v;
     while (PyDict_Next(obj, &pos, &k, &v)) {
-      Owned key = Owned::borrow(k), value = Owned::borrow(v);
-      if (!visit(key.get(), value.get())) return false;
+      if (!visit(k, v)) return false;
     }
     return true;
   }
@@ -196,6 +197,28 @@ bool PyNode::each_entry(ReadState& st, Fn&& fn) const {
   if (!map_entries(obj, entries, st)) return false;
   for (auto& [k, v] : entries) {
     if (!visit(k.get(), v.get())) return false;
+  }
+  return true;
+}
+
+template <class C>
+bool PyNode::entries(C& out, ReadState& st) const {
+  PyObject* obj = obj_.get();
+  if (!PyDict_CheckExact(obj)) {
+    return each_entry(st, [&](const PyNode& k, const PyNode& v) {
+      out.emplace_back(k, v);
+      return true;
+    });
+  }
+  // Built in place; a plain dict's size is known.
+  out.reserve(out.size() + static_cast<size_t>(PyDict_Size(obj)));
+  Py_ssize_t pos = 0;
+  PyObject *k, *v;
+  while (PyDict_Next(obj, &pos, &k, &v)) {
+    auto& [key, value] = out.emplace_back();
+    key.obj_ = Owned::borrow(k);
+    value.obj_ = Owned::borrow(v);
+    if (!key.classify(depth_ + 1, st) || !value.classify(depth_ + 1, st)) return false;
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,7 +75,7 @@ class DepthGuard {
 //   each_item(st, fn(const N&) -> bool), each_entry(st, fn(const N& key, const N& value) -> bool)
 //     visiting a list's items or a map's entries in order;
 //   items(std::vector<N>&, total, max, st): a list's first `max` items, and how many it has;
-//   entries(std::vector<std::pair<N, N>>&, st): a map's entries at once;
+//   entries(Entries<N>&, st): a map's entries at once;
 //   size_hint(): how many items a list surely has (0 when unknown);
 //   find(names): the position of a text key among names, or -1;
 //   skip(st): an entry's value that no field reads (a node read lazily still
@@ -117,7 +118,8 @@ class TreeNode {
     for (size_t i = 0; i < total && i < max; ++i) out.emplace_back(list[i]);
     return true;
   }
-  bool entries(std::vector<std::pair<TreeNode, TreeNode>>& out, ReadState&) const {
+  template <class C>
+  bool entries(C& out, ReadState&) const {
     out.reserve(v_->as_map().size());
     for (const auto& [k, x] : v_->as_map()) out.emplace_back(TreeNode(k), TreeNode(x));
     return true;
@@ -273,6 +275,41 @@ bool finish_record(T& out, const bool* seen, ReadState& st) {
 template <class N>
 using Entries = std::vector<std::pair<N, N>>;
 
+// Storage for a map's entries taken at once, lent from a per-thread pool in
+// nesting order: a reading reuses it instead of allocating for every map.
+template <class N>
+class EntryBuffer {
+ public:
+  EntryBuffer() {
+    Pool& p = pool();
+    if (p.used == p.lists.size()) p.lists.push_back(std::make_unique<Entries<N>>());
+    list_ = p.lists[p.used++].get();
+  }
+  ~EntryBuffer() {
+    // The references go at once; a rare huge map's storage is not kept.
+    if (list_->capacity() > 256) {
+      Entries<N>().swap(*list_);
+    } else {
+      list_->clear();
+    }
+    --pool().used;
+  }
+  EntryBuffer(const EntryBuffer&) = delete;
+  EntryBuffer& operator=(const EntryBuffer&) = delete;
+  Entries<N>& operator*() const { return *list_; }
+
+ private:
+  struct Pool {
+    std::vector<std::unique_ptr<Entries<N>>> lists;
+    size_t used = 0;
+  };
+  static Pool& pool() {
+    thread_local Pool p;
+    return p;
+  }
+  Entries<N>* list_;
+};
+
 template <class T, class N>
 bool read_internal_entries(const Entries<N>& entries, T& out, ReadState& st, bool direct);
 template <class T, class N>
@@ -296,7 +333,8 @@ template <class T, class N, class Each>
 bool read_record_entries(Each&& each, T& out, ReadState& st, bool text_only) {
   constexpr size_t n = field_count<T>();
   bool seen[n + 1] = {};
-  Entries<N> rest;
+  // Entries left for the flattened members.
+  [[maybe_unused]] std::conditional_t<has_flatten<T>(), EntryBuffer<N>, Unit> rest;
   bool ok = each([&](const N& key, const N& value) {
     int idx = key_index<T>(key, st, text_only || has_flatten<T>());
     if (idx == -2) return false;
@@ -304,7 +342,7 @@ bool read_record_entries(Each&& each, T& out, ReadState& st, bool text_only) {
     if (idx >= 0) visit_field<T>(idx, [&](const auto& f) { flat = f.flags & kFlatten; });
     if (idx < 0 || flat) {
       if constexpr (has_flatten<T>()) {
-        rest.emplace_back(key, value);
+        (*rest).emplace_back(key, value);
         return true;
       } else {
         return value.skip(st);
@@ -327,9 +365,9 @@ bool read_record_entries(Each&& each, T& out, ReadState& st, bool text_only) {
       if (ok && (f.flags & kFlatten)) {
         using Type = typename std::decay_t<decltype(f)>::Type;
         if constexpr (RecordType<Type>) {
-          ok = read_record_entries<Type, N>(each_of(rest), out.*(f.member), st, true);
+          ok = read_record_entries<Type, N>(each_of(*rest), out.*(f.member), st, true);
         } else if constexpr (UnionType<Type>) {
-          ok = read_flattened_union(rest, out.*(f.member), st);
+          ok = read_flattened_union(*rest, out.*(f.member), st);
         }
       }
     });
@@ -512,8 +550,8 @@ bool read_internal(const N& v, T& out, ReadState& st, bool direct = false) {
   using V = decltype(out.value);
   constexpr auto info = T::union_info();
   if (v.is_map()) {
-    Entries<N> entries;
-    return v.entries(entries, st) && read_internal_entries(entries, out, st, direct);
+    EntryBuffer<N> entries;
+    return v.entries(*entries, st) && read_internal_entries(*entries, out, st, direct);
   }
   if (v.is_list()) {
     std::vector<N> items;
@@ -643,11 +681,8 @@ struct JsonSink {
   }
   template <class Fn>
   bool entry(Map& first, const Name& key, Fn&& value) {
-    if (!first) w.raw(',');
+    w.key(key.text, first);
     first = false;
-    w.raw('"');
-    w.raw(key.text);
-    w.raw("\":");
     return value();
   }
   bool close_map(Map&, bool) {

@@ -1,5 +1,7 @@
 #include "serde/json.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,7 +17,23 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void append_float(std::string& out, double f) {
+// A float's spelling is short: it is built on the stack before it is appended.
+struct FloatText {
+  char data[48];
+  size_t size = 0;
+  void operator+=(char c) { data[size++] = c; }
+  void operator+=(std::string_view s) {
+    std::memcpy(data + size, s.data(), s.size());
+    size += s.size();
+  }
+  void append(size_t count, char c) {
+    std::memset(data + size, c, count);
+    size += count;
+  }
+};
+
+template <class Out>
+void append_float(Out& out, double f) {
   if (!std::isfinite(f)) {
     out += "null";
     return;
@@ -58,88 +76,130 @@ void append_float(std::string& out, double f) {
       out += d.substr(1);
     }
     out += exponent < 0 ? "e-" : "e+";
-    out += std::to_string(exponent < 0 ? -exponent : exponent);
+    char exp[8];
+    auto [exp_end, exp_ec] = std::to_chars(exp, exp + sizeof exp, exponent < 0 ? -exponent : exponent);
+    out += std::string_view(exp, static_cast<size_t>(exp_end - exp));
   }
 }
 
+// The second character of each byte's escape: 0 for a byte written as it is,
+// 'u' for a control written as \u00XX.
+constexpr std::array<char, 256> kEscape = [] {
+  std::array<char, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = 'u';
+  t['"'] = '"';
+  t['\\'] = '\\';
+  t['\b'] = 'b';
+  t['\t'] = 't';
+  t['\n'] = 'n';
+  t['\f'] = 'f';
+  t['\r'] = 'r';
+  return t;
+}();
+
+char* write_escape(char* o, unsigned char c) {
+  char e = kEscape[c];
+  *o++ = '\\';
+  if (e != 'u') {
+    *o++ = e;
+    return o;
+  }
+  std::memcpy(o, "u00", 3);
+  o[3] = kHex[c >> 4];
+  o[4] = kHex[c & 15];
+  return o + 5;
+}
+
+// Bytes of a text escaped per reservation of output space (six output bytes at
+// most for each), so that a huge text never asks for six times its size at once.
+constexpr size_t kEscapeChunk = 4096;
+
+#if defined(__SSE2__)
+// Bytes of 16 that need an escape, as a bit mask.
+unsigned escape_mask(__m128i v) {
+  const __m128i limit = _mm_set1_epi8(0x1F);
+  __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, limit), limit);
+  __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, special)));
+}
+#endif
+
 }  // namespace
 
+void JsonWriter::grow(size_t n) { out_.resize(std::max(out_.size() * 2, len_ + n + 256)); }
+
 void JsonWriter::u64(uint64_t u) {
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, u);
-  out_.append(buf, end);
+  char* o = room(20);
+  len_ += static_cast<size_t>(std::to_chars(o, o + 20, u).ptr - o);
 }
 
 void JsonWriter::i64(int64_t i) {
-  char buf[24];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, i);
-  out_.append(buf, end);
+  char* o = room(20);
+  len_ += static_cast<size_t>(std::to_chars(o, o + 20, i).ptr - o);
 }
 
-void JsonWriter::f64(double f) { append_float(out_, f); }
-
-namespace {
-
-// Index of the first byte at or after `i` that may need escaping, found eight
-// bytes at a time (long texts dominate the cost of content IDs). A word is
-// passed over only when none of its bytes is below 0x20, a quote or a backslash;
-// false alarms are settled by the byte loop.
-// Index of the first byte at or after i that needs escaping, scanning 16 bytes
-// (SSE2) or 8 bytes at a time; may stop early, never late.
-size_t plain_prefix(std::string_view s, size_t i) {
-#if defined(__SSE2__)
-  const __m128i limit = _mm_set1_epi8(0x1F);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i slash = _mm_set1_epi8('\\');
-  for (; i + 16 <= s.size(); i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-    __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, limit), limit);
-    __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash));
-    int mask = _mm_movemask_epi8(_mm_or_si128(control, special));
-    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-  }
-#endif
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHigh = 0x8080808080808080ULL;
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
-    uint64_t below = w - kOnes * 0x20;
-    uint64_t quote_bits = (w ^ (kOnes * '"')) - kOnes;
-    uint64_t slash_bits = (w ^ (kOnes * '\\')) - kOnes;
-    if ((below | quote_bits | slash_bits) & ~w & kHigh) break;
-  }
-  return i;
+void JsonWriter::f64(double f) {
+  FloatText text;
+  append_float(text, f);
+  raw(std::string_view(text.data, text.size));
 }
-
-}  // namespace
 
 void JsonWriter::string(std::string_view s) {
-  out_ += '"';
-  size_t run = 0;  // start of the pending unescaped run
-  for (size_t i = 0; i < s.size(); ++i) {
-    i = plain_prefix(s, i);
-    if (i == s.size()) break;
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out_.append(s.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"': out_ += "\\\""; break;
-      case '\\': out_ += "\\\\"; break;
-      case '\b': out_ += "\\b"; break;
-      case '\t': out_ += "\\t"; break;
-      case '\n': out_ += "\\n"; break;
-      case '\f': out_ += "\\f"; break;
-      case '\r': out_ += "\\r"; break;
-      default:
-        out_ += "\\u00";
-        out_ += kHex[c >> 4];
-        out_ += kHex[c & 15];
+  raw('"');
+  const char* p = s.data();
+  const char* end = p + s.size();
+  while (p < end) {
+    const char* stop = p + std::min<size_t>(static_cast<size_t>(end - p), kEscapeChunk);
+    // Room for the worst case, and for one whole 16-byte store past it.
+    char* o = room(static_cast<size_t>(stop - p) * 6 + 16);
+    char* start = o;
+#if defined(__SSE2__)
+    // Sixteen bytes are copied as they are; the output then goes back to the
+    // first byte that needs an escape, if there is one.
+    while (stop - p >= 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      unsigned mask = escape_mask(v);
+      if (mask == 0) {
+        p += 16;
+        o += 16;
+        continue;
+      }
+      auto k = static_cast<unsigned>(__builtin_ctz(mask));
+      p += k;
+      o = write_escape(o + k, static_cast<unsigned char>(*p++));
     }
+    if (p < stop) {
+      // The last bytes, through a padded copy (the text may end at a page's end).
+      auto n = static_cast<unsigned>(stop - p);
+      alignas(16) char tail[32];
+      std::memset(tail, ' ', sizeof tail);
+      std::memcpy(tail, p, n);
+      unsigned mask = escape_mask(_mm_load_si128(reinterpret_cast<const __m128i*>(tail))) & ((1u << n) - 1);
+      unsigned done = 0;
+      for (; mask != 0; mask &= mask - 1) {
+        auto k = static_cast<unsigned>(__builtin_ctz(mask));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + done)));
+        o = write_escape(o + (k - done), static_cast<unsigned char>(tail[k]));
+        done = k + 1;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + done)));
+      o += n - done;
+      p = stop;
+    }
+#else
+    for (; p < stop; ++p) {
+      auto c = static_cast<unsigned char>(*p);
+      if (kEscape[c] == 0) {
+        *o++ = static_cast<char>(c);
+      } else {
+        o = write_escape(o, c);
+      }
+    }
+#endif
+    len_ += static_cast<size_t>(o - start);
   }
-  out_.append(s.data() + run, s.size() - run);
-  out_ += '"';
+  raw('"');
 }
 
 std::string json_float(double f) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -13,25 +14,56 @@ class Value;
 
 class JsonWriter {
  public:
-  JsonWriter() { out_.reserve(128); }
+  JsonWriter() = default;
   // Writes into `buffer`'s storage (its text is dropped).
-  explicit JsonWriter(std::string&& buffer) : out_(std::move(buffer)) { out_.clear(); }
+  explicit JsonWriter(std::string&& buffer) : out_(std::move(buffer)) { out_.resize(out_.capacity()); }
 
-  void null() { out_ += "null"; }
-  void boolean(bool b) { out_ += b ? "true" : "false"; }
+  void null() { raw("null"); }
+  void boolean(bool b) { raw(b ? std::string_view("true") : std::string_view("false")); }
   void u64(uint64_t u);
   void i64(int64_t i);
   void f64(double f);
   void string(std::string_view s);
+  // A key that needs no escaping, with its colon, after a comma unless `first`.
+  void key(std::string_view plain, bool first) {
+    char* o = room(plain.size() + 4);
+    char* start = o;
+    if (!first) *o++ = ',';
+    *o++ = '"';
+    std::memcpy(o, plain.data(), plain.size());
+    o += plain.size();
+    *o++ = '"';
+    *o++ = ':';
+    len_ += static_cast<size_t>(o - start);
+  }
   // Punctuation and pre-quoted keys.
-  void raw(std::string_view s) { out_ += s; }
-  void raw(char c) { out_ += c; }
+  void raw(std::string_view s) {
+    std::memcpy(room(s.size()), s.data(), s.size());
+    len_ += s.size();
+  }
+  void raw(char c) {
+    *room(1) = c;
+    ++len_;
+  }
 
-  const std::string& text() const { return out_; }
-  std::string take() { return std::move(out_); }
+  std::string_view text() const { return {out_.data(), len_}; }
+  std::string take() {
+    out_.resize(len_);
+    len_ = 0;
+    return std::move(out_);
+  }
 
  private:
+  // Space for n more bytes at the end of the text. The storage's whole length is
+  // usable: the text is the first len_ bytes, so appends skip std::string's checks.
+  char* room(size_t n) {
+    if (out_.size() - len_ < n) grow(n);
+    return out_.data() + len_;
+  }
+  void grow(size_t n);
+
   std::string out_;
+  size_t len_ = 0;
 };
 
 // The float spelling alone ("0.1", "1.0", "1e+16", "1e-6"; null for NaN and infinities).

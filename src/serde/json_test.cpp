@@ -46,6 +46,23 @@ TEST(JsonString, EscapesOnlyQuoteBackslashAndControls) {
   EXPECT_EQ(w.text(), "\"\\n\\t\\u001f\\\"\\\\/\xc3\xa9\xf0\x9f\x98\x80\x7f\\b\\f\\r\\u0001\"");
 }
 
+// The escaped form byte by byte, as the writer's wide scan must give it.
+std::string escaped(std::string_view text) {
+  std::string want = "\"";
+  for (unsigned char c : text) {
+    if (c == '"') want += "\\\"";
+    else if (c == '\\') want += "\\\\";
+    else if (c == '\n') want += "\\n";
+    else if (c == '\t') want += "\\t";
+    else if (c == '\b') want += "\\b";
+    else if (c == '\f') want += "\\f";
+    else if (c == '\r') want += "\\r";
+    else if (c < 0x20) want += "\\u00" + std::string(1, "0123456789abcdef"[c >> 4]) + "0123456789abcdef"[c & 15];
+    else want += static_cast<char>(c);
+  }
+  return want + "\"";
+}
+
 // The wide scan must stop at a character to escape wherever it sits in a long text.
 TEST(JsonString, EscapesAtEveryOffsetOfALongText) {
   for (char special : {'"', '\\', '\n', '\x01', '\x1f'}) {
@@ -55,18 +72,31 @@ TEST(JsonString, EscapesAtEveryOffsetOfALongText) {
       text += "\xc3\xa9\x7f";
       JsonWriter w;
       w.string(text);
-      std::string want = "\"";
-      for (unsigned char c : text) {
-        if (c == '"') want += "\\\"";
-        else if (c == '\\') want += "\\\\";
-        else if (c == '\n') want += "\\n";
-        else if (c == 0x01) want += "\\u0001";
-        else if (c == 0x1f) want += "\\u001f";
-        else want += static_cast<char>(c);
-      }
-      want += "\"";
-      EXPECT_EQ(w.text(), want) << static_cast<int>(special) << " at " << at;
+      EXPECT_EQ(w.text(), escaped(text)) << static_cast<int>(special) << " at " << at;
     }
+  }
+}
+
+// Texts longer than one reservation of output space, with escapes dense, sparse,
+// and everywhere (each control byte grows sixfold), after other output.
+TEST(JsonString, LongTextsAcrossReservations) {
+  auto repeat = [](std::string_view unit, size_t n) {
+    std::string out;
+    while (out.size() < n) out += unit;
+    return out;
+  };
+  const std::string texts[] = {
+      repeat(R"({"revenue":1234567.89,"cost":654321.0})", 9000),
+      repeat("plain text without anything to escape ", 20000),
+      repeat(std::string("\x01\x02\x1f", 3), 10000),
+      repeat("\xc3\xa9\\", 4097),
+  };
+  for (const std::string& text : texts) {
+    JsonWriter w;
+    w.raw("[1,");
+    w.string(text);
+    w.raw(']');
+    EXPECT_EQ(w.text(), "[1," + escaped(text) + "]") << text.substr(0, 20);
   }
 }
 
