@@ -379,7 +379,7 @@ bool py_read(PyObject* obj, T& out, ReadState& st) {
 struct PySink {
   using Result = PyObject*;  // a new reference, or null with an error set
   using Map = Owned;
-  static constexpr bool kPresentOnly = false;
+  static constexpr serde::Absent kAbsent = serde::Absent::kAsDeclared;
 
   Map open_map() { return Owned::steal(PyDict_New()); }
   template <class Fn>

@@ -672,7 +672,7 @@ bool read_node(const N& v, T& out, ReadState& st) {
 struct JsonSink {
   using Result = bool;
   using Map = bool;  // no entry written yet
-  static constexpr bool kPresentOnly = false;
+  static constexpr Absent kAbsent = Absent::kAsDeclared;
   JsonWriter& w;
 
   Map open_map() {

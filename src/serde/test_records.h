@@ -53,6 +53,15 @@ struct Content {
   std::variant<std::string, std::vector<Part>> value;
   static constexpr auto union_info() { return untagged<2>("Content", {"Text", "Parts"}); }
 };
+// A tagged union flattened into its holder: the tag is one of the holder's keys.
+struct Labelled {
+  std::string id;
+  Part part;
+  static constexpr std::string_view kName = "Labelled";
+  static constexpr auto fields() {
+    return std::tuple(field<&Labelled::id>("id"), field<&Labelled::part>("part", kFlatten));
+  }
+};
 struct Mode {
   std::variant<Unit, std::string> value;
   static constexpr auto union_info() { return external<2>("Mode", {"auto", "named"}); }

@@ -1,19 +1,19 @@
 // Writing a value through a sink: the one walk over the record declarations that
-// every written form shares (compact JSON, Python, the JMESPath form). The walk
-// decides what the declarations say (field order, flattened members, absent
-// optionals left out or written as null, a tagged union's tag first, an untagged
-// union as its variant, an external union's variant name); the sink only makes
-// its own maps, texts and leaves.
+// every written form shares (compact JSON, Python, the JMESPath and Starlark
+// forms). The walk decides what the declarations say (field order, flattened
+// members, absent optionals left out or written as null, a tagged union's tag
+// first, an untagged union as its variant, an external union's variant name);
+// the sink only makes its own maps, texts and leaves.
 //
 // A sink provides:
 //   using Result;                      what a written value is (false/null: failed)
 //   using Map;                         a map being built
-//   static constexpr bool kPresentOnly;  absent optionals are never written (no
-//                                      kWriteNull, no kOmitEmpty)
+//   static constexpr Absent kAbsent;   how an optional field without value is written
 //   Map open_map();
 //   bool entry(Map&, const Name& key, Fn value);  value() gives the entry's Result
 //   Result close_map(Map&, bool ok);
 //   Result name(const Name&);          a variant or enumeration value written as text
+//   Result tag(const Name&);           optional: a tagged union's tag value (else name())
 //   template <class F> Result field(const typename F::Type&);  a field, with F's codec
 //   template <class T> Result leaf(const T&);  a type that is no record, union or enum
 #pragma once
@@ -34,6 +34,13 @@ namespace kestrune::serde {
 struct Name {
   std::string_view text;
   mutable std::atomic<uint32_t> cache{0};
+};
+
+// Which fields without value a sink writes.
+enum class Absent : uint8_t {
+  kAsDeclared,  // left out, or null where the field says kWriteNull; kOmitEmpty honoured
+  kLeftOut,     // never written, whatever the field says
+  kNull,        // every field written, an absent optional as the sink's null
 };
 
 // What the walk and the readers need of a record type, computed once from its
@@ -79,6 +86,12 @@ struct EnumPlan {
       make_names(T::kValues, std::make_index_sequence<T::kValues.size()>{});
 };
 
+// Whether a field's codec writes its member itself with a writer W. A sink that
+// writes every member by its type refuses such a field at build time, so that
+// no form quietly differs from the others.
+template <class F, class W>
+concept CodecWrites = requires(const typename F::Type& m, W& w) { F::Codec::write(m, w); };
+
 template <class Sink, class T>
 typename Sink::Result walk(const T& x, Sink& s);
 
@@ -86,6 +99,15 @@ namespace detail {
 
 template <class Sink, class T>
 bool walk_fields(const T& x, Sink& s, typename Sink::Map& m);
+
+template <class Sink>
+typename Sink::Result tag_value(Sink& s, const Name& variant) {
+  if constexpr (requires { s.tag(variant); }) {
+    return s.tag(variant);
+  } else {
+    return s.name(variant);
+  }
+}
 
 // A flattened member's entries, written into the holder's map: a record's fields,
 // a tagged union's tag then its variant's fields, an untagged union's variant's.
@@ -97,7 +119,7 @@ bool walk_inline(const T& x, Sink& s, typename Sink::Map& m) {
     using P = UnionPlan<T>;
     if constexpr (P::kInfo.kind == UnionKind::kInternal) {
       const Name& variant = P::variants.names[x.value.index()];
-      if (!s.entry(m, P::tag, [&] { return s.name(variant); })) return false;
+      if (!s.entry(m, P::tag, [&] { return tag_value(s, variant); })) return false;
     }
     return std::visit(
         [&](const auto& alt) {
@@ -126,12 +148,10 @@ bool walk_fields(const T& x, Sink& s, typename Sink::Map& m) {
         return;
       }
     }
-    if constexpr (Sink::kPresentOnly) {
-      if constexpr (IsOptional<Type>::value) {
-        if (!member) return;
-      }
-    } else if (omitted_when_written(f, member)) {
-      return;
+    if constexpr (Sink::kAbsent == Absent::kLeftOut && IsOptional<Type>::value) {
+      if (!member) return;
+    } else if constexpr (Sink::kAbsent == Absent::kAsDeclared) {
+      if (omitted_when_written(f, member)) return;
     }
     ok = s.entry(m, RecordPlan<T>::names[i.value], [&] { return s.template field<F>(member); });
   });

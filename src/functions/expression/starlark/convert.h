@@ -5,8 +5,8 @@
 // is None), a union tagged by a key is a dict with the tag first, an untagged
 // union is its variant, a unit variant is its name; texts, integers, doubles
 // and decimals (as doubles) are the plain Starlark values. A dynamic JSON
-// value writes an unsigned integer above 2^63 - 1 as a float. Writers never
-// fail.
+// value writes an unsigned integer above 2^63 - 1 as a float. The writer is a
+// sink of the record walk and never fails.
 //
 // Back from Starlark (`from_starlark`), each reader tests in the order its
 // type fixes and fails with a short text, carried as a conversion error:
@@ -46,8 +46,10 @@
 #include "functions/expression/expression.h"
 #include "functions/expression/input_value.h"
 #include "functions/expression/params.h"
+#include "serde/json.h"
 #include "serde/record.h"
 #include "serde/value.h"
+#include "serde/walk.h"
 #include "starlark/starlark.h"
 
 namespace kestrune::functions::expression::starlark {
@@ -56,22 +58,50 @@ namespace sl = ::starlark;
 
 // ---- Into Starlark ----
 
+// A sink of the one record walk.
 class StarlarkWriter {
  public:
   explicit StarlarkWriter(sl::Heap& heap) : heap_(heap) {}
 
   template <class T>
-  sl::Value operator()(const T& x);
+  sl::Value operator()(const T& x) {
+    return serde::walk(x, *this);
+  }
   sl::Value json(const serde::Value& v);
   // A task output: an error output is its JSON value itself, not wrapped.
   sl::Value task_output(const TaskOutputRef& out);
   uint64_t nodes() const { return nodes_; }
 
+  using Result = sl::Value;
+  using Map = sl::Value;
+  static constexpr serde::Absent kAbsent = serde::Absent::kNull;
+
+  sl::Value open_map() {
+    ++nodes_;
+    return heap_.dict();
+  }
+  template <class Fn>
+  bool entry(sl::Value dict, const serde::Name& key, Fn&& value) {
+    put(dict, key.text, value());
+    return true;
+  }
+  sl::Value close_map(sl::Value dict, bool) { return dict; }
+  sl::Value name(const serde::Name& n) {
+    ++nodes_;
+    return heap_.borrowed_str(n.text);
+  }
+  // A tag is no value of its own in the count (nor when read back).
+  sl::Value tag(const serde::Name& n) { return heap_.borrowed_str(n.text); }
+  template <class F>
+  sl::Value field(const typename F::Type& member) {
+    static_assert(!serde::CodecWrites<F, serde::JsonWriter>,
+                  "a field written by its codec has no Starlark form");
+    return (*this)(member);
+  }
+  template <class T>
+  sl::Value leaf(const T& x);
+
  private:
-  template <class T>
-  void fields(const T& x, sl::Value dict);
-  template <class T>
-  void union_fields(const T& x, sl::Value dict);
   // Keys are unique in every object written (records, input objects, JSON
   // objects), so entries are appended without a lookup.
   void put(sl::Value dict, std::string_view name, sl::Value v) {
@@ -92,105 +122,45 @@ class StarlarkWriter {
 };
 
 template <class T>
-void StarlarkWriter::fields(const T& x, sl::Value dict) {
-  serde::for_each_field<T>([&](const auto& f, auto) {
-    using Type = typename std::decay_t<decltype(f)>::Type;
-    const Type& member = x.*(f.member);
-    if constexpr (serde::RecordType<Type>) {
-      if (f.flags & serde::kFlatten) return fields(member, dict);
-    } else if constexpr (serde::UnionType<Type>) {
-      if (f.flags & serde::kFlatten) return union_fields(member, dict);
-    }
-    put(dict, f.name, (*this)(member));
-  });
-}
-
-template <class T>
-void StarlarkWriter::union_fields(const T& x, sl::Value dict) {
-  constexpr auto info = T::union_info();
-  if constexpr (info.kind == serde::UnionKind::kInternal) {
-    put(dict, info.tag, heap_.borrowed_str(info.variants[x.value.index()]));
-  }
-  std::visit(
-      [&](const auto& alt) {
-        using Alt = std::decay_t<decltype(alt)>;
-        if constexpr (serde::RecordType<Alt>) {
-          fields(alt, dict);
-        } else if constexpr (serde::UnionType<Alt>) {
-          union_fields(alt, dict);
-        }
-      },
-      x.value);
-}
-
-template <class T>
-sl::Value StarlarkWriter::operator()(const T& x) {
-  ++nodes_;
-  if constexpr (serde::RecordType<T>) {
-    sl::Value dict = heap_.dict();
-    fields(x, dict);
-    return dict;
-  } else if constexpr (serde::UnionType<T>) {
-    constexpr auto info = T::union_info();
-    if constexpr (info.kind == serde::UnionKind::kInternal) {
-      sl::Value dict = heap_.dict();
-      union_fields(x, dict);
-      return dict;
-    } else {
-      return std::visit(
-          [&](const auto& alt) -> sl::Value {
-            using Alt = std::decay_t<decltype(alt)>;
-            if constexpr (info.kind == serde::UnionKind::kUntagged) {
-              --nodes_;  // the variant counts itself
-              return (*this)(alt);
-            } else if constexpr (std::is_same_v<Alt, serde::Unit>) {
-              return heap_.borrowed_str(info.variants[x.value.index()]);
-            } else {
-              sl::Value dict = heap_.dict();
-              put(dict, info.variants[x.value.index()], (*this)(alt));
-              return dict;
-            }
-          },
-          x.value);
-    }
-  } else if constexpr (serde::EnumType<T>) {
-    return heap_.borrowed_str(x.name());
-  } else if constexpr (std::is_same_v<T, std::string>) {
-    return text(x);
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return sl::Value::boolean(x);
-  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
-    return sl::Value::integer(x);
-  } else if constexpr (std::is_integral_v<T>) {
-    return x <= static_cast<uint64_t>(INT64_MAX) ? sl::Value::integer(static_cast<int64_t>(x))
-                                                 : heap_.big(sl::BigInt(static_cast<uint64_t>(x)));
-  } else if constexpr (std::is_same_v<T, double>) {
-    return sl::Value::real(x);
-  } else if constexpr (std::is_same_v<T, kdecimal::Decimal>) {
-    return sl::Value::real(kdecimal::to_f64(x));
-  } else if constexpr (std::is_same_v<T, serde::Unit>) {
-    return sl::Value::none();
-  } else if constexpr (std::is_same_v<T, serde::Value>) {
-    --nodes_;
-    return json(x);
-  } else if constexpr (requires { x.entries; }) {  // serde::IndexMap
-    sl::Value dict = heap_.dict();
-    sl::as_dict(dict)->entries.reserve(x.entries.size());
-    for (const auto& [k, v] : x.entries) put(dict, k, (*this)(v));
-    return dict;
-  } else if constexpr (requires {
-                         x.size();
-                         x.begin();
-                       }) {  // std::vector
-    std::vector<sl::Value> items;
-    items.reserve(x.size());
-    for (const auto& item : x) items.push_back((*this)(item));
-    return heap_.list(std::move(items));
-  } else if constexpr (serde::IsOptional<T>::value) {
-    --nodes_;
+sl::Value StarlarkWriter::leaf(const T& x) {
+  if constexpr (serde::IsOptional<T>::value) {
     return x ? (*this)(*x) : sl::Value::none();
+  } else if constexpr (std::is_same_v<T, serde::Value>) {
+    return json(x);
   } else {
-    static_assert(sizeof(T) == 0, "no Starlark form for this type");
+    ++nodes_;
+    if constexpr (std::is_same_v<T, std::string>) {
+      return text(x);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      return sl::Value::boolean(x);
+    } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+      return sl::Value::integer(x);
+    } else if constexpr (std::is_integral_v<T>) {
+      return x <= static_cast<uint64_t>(INT64_MAX)
+                 ? sl::Value::integer(static_cast<int64_t>(x))
+                 : heap_.big(sl::BigInt(static_cast<uint64_t>(x)));
+    } else if constexpr (std::is_same_v<T, double>) {
+      return sl::Value::real(x);
+    } else if constexpr (std::is_same_v<T, kdecimal::Decimal>) {
+      return sl::Value::real(kdecimal::to_f64(x));
+    } else if constexpr (std::is_same_v<T, serde::Unit>) {
+      return sl::Value::none();
+    } else if constexpr (requires { x.entries; }) {  // serde::IndexMap
+      sl::Value dict = heap_.dict();
+      sl::as_dict(dict)->entries.reserve(x.entries.size());
+      for (const auto& [k, v] : x.entries) put(dict, k, (*this)(v));
+      return dict;
+    } else if constexpr (requires {
+                           x.size();
+                           x.begin();
+                         }) {  // std::vector
+      std::vector<sl::Value> items;
+      items.reserve(x.size());
+      for (const auto& item : x) items.push_back((*this)(item));
+      return heap_.list(std::move(items));
+    } else {
+      static_assert(sizeof(T) == 0, "no Starlark form for this type");
+    }
   }
 }
 

@@ -9,6 +9,8 @@
 #include "functions/expression/input_value_expression.h"
 #include "functions/expression/starlark/eval.h"
 #include "functions/expression/test_support.h"
+#include "serde/test_records.h"
+#include "starlark/eval/ops.h"
 
 namespace kestrune::functions::expression::starlark {
 namespace {
@@ -315,6 +317,39 @@ TEST(StarlarkEvaluation, TheRootAsModuleVariables) {
     if (owned) params.output = TaskOutputRef::of(*owned);
     expect_outcome(testing::render<std::string>(with_eval_result<std::string>(c.source, params)),
                    c.expected, c.source);
+  }
+}
+
+TEST(StarlarkWriter, FollowsTheDeclarations) {
+  using namespace serde::testing;
+  struct Written {
+    std::string repr;
+    uint64_t nodes;
+  };
+  auto form = [](const auto& x) {
+    sl::Heap heap;
+    StarlarkWriter w(heap);
+    sl::Value v = w(x);
+    return Written{sl::repr(v), w.nodes()};
+  };
+  const std::pair<Written, Written> cases[] = {
+      // Every field in declaration order, flattened ones in place, absent as None.
+      {form(Outer{true, {"t", std::nullopt}}),
+       {R"({"flag": True, "text": "t", "count": None})", 3}},
+      // The tag comes first and is not counted; an untagged union is its variant alone.
+      {form(Part{Image{"u", std::nullopt}}),
+       {R"({"type": "image", "url": "u", "detail": None})", 2}},
+      {form(Content{std::vector<Part>{Part{Text{"a"}}}}),
+       {R"([{"type": "text", "text": "a"}])", 3}},
+      {form(Labelled{"h", Part{Text{"a"}}}),
+       {R"({"id": "h", "type": "text", "text": "a"})", 3}},
+      {form(Mode{serde::Unit{}}), {R"("auto")", 1}},
+      {form(Mode{"n"}), {R"({"named": "n"})", 2}},
+      {form(UINT64_MAX), {"18446744073709551615", 1}},
+  };
+  for (const auto& [got, want] : cases) {
+    EXPECT_EQ(got.repr, want.repr);
+    EXPECT_EQ(got.nodes, want.nodes) << want.repr;
   }
 }
 
