@@ -1,12 +1,10 @@
-// Prompt and candidate-response IDs.
+// Content IDs of messages: a prompt's, and a candidate response's.
 #include "agent/completions/message/prompt.h"
 #include "convert.h"
 #include "frame.h"
 #include "functions.h"
 
 namespace kestrune::py {
-
-
 namespace {
 PyObject* to_str(const std::string& s) { return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size())); }
 }  // namespace
