@@ -1,6 +1,7 @@
 """Timing shared by the benchmarks that run one side per call in Python."""
 import math
 import time
+import timeit
 
 
 def per_call(fn, budget):
@@ -14,6 +15,21 @@ def per_call(fn, budget):
         elapsed = time.perf_counter() - start
         if elapsed >= budget:
             return elapsed / runs * 1e6
+
+
+def fastest(rounds, budget, *fns):
+    """The fastest round of each function (None for a missing one), measured in alternation."""
+    best = [math.inf] * len(fns)
+    for _ in range(rounds):
+        for i, fn in enumerate(fns):
+            if fn is not None:
+                best[i] = min(best[i], per_call(fn, budget))
+    return [b if fns[i] is not None else None for i, b in enumerate(best)]
+
+
+def best_ns(fn, arg, number, repeat=7):
+    """Nanoseconds per call of fn(arg): the best of `repeat` runs of `number` calls."""
+    return min(timeit.repeat(lambda: fn(arg), number=number, repeat=repeat)) / number * 1e9
 
 
 def geomean(values):

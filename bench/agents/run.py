@@ -11,13 +11,13 @@ validate_agent is at most 3.5 and for validate_swarm of 50 members at most 6,
 although both also validate, prepare, hash and write a new dict).
 """
 import sys
-import timeit
 from pathlib import Path
 
 import orjson
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from native import native_module  # noqa: E402
+from timing import best_ns  # noqa: E402
 
 LOREM = ("You are a careful analyst. Answer with the figures you were given, cite the tool results you used, "
          "and say plainly when the data does not support a conclusion. ")
@@ -76,10 +76,6 @@ def swarm(n):
         agents.append({"count": 1 + i % 2, **member})
     return {"description": "Regional sales voters", "agents": agents,
             "weights": [{"weight": (i % 10 + 1) / 10, "invert": i % 7 == 0} for i in range(n)]}
-
-
-def best_ns(fn, arg, number, repeat=7):
-    return min(timeit.repeat(lambda: fn(arg), number=number, repeat=repeat)) / number * 1e9
 
 
 def compare(name, ours_fn, value, number):

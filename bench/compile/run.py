@@ -20,7 +20,6 @@ Each side is timed R rounds in alternation and its fastest round kept.
 """
 import argparse
 import json
-import math
 import os
 import re
 import subprocess
@@ -29,7 +28,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
-from timing import per_call, geomean  # noqa: E402
+from timing import fastest, geomean  # noqa: E402
 # Off the path again: bench/starlark and bench/jmespath would pass for the packages of those names.
 sys.path.pop(0)
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -44,16 +43,6 @@ def one_task(template):
     return {"type": "scalar.function",
             "tasks": [{"type": "scalar.function", "remote": "mock", "name": "bench", "input": template,
                        "output": OUTPUT}]}
-
-
-def fastest(rounds, budget, *fns):
-    """The fastest round of each function, measured in alternation."""
-    best = [math.inf] * len(fns)
-    for _ in range(rounds):
-        for i, fn in enumerate(fns):
-            if fn is not None:
-                best[i] = min(best[i], per_call(fn, budget))
-    return [b if fns[i] is not None else None for i, b in enumerate(best)]
 
 
 def bench_jmespath(budget, rounds):

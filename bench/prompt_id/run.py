@@ -10,7 +10,6 @@ repeats is kept; the ratio is our time over the pipeline's (the target is at
 most 1.2, although ours also validates and prepares).
 """
 import sys
-import timeit
 from pathlib import Path
 
 import orjson
@@ -18,6 +17,7 @@ import xxhash
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from native import native_module  # noqa: E402
+from timing import best_ns  # noqa: E402
 
 LOREM = ("The quarterly report shows revenue up 12% on strong demand in the north-east region, "
          "while costs held flat; please summarise the main drivers and flag any risks. ")
@@ -45,10 +45,6 @@ def parts(n):
     return [{"type": "text", "text": f"Part {i}: " + LOREM} if i % 2 == 0 else
             {"type": "image_url", "image_url": {"url": f"https://example.com/charts/{i}.png", "detail": "low"}}
             for i in range(n)]
-
-
-def best_ns(fn, arg, number, repeat=7):
-    return min(timeit.repeat(lambda: fn(arg), number=number, repeat=repeat)) / number * 1e9
 
 
 def main():
