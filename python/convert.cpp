@@ -42,25 +42,39 @@ bool fail_wide_int(PyObject* obj, bool negative, ReadState& st, std::string_view
 uint8_t unsigned_width(uint64_t u) { return u <= 0xFF ? 8 : u <= 0xFFFF ? 16 : u <= 0xFFFFFFFF ? 32 : 64; }
 uint8_t signed_width(int64_t i) { return i >= -128 ? 8 : i >= -32768 ? 16 : i >= -2147483648LL ? 32 : 64; }
 
-// An int within the 64-bit ranges as a tree integer; wider ones fail, naming `expected`.
-bool int_value(PyObject* obj, Value& out, ReadState& st, std::string_view expected) {
+// An int within the 64-bit ranges as a tree integer's kind, bits and width;
+// wider ones fail, naming `expected`.
+bool int_parts(PyObject* obj, Value::Kind& kind, uint64_t& bits, uint8_t& width, ReadState& st,
+               std::string_view expected) {
   int overflow = 0;
   long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
   if (v == -1 && PyErr_Occurred()) return fail_python(st);
   if (overflow == 0) {
-    out = v >= 0 ? Value::u64(static_cast<uint64_t>(v), unsigned_width(static_cast<uint64_t>(v)))
-                 : Value::i64(v, signed_width(v));
+    kind = v >= 0 ? Value::Kind::kU64 : Value::Kind::kI64;
+    bits = static_cast<uint64_t>(v);
+    width = v >= 0 ? unsigned_width(static_cast<uint64_t>(v)) : signed_width(v);
     return true;
   }
   if (overflow > 0) {
     unsigned long long u = PyLong_AsUnsignedLongLong(obj);
     if (!(u == static_cast<unsigned long long>(-1) && PyErr_Occurred())) {
-      out = Value::u64(u, 64);
+      kind = Value::Kind::kU64;
+      bits = u;
+      width = 64;
       return true;
     }
     PyErr_Clear();
   }
   return fail_wide_int(obj, overflow < 0, st, expected);
+}
+
+bool int_value(PyObject* obj, Value& out, ReadState& st, std::string_view expected) {
+  Value::Kind kind;
+  uint64_t bits = 0;
+  uint8_t width = 64;
+  if (!int_parts(obj, kind, bits, width, st, expected)) return false;
+  out = kind == Value::Kind::kU64 ? Value::u64(bits, width) : Value::i64(static_cast<int64_t>(bits), width);
+  return true;
 }
 
 bool buffer_int(PyObject* obj, Value& out, ReadState& st) { return int_value(obj, out, st, "any value"); }
@@ -317,6 +331,12 @@ bool PyNode::classify(int depth, ReadState& st) {
     out.kind_ = Kind::kList;
     return true;
   }
+  if (type == &PyLong_Type) return int_parts(obj, out.kind_, out.u_, out.width_, st, "any value");
+  if (type == &PyFloat_Type) {
+    out.kind_ = Kind::kF64;
+    out.f_ = PyFloat_AsDouble(obj);
+    return true;
+  }
   if (obj == Py_None) {
     out.kind_ = Kind::kNull;
     return true;
@@ -326,14 +346,7 @@ bool PyNode::classify(int depth, ReadState& st) {
     out.u_ = obj == Py_True;
     return true;
   }
-  if (PyLong_Check(obj)) {
-    Value v;
-    if (!int_value(obj, v, st, "any value")) return false;
-    out.kind_ = v.kind();
-    out.u_ = v.as_u64();
-    out.width_ = v.width();
-    return true;
-  }
+  if (PyLong_Check(obj)) return int_parts(obj, out.kind_, out.u_, out.width_, st, "any value");
   if (PyList_Check(obj) || PyTuple_Check(obj)) {
     out.kind_ = Kind::kList;
     return true;
