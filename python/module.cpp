@@ -1,20 +1,16 @@
 // The extension module kestrune_sdk._native: multi-phase initialisation whose
-// execution step adds the 35 functions, in a fixed order, with `__all__`.
+// execution step adds the functions of one list, in its order, with `__all__`.
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
+#include <string_view>
 
 #include "frame.h"
 #include "functions.h"
 
 namespace kestrune::py {
 namespace {
-
-struct Function {
-  const char* name;
-  const char* doc;  // "name(params)\n--\n\n" then the description
-  Signature sig;
-  Body body;
-};
 
 constexpr const char* kAgent[] = {"agent"};
 constexpr const char* kSwarm[] = {"swarm", "remote_agents"};
@@ -28,177 +24,188 @@ constexpr const char* kAB[] = {"a", "b"};
 constexpr const char* kA[] = {"a"};
 constexpr const char* kSeed[] = {"seed"};
 
-template <size_t N>
-constexpr Signature sig(const char* name, const char* const (&params)[N], int required) {
-  return {name, params, static_cast<int>(N), required};
+// A function's parameters: those after the first `required` default to None.
+struct Params {
+  const char* const* names;
+  int count;
+  template <size_t N>
+  constexpr Params(const char* const (&list)[N]) : names(list), count(static_cast<int>(N)) {}
+};
+
+// One entry per module function, in the module's order: its name, parameters,
+// description and body. Everything else (the count, the text signatures, the
+// argument slots) is derived from this list. A null body is a function not
+// built yet: its arguments (and the seed) are still parsed, so that every
+// TypeError text holds.
+struct Function {
+  const char* name;
+  Params params;
+  int required;
+  const char* description;
+  Body body;
+};
+
+constexpr Function kFunctions[] = {
+    {"validate_agent", kAgent, 1,
+     "Validates an Agent configuration and computes its content-addressed ID.\n\n"
+     "Returns the validated Agent as a Python dict with its computed `id` field.",
+     validate_agent},
+    {"validate_swarm", kSwarm, 1,
+     "Validates an Swarm configuration and computes its content-addressed ID.\n\n"
+     "Returns the validated Swarm as a Python dict with its computed `id` field.",
+     validate_swarm},
+    {"prompt_id", kPrompt, 1,
+     "Computes a content-addressed ID for chat messages.\n\n"
+     "Returns a base62-encoded hash string uniquely identifying the prompt content.",
+     prompt_id},
+    {"vector_response_id", kResponse, 1,
+     "Computes a content-addressed ID for a vector completion response option.\n\n"
+     "Returns a base62-encoded hash string uniquely identifying the response content.",
+     vector_response_id},
+    {"validate_function_input", kFunctionInput, 2,
+     "Validates function input against its schema.\n\n"
+     "Returns True if valid, False if invalid, None for inline functions.",
+     validate_function_input},
+    {"compile_function_tasks", kFunctionInput, 2,
+     "Compiles a Function's task expressions for a given input.",
+     compile_function_tasks},
+    {"compile_function_output_length", kFunctionInput, 2,
+     "Computes the expected output length for a vector Function.\n\n"
+     "Returns the expected output length, or None for scalar/inline functions.",
+     compile_function_output_length},
+    {"compile_function_input_split", kFunctionInput, 2,
+     "Compiles the `input_split` expression to split input into sub-inputs.\n\n"
+     "Returns a list of split inputs, or None for scalar functions.",
+     compile_function_input_split},
+    {"compile_function_input_merge", kFunctionInput, 2,
+     "Compiles the `input_merge` expression to merge sub-inputs back into one.\n\n"
+     "Returns the merged input, or None for scalar functions.",
+     compile_function_input_merge},
+    {"check_vector_fields", kFields, 1,
+     "Validates vector function fields (output_length, input_split, input_merge).",
+     check_vector_fields},
+    {"check_scalar_fields", kFields, 1,
+     "Validates scalar function fields (input_schema only).",
+     check_scalar_fields},
+    {"alpha_check_leaf_scalar_function", kFunction, 1,
+     "Alpha check for a leaf scalar function (depth 0, scalar output).",
+     alpha_check_leaf_scalar_function},
+    {"alpha_check_branch_scalar_function", kFunctionChildren, 2,
+     "Alpha check for a branch scalar function (depth > 0, scalar output).",
+     alpha_check_branch_scalar_function},
+    {"alpha_check_leaf_vector_function", kFunction, 1,
+     "Alpha check for a leaf vector function (depth 0, vector output).",
+     alpha_check_leaf_vector_function},
+    {"alpha_check_branch_vector_function", kFunctionChildren, 2,
+     "Alpha check for a branch vector function (depth > 0, vector output).",
+     alpha_check_branch_vector_function},
+    {"agent_completion_chunk_merged", kAB, 2,
+     "Merges two AgentCompletionChunks via push and returns the merged result.",
+     agent_completion_chunk_merged},
+    {"vector_completion_chunk_merged", kAB, 2,
+     "Merges two VectorCompletionChunks via push and returns the merged result.",
+     vector_completion_chunk_merged},
+    {"function_execution_chunk_merged", kAB, 2,
+     "Merges two FunctionExecutionChunks via push and returns the merged result.",
+     nullptr},
+    {"function_profile_computation_chunk_merged", kAB, 2,
+     "Merges two FunctionProfileComputationChunks via push and returns the merged result.",
+     nullptr},
+    {"agent_completion_chunk_normalized", kA, 1,
+     "Normalizes an AgentCompletionChunk by round-tripping through serde.",
+     agent_completion_chunk_normalized},
+    {"vector_completion_chunk_normalized", kA, 1,
+     "Normalizes a VectorCompletionChunk by round-tripping through serde.",
+     vector_completion_chunk_normalized},
+    {"function_execution_chunk_normalized", kA, 1,
+     "Normalizes a FunctionExecutionChunk by round-tripping through serde.",
+     nullptr},
+    {"function_profile_computation_chunk_normalized", kA, 1,
+     "Normalizes a FunctionProfileComputationChunk by round-tripping through serde.",
+     nullptr},
+    {"agent_completion_chunk_to_unary", kA, 1,
+     "Converts an accumulated AgentCompletionChunk to an AgentCompletion (unary).",
+     agent_completion_chunk_to_unary},
+    {"vector_completion_chunk_to_unary", kA, 1,
+     "Converts an accumulated VectorCompletionChunk to a VectorCompletion (unary).",
+     vector_completion_chunk_to_unary},
+    {"function_execution_chunk_to_unary", kA, 1,
+     "Converts an accumulated FunctionExecutionChunk to a FunctionExecution (unary).",
+     nullptr},
+    {"function_profile_computation_chunk_to_unary", kA, 1,
+     "Converts an accumulated FunctionProfileComputationChunk to a "
+     "FunctionProfileComputation (unary).",
+     nullptr},
+    {"normalize_agent_completion_for_tests", kA, 1,
+     "Normalizes an AgentCompletion for test snapshot stability.",
+     normalize_agent_completion_for_tests},
+    {"normalize_vector_completion_for_tests", kA, 1,
+     "Normalizes a VectorCompletion for test snapshot stability.",
+     normalize_vector_completion_for_tests},
+    {"normalize_function_execution_for_tests", kA, 1,
+     "Normalizes a FunctionExecution for test snapshot stability.",
+     nullptr},
+    {"normalize_function_profile_computation_for_tests", kA, 1,
+     "Normalizes a FunctionProfileComputation for test snapshot stability.",
+     nullptr},
+    {"generate_agent_completion_chunk", kSeed, 0,
+     "Generates a random AgentCompletionChunk. Optional seed for reproducibility.",
+     generate_agent_completion_chunk},
+    {"generate_vector_completion_chunk", kSeed, 0,
+     "Generates a random VectorCompletionChunk. Optional seed for reproducibility.",
+     generate_vector_completion_chunk},
+    {"generate_function_execution_chunk", kSeed, 0,
+     "Generates a random FunctionExecutionChunk. Optional seed for reproducibility.",
+     nullptr},
+    {"generate_function_profile_computation_chunk", kSeed, 0,
+     "Generates a random FunctionProfileComputationChunk. Optional seed for reproducibility.",
+     nullptr},
+};
+
+constexpr bool well_formed(const Function& f) { return f.required >= 0 && f.required <= f.params.count; }
+static_assert(std::all_of(std::begin(kFunctions), std::end(kFunctions), well_formed),
+              "a function requires more parameters than it has");
+
+// The most arguments any function takes: the size of the argument slots.
+constexpr int kMaxArity =
+    std::max_element(std::begin(kFunctions), std::end(kFunctions), [](const Function& a, const Function& b) {
+      return a.params.count < b.params.count;
+    })->params.count;
+
+// "name(a, b=None)\n--\n\n" then the description: Python reads the text signature
+// from that first line. Writes nothing with a null `out`; gives the length.
+constexpr size_t write_doc(const Function& f, char* out) {
+  size_t n = 0;
+  auto put = [&](std::string_view text) {
+    for (char c : text) {
+      if (out) out[n] = c;
+      ++n;
+    }
+  };
+  put(f.name);
+  put("(");
+  for (int i = 0; i < f.params.count; ++i) {
+    if (i > 0) put(", ");
+    put(f.params.names[i]);
+    if (i >= f.required) put("=None");
+  }
+  put(")\n--\n\n");
+  put(f.description);
+  return n;
 }
 
-// Functions whose operations have not landed yet still parse their arguments
-// (and the seed) so that every TypeError text holds.
 template <size_t I>
-PyObject* pending(PyObject* const* slots);
+constexpr auto kDoc = [] {
+  std::array<char, write_doc(kFunctions[I], nullptr) + 1> text{};
+  write_doc(kFunctions[I], text.data());
+  return text;
+}();
 
-#define KESTRUNE_DOC(sigline, text) sigline "\n--\n\n" text
+// Not constexpr: an extern function's address is no constant to compare with null.
+bool built(Body body) { return body != nullptr; }
 
-const std::array<Function, 35> kFunctions = {{
-    {"validate_agent",
-     KESTRUNE_DOC("validate_agent(agent)",
-                  "Validates an Agent configuration and computes its content-addressed ID.\n\n"
-                  "Returns the validated Agent as a Python dict with its computed `id` field."),
-     sig("validate_agent", kAgent, 1), validate_agent},
-    {"validate_swarm",
-     KESTRUNE_DOC("validate_swarm(swarm, remote_agents=None)",
-                  "Validates an Swarm configuration and computes its content-addressed ID.\n\n"
-                  "Returns the validated Swarm as a Python dict with its computed `id` field."),
-     sig("validate_swarm", kSwarm, 1), validate_swarm},
-    {"prompt_id",
-     KESTRUNE_DOC("prompt_id(prompt)",
-                  "Computes a content-addressed ID for chat messages.\n\n"
-                  "Returns a base62-encoded hash string uniquely identifying the prompt content."),
-     sig("prompt_id", kPrompt, 1), prompt_id},
-    {"vector_response_id",
-     KESTRUNE_DOC("vector_response_id(response)",
-                  "Computes a content-addressed ID for a vector completion response option.\n\n"
-                  "Returns a base62-encoded hash string uniquely identifying the response content."),
-     sig("vector_response_id", kResponse, 1), vector_response_id},
-    {"validate_function_input",
-     KESTRUNE_DOC("validate_function_input(function, input)",
-                  "Validates function input against its schema.\n\n"
-                  "Returns True if valid, False if invalid, None for inline functions."),
-     sig("validate_function_input", kFunctionInput, 2), validate_function_input},
-    {"compile_function_tasks",
-     KESTRUNE_DOC("compile_function_tasks(function, input)",
-                  "Compiles a Function's task expressions for a given input."),
-     sig("compile_function_tasks", kFunctionInput, 2), compile_function_tasks},
-    {"compile_function_output_length",
-     KESTRUNE_DOC("compile_function_output_length(function, input)",
-                  "Computes the expected output length for a vector Function.\n\n"
-                  "Returns the expected output length, or None for scalar/inline functions."),
-     sig("compile_function_output_length", kFunctionInput, 2), compile_function_output_length},
-    {"compile_function_input_split",
-     KESTRUNE_DOC("compile_function_input_split(function, input)",
-                  "Compiles the `input_split` expression to split input into sub-inputs.\n\n"
-                  "Returns a list of split inputs, or None for scalar functions."),
-     sig("compile_function_input_split", kFunctionInput, 2), compile_function_input_split},
-    {"compile_function_input_merge",
-     KESTRUNE_DOC("compile_function_input_merge(function, input)",
-                  "Compiles the `input_merge` expression to merge sub-inputs back into one.\n\n"
-                  "Returns the merged input, or None for scalar functions."),
-     sig("compile_function_input_merge", kFunctionInput, 2), compile_function_input_merge},
-    {"check_vector_fields",
-     KESTRUNE_DOC("check_vector_fields(fields)",
-                  "Validates vector function fields (output_length, input_split, input_merge)."),
-     sig("check_vector_fields", kFields, 1), check_vector_fields},
-    {"check_scalar_fields",
-     KESTRUNE_DOC("check_scalar_fields(fields)", "Validates scalar function fields (input_schema only)."),
-     sig("check_scalar_fields", kFields, 1), check_scalar_fields},
-    {"alpha_check_leaf_scalar_function",
-     KESTRUNE_DOC("alpha_check_leaf_scalar_function(function)",
-                  "Alpha check for a leaf scalar function (depth 0, scalar output)."),
-     sig("alpha_check_leaf_scalar_function", kFunction, 1),
-     alpha_check_leaf_scalar_function},
-    {"alpha_check_branch_scalar_function",
-     KESTRUNE_DOC("alpha_check_branch_scalar_function(function, children)",
-                  "Alpha check for a branch scalar function (depth > 0, scalar output)."),
-     sig("alpha_check_branch_scalar_function", kFunctionChildren, 2),
-     alpha_check_branch_scalar_function},
-    {"alpha_check_leaf_vector_function",
-     KESTRUNE_DOC("alpha_check_leaf_vector_function(function)",
-                  "Alpha check for a leaf vector function (depth 0, vector output)."),
-     sig("alpha_check_leaf_vector_function", kFunction, 1),
-     alpha_check_leaf_vector_function},
-    {"alpha_check_branch_vector_function",
-     KESTRUNE_DOC("alpha_check_branch_vector_function(function, children)",
-                  "Alpha check for a branch vector function (depth > 0, vector output)."),
-     sig("alpha_check_branch_vector_function", kFunctionChildren, 2),
-     alpha_check_branch_vector_function},
-    {"agent_completion_chunk_merged",
-     KESTRUNE_DOC("agent_completion_chunk_merged(a, b)",
-                  "Merges two AgentCompletionChunks via push and returns the merged result."),
-     sig("agent_completion_chunk_merged", kAB, 2), agent_completion_chunk_merged},
-    {"vector_completion_chunk_merged",
-     KESTRUNE_DOC("vector_completion_chunk_merged(a, b)",
-                  "Merges two VectorCompletionChunks via push and returns the merged result."),
-     sig("vector_completion_chunk_merged", kAB, 2), vector_completion_chunk_merged},
-    {"function_execution_chunk_merged",
-     KESTRUNE_DOC("function_execution_chunk_merged(a, b)",
-                  "Merges two FunctionExecutionChunks via push and returns the merged result."),
-     sig("function_execution_chunk_merged", kAB, 2), pending<17>},
-    {"function_profile_computation_chunk_merged",
-     KESTRUNE_DOC("function_profile_computation_chunk_merged(a, b)",
-                  "Merges two FunctionProfileComputationChunks via push and returns the merged result."),
-     sig("function_profile_computation_chunk_merged", kAB, 2), pending<18>},
-    {"agent_completion_chunk_normalized",
-     KESTRUNE_DOC("agent_completion_chunk_normalized(a)",
-                  "Normalizes an AgentCompletionChunk by round-tripping through serde."),
-     sig("agent_completion_chunk_normalized", kA, 1), agent_completion_chunk_normalized},
-    {"vector_completion_chunk_normalized",
-     KESTRUNE_DOC("vector_completion_chunk_normalized(a)",
-                  "Normalizes a VectorCompletionChunk by round-tripping through serde."),
-     sig("vector_completion_chunk_normalized", kA, 1), vector_completion_chunk_normalized},
-    {"function_execution_chunk_normalized",
-     KESTRUNE_DOC("function_execution_chunk_normalized(a)",
-                  "Normalizes a FunctionExecutionChunk by round-tripping through serde."),
-     sig("function_execution_chunk_normalized", kA, 1), pending<21>},
-    {"function_profile_computation_chunk_normalized",
-     KESTRUNE_DOC("function_profile_computation_chunk_normalized(a)",
-                  "Normalizes a FunctionProfileComputationChunk by round-tripping through serde."),
-     sig("function_profile_computation_chunk_normalized", kA, 1), pending<22>},
-    {"agent_completion_chunk_to_unary",
-     KESTRUNE_DOC("agent_completion_chunk_to_unary(a)",
-                  "Converts an accumulated AgentCompletionChunk to an AgentCompletion (unary)."),
-     sig("agent_completion_chunk_to_unary", kA, 1), agent_completion_chunk_to_unary},
-    {"vector_completion_chunk_to_unary",
-     KESTRUNE_DOC("vector_completion_chunk_to_unary(a)",
-                  "Converts an accumulated VectorCompletionChunk to a VectorCompletion (unary)."),
-     sig("vector_completion_chunk_to_unary", kA, 1), vector_completion_chunk_to_unary},
-    {"function_execution_chunk_to_unary",
-     KESTRUNE_DOC("function_execution_chunk_to_unary(a)",
-                  "Converts an accumulated FunctionExecutionChunk to a FunctionExecution (unary)."),
-     sig("function_execution_chunk_to_unary", kA, 1), pending<25>},
-    {"function_profile_computation_chunk_to_unary",
-     KESTRUNE_DOC("function_profile_computation_chunk_to_unary(a)",
-                  "Converts an accumulated FunctionProfileComputationChunk to a "
-                  "FunctionProfileComputation (unary)."),
-     sig("function_profile_computation_chunk_to_unary", kA, 1), pending<26>},
-    {"normalize_agent_completion_for_tests",
-     KESTRUNE_DOC("normalize_agent_completion_for_tests(a)",
-                  "Normalizes an AgentCompletion for test snapshot stability."),
-     sig("normalize_agent_completion_for_tests", kA, 1), normalize_agent_completion_for_tests},
-    {"normalize_vector_completion_for_tests",
-     KESTRUNE_DOC("normalize_vector_completion_for_tests(a)",
-                  "Normalizes a VectorCompletion for test snapshot stability."),
-     sig("normalize_vector_completion_for_tests", kA, 1), normalize_vector_completion_for_tests},
-    {"normalize_function_execution_for_tests",
-     KESTRUNE_DOC("normalize_function_execution_for_tests(a)",
-                  "Normalizes a FunctionExecution for test snapshot stability."),
-     sig("normalize_function_execution_for_tests", kA, 1), pending<29>},
-    {"normalize_function_profile_computation_for_tests",
-     KESTRUNE_DOC("normalize_function_profile_computation_for_tests(a)",
-                  "Normalizes a FunctionProfileComputation for test snapshot stability."),
-     sig("normalize_function_profile_computation_for_tests", kA, 1), pending<30>},
-    {"generate_agent_completion_chunk",
-     KESTRUNE_DOC("generate_agent_completion_chunk(seed=None)",
-                  "Generates a random AgentCompletionChunk. Optional seed for reproducibility."),
-     sig("generate_agent_completion_chunk", kSeed, 0), generate_agent_completion_chunk},
-    {"generate_vector_completion_chunk",
-     KESTRUNE_DOC("generate_vector_completion_chunk(seed=None)",
-                  "Generates a random VectorCompletionChunk. Optional seed for reproducibility."),
-     sig("generate_vector_completion_chunk", kSeed, 0), generate_vector_completion_chunk},
-    {"generate_function_execution_chunk",
-     KESTRUNE_DOC("generate_function_execution_chunk(seed=None)",
-                  "Generates a random FunctionExecutionChunk. Optional seed for reproducibility."),
-     sig("generate_function_execution_chunk", kSeed, 0), pending<33>},
-    {"generate_function_profile_computation_chunk",
-     KESTRUNE_DOC("generate_function_profile_computation_chunk(seed=None)",
-                  "Generates a random FunctionProfileComputationChunk. Optional seed for reproducibility."),
-     sig("generate_function_profile_computation_chunk", kSeed, 0), pending<34>},
-}};
-
-template <size_t I>
-PyObject* pending(PyObject* const* slots) {
-  const Function& f = kFunctions[I];
-  if (f.sig.params == kSeed) {
+PyObject* pending(const Function& f, PyObject* const* slots) {
+  if (f.params.names == kSeed) {
     std::optional<uint64_t> seed;
     if (!read_seed(slots[0], seed)) return nullptr;
   }
@@ -207,11 +214,12 @@ PyObject* pending(PyObject* const* slots) {
 
 template <size_t I>
 PyObject* trampoline(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  const Function& f = kFunctions[I];
+  constexpr const Function& f = kFunctions[I];
+  static constexpr Signature sig{f.name, f.params.names, f.params.count, f.required};
   StateScope scope(module);
-  PyObject* slots[2];
-  if (!parse_args(f.sig, args, nargs, kwnames, slots)) return nullptr;
-  return guarded([&] { return f.body(slots); });
+  PyObject* slots[kMaxArity];
+  if (!parse_args(sig, args, nargs, kwnames, slots)) return nullptr;
+  return guarded([&] { return built(f.body) ? f.body(slots) : pending(f, slots); });
 }
 
 // Fast call with keywords. No static bit: with it the interpreter would pass no
@@ -222,10 +230,10 @@ constexpr int kFlags = METH_FASTCALL | METH_KEYWORDS;
 template <size_t... I>
 std::array<PyMethodDef, sizeof...(I)> make_defs(std::index_sequence<I...>) {
   return {{{kFunctions[I].name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(trampoline<I>)),
-            kFlags, kFunctions[I].doc}...}};
+            kFlags, kDoc<I>.data()}...}};
 }
 
-std::array<PyMethodDef, 35> kDefs = make_defs(std::make_index_sequence<35>{});
+std::array<PyMethodDef, std::size(kFunctions)> kDefs = make_defs(std::make_index_sequence<std::size(kFunctions)>{});
 
 int add_function(PyObject* module, PyObject* modname, PyMethodDef* def) {
   Owned function = Owned::steal(PyCFunction_NewEx(def, module, modname));
