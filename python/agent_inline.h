@@ -1,17 +1,20 @@
-// The resolved agent that a per-agent vector completion carries, read from
-// buffered content and written to Python. Its reader and writer reach into
-// every agent kind, so they are compiled once, in agent_inline.cpp, rather
-// than in every file that holds vector completions.
+// The agents that responses carry: the resolved agent of a per-agent vector
+// completion, and the inline swarm of a task profile. Their readers and writers
+// reach into every agent kind, so they are compiled once, in agent_inline.cpp,
+// rather than in every file that holds such responses.
 #pragma once
 
 #include "agent/agent.h"
 #include "convert.h"
+#include "swarm.h"
 
 namespace kestrune {
 namespace serde {
 
 extern template bool read_value<agent::agent::InlineAgentWithFallbacks>(
     const Value&, agent::agent::InlineAgentWithFallbacks&, ReadState&);
+extern template bool read_value<swarm::InlineSwarmBase>(const Value&, swarm::InlineSwarmBase&,
+                                                        ReadState&);
 
 }  // namespace serde
 
@@ -19,6 +22,9 @@ namespace py {
 
 extern template PyObject* py_write<agent::agent::InlineAgentWithFallbacks>(
     const agent::agent::InlineAgentWithFallbacks&);
+extern template PyObject* py_write<swarm::InlineSwarmBase>(const swarm::InlineSwarmBase&);
+extern template Strict strict_read<swarm::InlineSwarmBase>(PyObject*, swarm::InlineSwarmBase&,
+                                                           ReadState&, int);
 
 }  // namespace py
 }  // namespace kestrune

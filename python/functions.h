@@ -44,4 +44,18 @@ PyObject* alpha_check_branch_scalar_function(PyObject* const* slots);
 PyObject* alpha_check_leaf_vector_function(PyObject* const* slots);
 PyObject* alpha_check_branch_vector_function(PyObject* const* slots);
 
+// Function executions.
+PyObject* function_execution_chunk_merged(PyObject* const* slots);
+PyObject* function_execution_chunk_normalized(PyObject* const* slots);
+PyObject* function_execution_chunk_to_unary(PyObject* const* slots);
+PyObject* normalize_function_execution_for_tests(PyObject* const* slots);
+PyObject* generate_function_execution_chunk(PyObject* const* slots);
+
+// Function profile computations.
+PyObject* function_profile_computation_chunk_merged(PyObject* const* slots);
+PyObject* function_profile_computation_chunk_normalized(PyObject* const* slots);
+PyObject* function_profile_computation_chunk_to_unary(PyObject* const* slots);
+PyObject* normalize_function_profile_computation_for_tests(PyObject* const* slots);
+PyObject* generate_function_profile_computation_chunk(PyObject* const* slots);
+
 }  // namespace kestrune::py

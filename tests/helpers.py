@@ -179,3 +179,50 @@ def vchunk(**fields):
 
 def vunary(**fields):
     return {**vchunk(object="vector.completion", usage=usage()), **fields}
+
+
+# ---- Function execution records ----
+
+def fchunk(**fields):
+    return {"id": "f1", "tasks": [], "created": 3, "object": "scalar.function.execution.chunk", **fields}
+
+
+def ftask(index=0, task_path=None, **fields):
+    """A nested execution task chunk: its own keys, then an execution chunk's."""
+    return {"index": index, "task_index": 0, "task_path": [index] if task_path is None else task_path,
+            **fchunk(**fields)}
+
+
+def vtask(index=0, task_path=None, **fields):
+    """A vector completion task chunk: its own keys, then a vector completion chunk's."""
+    return {"index": index, "task_index": 0, "task_path": [index] if task_path is None else task_path,
+            **vchunk(**fields)}
+
+
+def funary(**fields):
+    return {**fchunk(object="scalar.function.execution", tasks_errors=False, output={"output": 0.5},
+                     usage=usage()), **fields}
+
+
+def funary_task(index=0, task_path=None, **fields):
+    return {**ftask(index, task_path), **funary(**fields)}
+
+
+def vunary_task(index=0, task_path=None, **fields):
+    return {**vtask(index, task_path), "request_messages": [], "request_choices": [], **vunary(**fields)}
+
+
+# ---- Function profile computation records ----
+
+def pchunk(**fields):
+    return {"id": "p1", "executions": [], "created": 4, "object": "function.profile.computation.chunk", **fields}
+
+
+def pexecution(index=0, **fields):
+    """A per-execution chunk: its own four numbers, then an execution chunk's keys."""
+    return {"index": index, "dataset": 1, "n": 2, "retry": 0, **fchunk(**fields)}
+
+
+STATS = {"loss": 0.25, "executions": 1, "starts": 2, "rounds": 3, "errors": 4}
+ZERO_STATS = {"loss": 0.0, "executions": 0, "starts": 0, "rounds": 0, "errors": 0}
+GITHUB = {"remote": "github", "owner": "o", "repository": "r", "commit": "c"}

@@ -1,0 +1,39 @@
+// The function execution functions: merging chunks, reading one back,
+// converting to the unary record, normalising it for tests, and random chunks.
+#include "agent_inline.h"
+#include "functions.h"
+#include "functions/executions/response/arbitrary.h"
+#include "functions/executions/response/streaming/function_execution_chunk.h"
+#include "functions/executions/response/unary/function_execution.h"
+#include "random_chunk.h"
+#include "response_chunks.h"
+
+namespace kestrune::py {
+namespace {
+
+using functions::executions::response::streaming::FunctionExecutionChunk;
+using functions::executions::response::unary::FunctionExecution;
+
+}  // namespace
+
+PyObject* function_execution_chunk_merged(PyObject* const* slots) {
+  return chunk_merged<FunctionExecutionChunk>(slots);
+}
+
+PyObject* function_execution_chunk_normalized(PyObject* const* slots) {
+  return chunk_normalized<FunctionExecutionChunk>(slots);
+}
+
+PyObject* function_execution_chunk_to_unary(PyObject* const* slots) {
+  return chunk_to_unary<FunctionExecution, FunctionExecutionChunk>(slots);
+}
+
+PyObject* normalize_function_execution_for_tests(PyObject* const* slots) {
+  return normalized_for_tests<FunctionExecution>(slots);
+}
+
+PyObject* generate_function_execution_chunk(PyObject* const* slots) {
+  return random_chunk<FunctionExecutionChunk>(slots[0]);
+}
+
+}  // namespace kestrune::py
