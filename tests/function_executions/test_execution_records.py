@@ -127,12 +127,22 @@ def deep_execution(depth):
     return value
 
 
+def levels(execution):
+    """How many executions are nested in the first task, walked without recursion."""
+    count = 0
+    while execution["tasks"]:
+        execution, count = execution["tasks"][0], count + 1
+    return count
+
+
 def test_nesting_is_bounded_by_the_depth_limit():
-    deep = deep_execution(150)
-    assert normalized(deep) == normalized(normalized(deep))
-    assert _native.function_execution_chunk_merged(deep, deep)["id"] == "f1"
-    unary = _native.function_execution_chunk_to_unary(deep)
-    assert _native.normalize_function_execution_for_tests(unary)["id"] == ""
+    # 500 nested executions take 1002 levels of input, just within the bound.
+    deep = deep_execution(500)
+    assert levels(normalized(normalized(deep))) == 500
+    merged = _native.function_execution_chunk_merged(deep, deep)
+    assert levels(merged) == 500
+    unary = _native.function_execution_chunk_to_unary(merged)
+    assert levels(_native.normalize_function_execution_for_tests(unary)) == 500
     check(normalized, deep_execution(600), Err("recursion limit exceeded"))
 
 
@@ -160,3 +170,9 @@ def test_arguments_are_left_unchanged():
     before = repr(value)
     assert normalized(value)["output"] == {"output": [0.3]}
     assert repr(value) == before
+
+
+def test_summary_error_is_written_after_the_completion():
+    out = normalized(fchunk(reasoning={"error": ERROR, **chunk(messages_queued=True)}))["reasoning"]
+    assert list(out)[-2:] == ["messages_queued", "error"]
+    assert "error" not in normalized(fchunk(reasoning=chunk()))["reasoning"]
