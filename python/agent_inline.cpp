@@ -9,7 +9,5 @@ template bool serde::read_value<swarm::InlineSwarmBase>(const serde::Value&,
 template PyObject* py::py_write<agent::agent::InlineAgentWithFallbacks>(
     const agent::agent::InlineAgentWithFallbacks&);
 template PyObject* py::py_write<swarm::InlineSwarmBase>(const swarm::InlineSwarmBase&);
-template py::Strict py::strict_read<swarm::InlineSwarmBase>(PyObject*, swarm::InlineSwarmBase&,
-                                                            serde::ReadState&, int);
 
 }  // namespace kestrune

@@ -23,8 +23,6 @@ namespace py {
 extern template PyObject* py_write<agent::agent::InlineAgentWithFallbacks>(
     const agent::agent::InlineAgentWithFallbacks&);
 extern template PyObject* py_write<swarm::InlineSwarmBase>(const swarm::InlineSwarmBase&);
-extern template Strict strict_read<swarm::InlineSwarmBase>(PyObject*, swarm::InlineSwarmBase&,
-                                                           ReadState&, int);
 
 }  // namespace py
 }  // namespace kestrune

@@ -4,7 +4,7 @@ the sticky error flag, replaced and kept fields), the first-match rule on long
 task lists, sums that overflow, and arguments left untouched."""
 import pytest
 
-from conftest import GITHUB, Err, assistant, check, chunk, fchunk, ftask, usage, vtask
+from helpers import GITHUB, Err, assistant, check, chunk, fchunk, ftask, usage, vtask
 from kestrune_sdk import _native
 
 merged = _native.function_execution_chunk_merged

@@ -4,7 +4,7 @@ tasks renumbered by the last element of their path and ordered stably by
 executions and vector completions normalised, idempotence."""
 import pytest
 
-from conftest import funary, funary_task, unary, usage, vote, vunary_task, unary_entry
+from helpers import funary, funary_task, unary, usage, vote, vunary_task, unary_entry
 from kestrune_sdk import _native
 
 normalize = _native.normalize_function_execution_for_tests

@@ -5,7 +5,7 @@ reasoning summaries sharing the `error` key with their agent completion, the
 output record, written key order and null rules, and input too deep to follow."""
 import pytest
 
-from conftest import (GITHUB, Err, RepeatingMapping, check, chunk, fchunk, ftask, nested, usage, vchunk,
+from helpers import (GITHUB, Err, RepeatingMapping, check, chunk, fchunk, ftask, nested, usage, vchunk,
                       vtask)
 from kestrune_sdk import _native
 

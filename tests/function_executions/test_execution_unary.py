@@ -3,7 +3,7 @@ the defaults for absent values at every level, both null rules in one task
 dict; and the unary record read back with its own required keys and tags."""
 import pytest
 
-from conftest import (GITHUB, ZERO_USAGE, Err, check, chunk, fchunk, ftask, funary, funary_task, unary, usage,
+from helpers import (GITHUB, ZERO_USAGE, Err, check, chunk, fchunk, ftask, funary, funary_task, unary, usage,
                       vchunk, vtask, vunary_task)
 from kestrune_sdk import _native
 
@@ -64,8 +64,10 @@ def test_written_key_orders():
     assert list(out["tasks"][1]) == ["index", "task_index", "task_path", "request_messages", "request_choices",
                                      "id", "completions", "votes", "scores", "weights", "created", "swarm",
                                      "object", "usage", "error"]
-    # The summary's error stands where the agent completion puts it.
+    # The summary's error stands where the agent completion puts it, with the summary's value.
     assert list(out["reasoning"])[-3:] == ["upstream", "error", "continuation"]
+    failed = to_unary(fchunk(reasoning={"error": ERROR, **chunk()}))["reasoning"]
+    assert list(failed.items())[-3:] == [("upstream", "openrouter"), ("error", ERROR), ("continuation", None)]
 
 
 def test_a_converted_record_reads_back():

@@ -3,7 +3,7 @@ later chunk, conversion to the unary record with its defaults, and the test
 normalisation that blanks only the computation's own usage."""
 import pytest
 
-from conftest import (GITHUB, STATS, ZERO_STATS, ZERO_USAGE, Err, RepeatingMapping, check, fchunk, ftask, pchunk,
+from helpers import (GITHUB, STATS, ZERO_STATS, ZERO_USAGE, Err, RepeatingMapping, check, fchunk, ftask, pchunk,
                       pexecution, usage, vtask)
 from kestrune_sdk import _native
 

@@ -5,7 +5,7 @@ two-element list form, nesting, and the errors that reach the caller only from
 the top-level profile."""
 import pytest
 
-from conftest import GITHUB, Err, check, pchunk
+from helpers import GITHUB, Err, check, pchunk
 from kestrune_sdk import _native
 
 normalized = _native.function_profile_computation_chunk_normalized
