@@ -116,11 +116,6 @@ PyObject* raise_value_error(const std::string& text) {
   return nullptr;
 }
 
-PyObject* raise_not_implemented(const char* function) {
-  PyErr_Format(PyExc_NotImplementedError, "%s is not implemented yet", function);
-  return nullptr;
-}
-
 PyObject* raise_internal_failure(const char* what) {
   const char* text = what && *what ? what : "internal failure in native code";
   std::fprintf(stderr, "kestrune_sdk._native: internal failure: %s\n", text);

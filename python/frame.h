@@ -31,7 +31,6 @@ bool read_seed(PyObject* obj, std::optional<uint64_t>& out);
 
 // Raises ValueError with one text argument; returns null for the caller to pass on.
 PyObject* raise_value_error(const std::string& text);
-PyObject* raise_not_implemented(const char* function);
 // Reports an internal failure on standard error and raises InternalFailure.
 PyObject* raise_internal_failure(const char* what);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
-#include <optional>
 #include <string_view>
 
 #include "frame.h"
@@ -34,9 +33,7 @@ struct Params {
 
 // One entry per module function, in the module's order: its name, parameters,
 // description and body. Everything else (the count, the text signatures, the
-// argument slots) is derived from this list. A null body is a function not
-// built yet: its arguments (and the seed) are still parsed, so that every
-// TypeError text holds.
+// argument slots) is derived from this list.
 struct Function {
   const char* name;
   Params params;
@@ -201,17 +198,6 @@ constexpr auto kDoc = [] {
   return text;
 }();
 
-// Not constexpr: an extern function's address is no constant to compare with null.
-bool built(Body body) { return body != nullptr; }
-
-PyObject* pending(const Function& f, PyObject* const* slots) {
-  if (f.params.names == kSeed) {
-    std::optional<uint64_t> seed;
-    if (!read_seed(slots[0], seed)) return nullptr;
-  }
-  return raise_not_implemented(f.name);
-}
-
 template <size_t I>
 PyObject* trampoline(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   constexpr const Function& f = kFunctions[I];
@@ -219,7 +205,7 @@ PyObject* trampoline(PyObject* module, PyObject* const* args, Py_ssize_t nargs, 
   StateScope scope(module);
   PyObject* slots[kMaxArity];
   if (!parse_args(sig, args, nargs, kwnames, slots)) return nullptr;
-  return guarded([&] { return built(f.body) ? f.body(slots) : pending(f, slots); });
+  return guarded([&] { return f.body(slots); });
 }
 
 // Fast call with keywords. No static bit: with it the interpreter would pass no

@@ -9,7 +9,7 @@ from hypothesis import strategies as st
 
 from kestrune_sdk import _native
 
-ALLOWED = (ValueError, TypeError, OverflowError, NotImplementedError)
+ALLOWED = (ValueError, TypeError, OverflowError)
 
 
 class RaisingMapping(collections.abc.Mapping):
