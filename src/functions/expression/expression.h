@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "functions/expression/special.h"
+#include "functions/expression/builtins.h"
 #include "serde/record.h"
 
 namespace kestrune::functions::expression {

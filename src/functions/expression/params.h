@@ -19,7 +19,7 @@
 #include "decimal_readers.h"
 #include "functions/expression/error.h"
 #include "functions/expression/input_value.h"
-#include "functions/expression/special.h"
+#include "functions/expression/builtins.h"
 #include "serde/record.h"
 #include "serde/value.h"
 
