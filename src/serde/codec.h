@@ -315,15 +315,24 @@ bool read_internal_entries(const Entries<N>& entries, T& out, ReadState& st, boo
 template <class T, class N>
 bool read_flattened_union(const Entries<N>& rest, T& out, ReadState& st);
 
-// Calls fn(key, value) for each of a vector's entries.
+// Calls fn(key, value) for each of a vector's entries. A named type, not a
+// lambda, so that a reading over leftovers can be compiled once and declared
+// extern elsewhere.
 template <class N>
-auto each_of(const Entries<N>& entries) {
-  return [&entries](auto&& fn) {
+struct EachOf {
+  const Entries<N>& entries;
+  template <class Fn>
+  bool operator()(Fn&& fn) const {
     for (const auto& [k, x] : entries) {
       if (!fn(k, x)) return false;
     }
     return true;
-  };
+  }
+};
+
+template <class N>
+EachOf<N> each_of(const Entries<N>& entries) {
+  return EachOf<N>{entries};
 }
 
 // Reads a record from map entries (a map's own, or the leftovers handed to a
@@ -339,7 +348,7 @@ bool read_record_entries(Each&& each, T& out, ReadState& st, bool text_only) {
     int idx = key_index<T>(key, st, text_only || has_flatten<T>());
     if (idx == -2) return false;
     bool flat = false;
-    if (idx >= 0) visit_field<T>(idx, [&](const auto& f) { flat = f.flags & kFlatten; });
+    if (idx >= 0) visit_field<T>(idx, [&](const auto& f) { flat = flattened_field<T, std::decay_t<decltype(f)>>(); });
     if (idx < 0 || flat) {
       if constexpr (has_flatten<T>()) {
         (*rest).emplace_back(key, value);
@@ -353,7 +362,7 @@ bool read_record_entries(Each&& each, T& out, ReadState& st, bool text_only) {
     bool read = true;
     visit_field<T>(idx, [&](const auto& f) {
       using F = std::decay_t<decltype(f)>;
-      read = read_field<F>(value, out.*(F::member), st);
+      if constexpr (!flattened_field<T, F>()) read = read_field<F>(value, out.*(F::member), st);
     });
     return read;
   });
@@ -362,8 +371,10 @@ bool read_record_entries(Each&& each, T& out, ReadState& st, bool text_only) {
     // The record's own missing fields are named before a flattened member fails.
     if (!missing_fields<T>(seen, st)) return false;
     for_each_field<T>([&](const auto& f, auto) {
-      if (ok && (f.flags & kFlatten)) {
-        using Type = typename std::decay_t<decltype(f)>::Type;
+      using F = std::decay_t<decltype(f)>;
+      using Type = typename F::Type;
+      if constexpr (flattened_field<T, F>()) {
+        if (!ok) return;
         if constexpr (RecordType<Type>) {
           ok = read_record_entries<Type, N>(each_of(*rest), out.*(f.member), st, true);
         } else if constexpr (UnionType<Type>) {
@@ -411,10 +422,12 @@ bool read_record(const N& v, T& out, ReadState& st) {
   if (v.is_map()) {
     return read_record_entries<T, N>([&](auto&& fn) { return v.each_entry(st, fn); }, out, st, false);
   }
-  if (v.is_list() && has_list_form<T>()) {
-    std::vector<N> items;
-    size_t total = 0;
-    return v.items(items, total, field_count<T>() + 1, st) && read_record_list(items.data(), total, out, st);
+  if constexpr (has_list_form<T>()) {
+    if (v.is_list()) {
+      std::vector<N> items;
+      size_t total = 0;
+      return v.items(items, total, field_count<T>() + 1, st) && read_record_list(items.data(), total, out, st);
+    }
   }
   return fail_type(st, v, expecting<T>());
 }

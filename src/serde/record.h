@@ -145,6 +145,15 @@ constexpr bool has_flatten() {
   return std::apply([](auto... f) { return (((f.flags & kFlatten) != 0) || ...); }, T::fields());
 }
 
+// Whether field F of T is flattened, as a constant: readers and writers decide by
+// it at compile time so that a flattened member's standalone forms are never
+// instantiated (they are dead code, and the heaviest to compile).
+template <class T, class F>
+constexpr bool flattened_field() {
+  return std::apply([](auto... f) { return ((std::is_same_v<decltype(f), F> && (f.flags & kFlatten)) || ...); },
+                    T::fields());
+}
+
 // Calls fn(field, index) for each field in declaration order.
 template <class T, class Fn>
 constexpr void for_each_field(Fn&& fn) {

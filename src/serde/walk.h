@@ -142,18 +142,17 @@ bool walk_fields(const T& x, Sink& s, typename Sink::Map& m) {
     using Type = typename F::Type;
     if (!ok) return;
     const Type& member = x.*(F::member);
-    if constexpr (RecordType<Type> || UnionType<Type>) {
-      if (f.flags & kFlatten) {
-        ok = walk_inline(member, s, m);
-        return;
+    if constexpr (flattened_field<T, F>()) {
+      static_assert(RecordType<Type> || UnionType<Type>, "only a record or a union is flattened");
+      ok = walk_inline(member, s, m);
+    } else {
+      if constexpr (Sink::kAbsent == Absent::kLeftOut && IsOptional<Type>::value) {
+        if (!member) return;
+      } else if constexpr (Sink::kAbsent == Absent::kAsDeclared) {
+        if (omitted_when_written(f, member)) return;
       }
+      ok = s.entry(m, RecordPlan<T>::names[i.value], [&] { return s.template field<F>(member); });
     }
-    if constexpr (Sink::kAbsent == Absent::kLeftOut && IsOptional<Type>::value) {
-      if (!member) return;
-    } else if constexpr (Sink::kAbsent == Absent::kAsDeclared) {
-      if (omitted_when_written(f, member)) return;
-    }
-    ok = s.entry(m, RecordPlan<T>::names[i.value], [&] { return s.template field<F>(member); });
   });
   return ok;
 }
