@@ -1,6 +1,7 @@
 // The function execution functions: merging chunks, reading one back,
 // converting to the unary record, normalising it for tests, and random chunks.
 #include "agent_inline.h"
+#include "execution_forms.h"
 #include "functions.h"
 #include "functions/executions/response/arbitrary.h"
 #include "functions/executions/response/streaming/function_execution_chunk.h"
@@ -37,3 +38,16 @@ PyObject* generate_function_execution_chunk(PyObject* const* slots) {
 }
 
 }  // namespace kestrune::py
+
+namespace kestrune::serde::detail {
+
+template bool read_record_entries<py::forms::ExecutionChunk, py::PyNode, py::forms::PyEach>(
+    py::forms::PyEach&&, py::forms::ExecutionChunk&, ReadState&, bool);
+template bool read_record_entries<py::forms::Execution, py::PyNode, py::forms::PyEach>(
+    py::forms::PyEach&&, py::forms::Execution&, ReadState&, bool);
+template bool walk_fields<py::PySink, py::forms::ExecutionChunk>(const py::forms::ExecutionChunk&, py::PySink&,
+                                                                  py::PySink::Map&);
+template bool walk_fields<py::PySink, py::forms::Execution>(const py::forms::Execution&, py::PySink&,
+                                                            py::PySink::Map&);
+
+}  // namespace kestrune::serde::detail

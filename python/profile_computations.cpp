@@ -2,6 +2,7 @@
 // back, converting to the unary record, normalising its usage for tests, and
 // random chunks.
 #include "agent_inline.h"
+#include "execution_forms.h"
 #include "functions.h"
 #include "functions/profiles/computations/response/arbitrary.h"
 #include "functions/profiles/computations/response/streaming/function_profile_computation_chunk.h"
