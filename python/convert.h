@@ -92,6 +92,7 @@ PyObject* py_write(const T& x);
 class PyNode {
  public:
   using Kind = serde::Value::Kind;
+  static constexpr bool kSkipWalks = true;
 
   // Takes `obj` at nesting `depth` (1 for an argument), failing as buffering would.
   static bool make(PyObject* obj, int depth, PyNode& out, ReadState& st);

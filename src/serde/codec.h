@@ -79,7 +79,9 @@ class DepthGuard {
 //   size_hint(): how many items a list surely has (0 when unknown);
 //   find(names): the position of a text key among names, or -1;
 //   skip(st): an entry's value that no field reads (a node read lazily still
-//     checks that the value could have been taken).
+//     checks that the value could have been taken); such a node declares
+//     `kSkipWalks`, and its skips wait until the record has read well, so that
+//     a variant that does not fit fails before walking values no field reads.
 // TreeNode reads the buffered tree (and parsed JSON); the Python binding reads
 // Python objects in place by the same rules.
 class TreeNode {
@@ -338,12 +340,22 @@ EachOf<N> each_of(const Entries<N>& entries) {
 // Reads a record from map entries (a map's own, or the leftovers handed to a
 // flattened member), given as `each(fn)`. `text_only`: keys by position do not
 // name fields.
+template <class N>
+constexpr bool skip_walks() {
+  if constexpr (requires { N::kSkipWalks; }) {
+    return N::kSkipWalks;
+  } else {
+    return false;
+  }
+}
+
 template <class T, class N, class Each>
 bool read_record_entries(Each&& each, T& out, ReadState& st, bool text_only) {
   constexpr size_t n = field_count<T>();
   bool seen[n + 1] = {};
   // Entries left for the flattened members.
   [[maybe_unused]] std::conditional_t<has_flatten<T>(), EntryBuffer<N>, Unit> rest;
+  std::vector<N> unread;
   bool ok = each([&](const N& key, const N& value) {
     int idx = key_index<T>(key, st, text_only || has_flatten<T>());
     if (idx == -2) return false;
@@ -352,6 +364,9 @@ bool read_record_entries(Each&& each, T& out, ReadState& st, bool text_only) {
     if (idx < 0 || flat) {
       if constexpr (has_flatten<T>()) {
         (*rest).emplace_back(key, value);
+        return true;
+      } else if constexpr (skip_walks<N>()) {
+        unread.push_back(value);
         return true;
       } else {
         return value.skip(st);
@@ -383,8 +398,13 @@ bool read_record_entries(Each&& each, T& out, ReadState& st, bool text_only) {
       }
     });
     if (!ok) return false;
+  } else {
+    if (!missing_fields<T>(seen, st)) return false;
   }
-  return finish_record(out, seen, st);
+  for (const N& value : unread) {
+    if (!value.skip(st)) return false;
+  }
+  return check_record(out, st);
 }
 
 template <class T, class N>

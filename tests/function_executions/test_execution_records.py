@@ -176,3 +176,19 @@ def test_summary_error_is_written_after_the_completion():
     out = normalized(fchunk(reasoning={"error": ERROR, **chunk(messages_queued=True)}))["reasoning"]
     assert list(out)[-2:] == ["messages_queued", "error"]
     assert "error" not in normalized(fchunk(reasoning=chunk()))["reasoning"]
+
+
+UNTAKEABLE = Err("unsupported type object")
+
+
+# A value under a key no field reads is still taken, after the fields that
+# settle the task's kind: a task of either kind holding one that cannot be taken
+# fails with its text, not as a task of no kind.
+@pytest.mark.parametrize("fn, value", [
+    (normalized, fchunk(tasks=[vtask(0, extra=object())])),
+    (normalized, fchunk(tasks=[{"extra": [object()], **ftask(0)}])),
+    (normalized, fchunk(tasks=[{**ftask(0, extra={"a": [1, {2: object()}]}), "created": None}])),
+    (_native.function_execution_chunk_to_unary, fchunk(tasks=[ftask(0, tasks=[vtask(1, extra=object())])])),
+])
+def test_a_value_no_field_reads_is_taken(fn, value):
+    check(fn, value, UNTAKEABLE)
