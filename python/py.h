@@ -6,7 +6,10 @@
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
-#define Py_LIMITED_API 0x030A0000
+// The build pins it already when it builds the module for the stable ABI.
+#ifndef Py_LIMITED_API
+#define Py_LIMITED_API 0x030a0000
+#endif
 #include <Python.h>
 
 #include <string>

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is needed and runs every test: the C++ tests (plain and under
-# AddressSanitizer + UndefinedBehaviorSanitizer) through ctest, pytest against
-# the sanitized module, then pytest against the installed wheel.
+# Installs what is needed and runs every test: the C++ tests through ctest (the
+# platform libraries' plain and under AddressSanitizer + UndefinedBehaviorSanitizer,
+# the core's under the sanitizers only, since compiling them twice would double
+# the longest part of the run), pytest against the sanitized module, then pytest
+# against the installed wheel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install.sh
 jobs=${KESTRUNE_JOBS:-$(nproc)}
 
-cmake -S . -B build/tests -G Ninja -DKESTRUNE_TESTS=ON >/dev/null
+cmake -S . -B build/tests -G Ninja -DKESTRUNE_TESTS=ON -DKESTRUNE_CORE_TESTS=OFF >/dev/null
 cmake --build build/tests -j "$jobs"
 ctest --test-dir build/tests --output-on-failure -j "$jobs"
 # The wheel is made from the same build tree, so the module is compiled once.
 python3 -m pip install -q --disable-pip-version-check --no-build-isolation --force-reinstall --no-deps \
   -Cbuild-dir=build/tests -Ccmake.define.KESTRUNE_TESTS=ON .
 
-cmake -S . -B build/sanitize -G Ninja -DKESTRUNE_TESTS=ON -DKESTRUNE_SANITIZE=ON \
+cmake -S . -B build/sanitize -G Ninja -DKESTRUNE_TESTS=ON -DKESTRUNE_CORE_TESTS=ON -DKESTRUNE_SANITIZE=ON \
   -DKESTRUNE_MODULE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
