@@ -25,6 +25,36 @@
 #include "remote.h"
 #include "serde/record.h"
 
+namespace kestrune::functions::executions::response {
+
+// The keys of an execution in their order: the chunk's, and the unary record's
+// that is made from it. `reported` flags `reasoning` and `error`, which only
+// the unary record writes as None when absent.
+template <class T>
+constexpr auto function_execution_fields(unsigned reported) {
+  return std::tuple(serde::field<&T::id>("id"), serde::field<&T::tasks>("tasks"),
+                    serde::field<&T::tasks_errors>("tasks_errors"),
+                    serde::field<&T::reasoning>("reasoning", reported),
+                    serde::field<&T::output>("output"), serde::field<&T::error>("error", reported),
+                    serde::field<&T::created>("created"),
+                    serde::field<&T::function>("function", serde::kWriteNull),
+                    serde::field<&T::profile>("profile", serde::kWriteNull),
+                    serde::field<&T::object>("object"), serde::field<&T::usage>("usage"));
+}
+
+// The keys of a nested execution's task in their order, chunk and unary.
+template <class T>
+constexpr auto execution_task_fields() {
+  return std::tuple(serde::field<&T::index>("index"), serde::field<&T::task_index>("task_index"),
+                    serde::field<&T::task_path>("task_path"),
+                    serde::field<&T::swiss_pool_index>("swiss_pool_index"),
+                    serde::field<&T::swiss_round>("swiss_round"),
+                    serde::field<&T::split_index>("split_index"),
+                    serde::field<&T::execution>("execution", serde::kFlatten));
+}
+
+}  // namespace kestrune::functions::executions::response
+
 namespace kestrune::functions::executions::response::streaming {
 
 struct TaskChunk;
@@ -46,14 +76,7 @@ struct FunctionExecutionChunk {
   std::optional<agent::completions::response::Usage> usage;
   static constexpr std::string_view kName = "FunctionExecutionChunk";
   static constexpr auto fields() {
-    using T = FunctionExecutionChunk;
-    return std::tuple(serde::field<&T::id>("id"), serde::field<&T::tasks>("tasks"),
-                      serde::field<&T::tasks_errors>("tasks_errors"),
-                      serde::field<&T::reasoning>("reasoning"), serde::field<&T::output>("output"),
-                      serde::field<&T::error>("error"), serde::field<&T::created>("created"),
-                      serde::field<&T::function>("function", serde::kWriteNull),
-                      serde::field<&T::profile>("profile", serde::kWriteNull),
-                      serde::field<&T::object>("object"), serde::field<&T::usage>("usage"));
+    return function_execution_fields<FunctionExecutionChunk>(serde::kRequired);
   }
   bool operator==(const FunctionExecutionChunk&) const;
 
@@ -76,15 +99,7 @@ struct FunctionExecutionTaskChunk {
   std::optional<uint64_t> split_index;
   FunctionExecutionChunk execution;
   static constexpr std::string_view kName = "FunctionExecutionTaskChunk";
-  static constexpr auto fields() {
-    using T = FunctionExecutionTaskChunk;
-    return std::tuple(serde::field<&T::index>("index"), serde::field<&T::task_index>("task_index"),
-                      serde::field<&T::task_path>("task_path"),
-                      serde::field<&T::swiss_pool_index>("swiss_pool_index"),
-                      serde::field<&T::swiss_round>("swiss_round"),
-                      serde::field<&T::split_index>("split_index"),
-                      serde::field<&T::execution>("execution", serde::kFlatten));
-  }
+  static constexpr auto fields() { return execution_task_fields<FunctionExecutionTaskChunk>(); }
   bool operator==(const FunctionExecutionTaskChunk&) const = default;
 };
 

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -47,16 +46,7 @@ struct FunctionExecution {
   agent::completions::response::Usage usage;
   static constexpr std::string_view kName = "FunctionExecution";
   static constexpr auto fields() {
-    using T = FunctionExecution;
-    return std::tuple(serde::field<&T::id>("id"), serde::field<&T::tasks>("tasks"),
-                      serde::field<&T::tasks_errors>("tasks_errors"),
-                      serde::field<&T::reasoning>("reasoning", serde::kWriteNull),
-                      serde::field<&T::output>("output"),
-                      serde::field<&T::error>("error", serde::kWriteNull),
-                      serde::field<&T::created>("created"),
-                      serde::field<&T::function>("function", serde::kWriteNull),
-                      serde::field<&T::profile>("profile", serde::kWriteNull),
-                      serde::field<&T::object>("object"), serde::field<&T::usage>("usage"));
+    return function_execution_fields<FunctionExecution>(serde::kWriteNull);
   }
   bool operator==(const FunctionExecution&) const;
 
@@ -76,15 +66,7 @@ struct FunctionExecutionTask {
   std::optional<uint64_t> split_index;
   FunctionExecution execution;
   static constexpr std::string_view kName = "FunctionExecutionTask";
-  static constexpr auto fields() {
-    using T = FunctionExecutionTask;
-    return std::tuple(serde::field<&T::index>("index"), serde::field<&T::task_index>("task_index"),
-                      serde::field<&T::task_path>("task_path"),
-                      serde::field<&T::swiss_pool_index>("swiss_pool_index"),
-                      serde::field<&T::swiss_round>("swiss_round"),
-                      serde::field<&T::split_index>("split_index"),
-                      serde::field<&T::execution>("execution", serde::kFlatten));
-  }
+  static constexpr auto fields() { return execution_task_fields<FunctionExecutionTask>(); }
   bool operator==(const FunctionExecutionTask&) const = default;
 };
 

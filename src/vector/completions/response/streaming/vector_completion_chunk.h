@@ -18,6 +18,21 @@
 #include "vector/completions/response/streaming/agent_completion_chunk.h"
 #include "vector/completions/response/vote.h"
 
+namespace kestrune::vector::completions::response {
+
+// The keys of a vector completion in their order: the chunk's, and the unary
+// record's that is made from it.
+template <class T>
+constexpr auto vector_completion_fields() {
+  return std::tuple(serde::field<&T::id>("id"), serde::field<&T::completions>("completions"),
+                    serde::field<&T::votes>("votes"), serde::field<&T::scores>("scores"),
+                    serde::field<&T::weights>("weights"), serde::field<&T::created>("created"),
+                    serde::field<&T::swarm>("swarm"), serde::field<&T::object>("object"),
+                    serde::field<&T::usage>("usage"));
+}
+
+}  // namespace kestrune::vector::completions::response
+
 namespace kestrune::vector::completions::response::streaming {
 
 using Object = serde::OneValue<"Object", "vector.completion.chunk">;
@@ -33,14 +48,7 @@ struct VectorCompletionChunk {
   Object object;
   std::optional<agent::completions::response::Usage> usage;
   static constexpr std::string_view kName = "VectorCompletionChunk";
-  static constexpr auto fields() {
-    using T = VectorCompletionChunk;
-    return std::tuple(serde::field<&T::id>("id"), serde::field<&T::completions>("completions"),
-                      serde::field<&T::votes>("votes"), serde::field<&T::scores>("scores"),
-                      serde::field<&T::weights>("weights"), serde::field<&T::created>("created"),
-                      serde::field<&T::swarm>("swarm"), serde::field<&T::object>("object"),
-                      serde::field<&T::usage>("usage"));
-  }
+  static constexpr auto fields() { return vector_completion_fields<VectorCompletionChunk>(); }
   bool operator==(const VectorCompletionChunk&) const = default;
 
   // Folds a later chunk in: each later entry goes into the first entry with its

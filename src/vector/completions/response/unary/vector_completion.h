@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "agent/completions/response/usage.h"
@@ -36,14 +35,7 @@ struct VectorCompletion {
   Object object;
   agent::completions::response::Usage usage;
   static constexpr std::string_view kName = "VectorCompletion";
-  static constexpr auto fields() {
-    using T = VectorCompletion;
-    return std::tuple(serde::field<&T::id>("id"), serde::field<&T::completions>("completions"),
-                      serde::field<&T::votes>("votes"), serde::field<&T::scores>("scores"),
-                      serde::field<&T::weights>("weights"), serde::field<&T::created>("created"),
-                      serde::field<&T::swarm>("swarm"), serde::field<&T::object>("object"),
-                      serde::field<&T::usage>("usage"));
-  }
+  static constexpr auto fields() { return vector_completion_fields<VectorCompletion>(); }
   bool operator==(const VectorCompletion&) const = default;
 
   // Consumes the chunk; a missing usage becomes the all-zero one.

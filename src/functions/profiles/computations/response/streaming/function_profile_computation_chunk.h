@@ -20,6 +20,32 @@
 #include "remote.h"
 #include "serde/record.h"
 
+namespace kestrune::functions::profiles::computations::response {
+
+// The keys of one execution within a computation, chunk and unary: its place
+// in the computation, then the execution's own keys.
+template <class T>
+constexpr auto computation_execution_fields() {
+  return std::tuple(serde::field<&T::index>("index"), serde::field<&T::dataset>("dataset"),
+                    serde::field<&T::n>("n"), serde::field<&T::retry>("retry"),
+                    serde::field<&T::execution>("execution", serde::kFlatten));
+}
+
+// The keys of a computation in their order: the chunk's, and the unary
+// record's that is made from it.
+template <class T>
+constexpr auto profile_computation_fields() {
+  return std::tuple(serde::field<&T::id>("id"), serde::field<&T::executions>("executions"),
+                    serde::field<&T::executions_errors>("executions_errors"),
+                    serde::field<&T::profile>("profile"),
+                    serde::field<&T::fitting_stats>("fitting_stats"),
+                    serde::field<&T::created>("created"),
+                    serde::field<&T::function>("function", serde::kWriteNull),
+                    serde::field<&T::object>("object"), serde::field<&T::usage>("usage"));
+}
+
+}  // namespace kestrune::functions::profiles::computations::response
+
 namespace kestrune::functions::profiles::computations::response::streaming {
 
 // One execution of the function within a computation.
@@ -30,12 +56,7 @@ struct FunctionExecutionChunk {
   uint64_t retry = 0;
   executions::response::streaming::FunctionExecutionChunk execution;
   static constexpr std::string_view kName = "FunctionExecutionChunk";
-  static constexpr auto fields() {
-    using T = FunctionExecutionChunk;
-    return std::tuple(serde::field<&T::index>("index"), serde::field<&T::dataset>("dataset"),
-                      serde::field<&T::n>("n"), serde::field<&T::retry>("retry"),
-                      serde::field<&T::execution>("execution", serde::kFlatten));
-  }
+  static constexpr auto fields() { return computation_execution_fields<FunctionExecutionChunk>(); }
   bool operator==(const FunctionExecutionChunk&) const = default;
 };
 
@@ -52,16 +73,7 @@ struct FunctionProfileComputationChunk {
   Object object;
   std::optional<agent::completions::response::Usage> usage;
   static constexpr std::string_view kName = "FunctionProfileComputationChunk";
-  static constexpr auto fields() {
-    using T = FunctionProfileComputationChunk;
-    return std::tuple(serde::field<&T::id>("id"), serde::field<&T::executions>("executions"),
-                      serde::field<&T::executions_errors>("executions_errors"),
-                      serde::field<&T::profile>("profile"),
-                      serde::field<&T::fitting_stats>("fitting_stats"),
-                      serde::field<&T::created>("created"),
-                      serde::field<&T::function>("function", serde::kWriteNull),
-                      serde::field<&T::object>("object"), serde::field<&T::usage>("usage"));
-  }
+  static constexpr auto fields() { return profile_computation_fields<FunctionProfileComputationChunk>(); }
   bool operator==(const FunctionProfileComputationChunk&) const = default;
 
   // Folds a later chunk in: each later execution folds into the first one with

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -30,12 +29,7 @@ struct FunctionExecution {
   uint64_t retry = 0;
   executions::response::unary::FunctionExecution execution;
   static constexpr std::string_view kName = "FunctionExecution";
-  static constexpr auto fields() {
-    using T = FunctionExecution;
-    return std::tuple(serde::field<&T::index>("index"), serde::field<&T::dataset>("dataset"),
-                      serde::field<&T::n>("n"), serde::field<&T::retry>("retry"),
-                      serde::field<&T::execution>("execution", serde::kFlatten));
-  }
+  static constexpr auto fields() { return computation_execution_fields<FunctionExecution>(); }
   bool operator==(const FunctionExecution&) const = default;
 
   static FunctionExecution from(streaming::FunctionExecutionChunk&& chunk) {
@@ -57,16 +51,7 @@ struct FunctionProfileComputation {
   Object object;
   agent::completions::response::Usage usage;
   static constexpr std::string_view kName = "FunctionProfileComputation";
-  static constexpr auto fields() {
-    using T = FunctionProfileComputation;
-    return std::tuple(serde::field<&T::id>("id"), serde::field<&T::executions>("executions"),
-                      serde::field<&T::executions_errors>("executions_errors"),
-                      serde::field<&T::profile>("profile"),
-                      serde::field<&T::fitting_stats>("fitting_stats"),
-                      serde::field<&T::created>("created"),
-                      serde::field<&T::function>("function", serde::kWriteNull),
-                      serde::field<&T::object>("object"), serde::field<&T::usage>("usage"));
-  }
+  static constexpr auto fields() { return profile_computation_fields<FunctionProfileComputation>(); }
   bool operator==(const FunctionProfileComputation&) const = default;
 
   // Consumes the chunk: a missing profile becomes one with no tasks, missing
