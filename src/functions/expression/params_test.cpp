@@ -1,5 +1,5 @@
 // Task outputs: reading, writing, decimal arithmetic, the output specials and
-// the root's JMESPath form.
+// the root's JMESPath and Starlark forms.
 #include "functions/expression/params.h"
 
 #include <gtest/gtest.h>
@@ -168,32 +168,62 @@ TEST(TaskOutputOwned, AMissingRequiredMemberNamesTheField) {
   EXPECT_EQ(st.error, "missing field `output`");
 }
 
-TEST(ParamsJmespathForm, HasSortedKeysKindsKeptAndErrorsWrapped) {
+// The root (input, task output, map index) as each language sees it: JMESPath
+// with sorted keys and wrapped errors, Starlark as module variables in the
+// input's own order.
+TEST(ParamsRoot, EachLanguageSeesItInItsOwnForm) {
   struct Case {
     const char* input;
     const char* output;  // "" for none
     std::optional<uint64_t> map;
-    const char* expression;
+    Expression expression;
     const char* expected;
   };
+  const auto jp = Expression::jmespath;
+  const auto sl = Expression::starlark;
   const Case cases[] = {
-      {"{\"z\": 1, \"a\": 2}", "", std::nullopt, "@",
+      {"{\"z\": 1, \"a\": 2}", "", std::nullopt, jp("@"),
        "one {\"input\":{\"a\":2,\"z\":1},\"map\":null,\"output\":null}"},
-      {"{\"z\": 1, \"a\": 2}", "", std::nullopt, "keys(input)", "one [\"a\",\"z\"]"},
-      {"{}", "", std::nullopt, "keys(@)", "one [\"input\",\"map\",\"output\"]"},
-      {"{}", "", 0, "map", "one 0"},
-      {"{}", "[0.25, 0.75]", std::nullopt, "output", "one [0.25,0.75]"},
-      {"{}", "[[1], []]", std::nullopt, "output", "one [[1.0],[]]"},
-      {"{}", "1", std::nullopt, "output", "one 1.0"},
-      {"{}", "{\"error\": 5}", std::nullopt, "output", "one {\"error\":5}"},
-      {"{}", "{\"error\": {\"b\": 1, \"a\": null}}", std::nullopt, "output",
+      {"{\"z\": 1, \"a\": 2}", "", std::nullopt, jp("keys(input)"), "one [\"a\",\"z\"]"},
+      {"{}", "", std::nullopt, jp("keys(@)"), "one [\"input\",\"map\",\"output\"]"},
+      {"{}", "", 0, jp("map"), "one 0"},
+      {"{}", "[0.25, 0.75]", std::nullopt, jp("output"), "one [0.25,0.75]"},
+      {"{}", "[[1], []]", std::nullopt, jp("output"), "one [[1.0],[]]"},
+      {"{}", "1", std::nullopt, jp("output"), "one 1.0"},
+      {"{}", "{\"error\": 5}", std::nullopt, jp("output"), "one {\"error\":5}"},
+      {"{}", "{\"error\": {\"b\": 1, \"a\": null}}", std::nullopt, jp("output"),
        "one {\"error\":{\"a\":null,\"b\":1}}"},
-      {"{\"n\": 2.0, \"i\": -3, \"t\": [\"text\", \"hi\"]}", "", std::nullopt, "input",
+      {"{\"n\": 2.0, \"i\": -3, \"t\": [\"text\", \"hi\"]}", "", std::nullopt, jp("input"),
        "one {\"i\":-3,\"n\":2.0,\"t\":{\"text\":\"hi\",\"type\":\"text\"}}"},
-      {"[\"image_url\", {\"url\": \"u\"}]", "", std::nullopt, "input",
+      {"[\"image_url\", {\"url\": \"u\"}]", "", std::nullopt, jp("input"),
        "one {\"image_url\":{\"url\":\"u\"},\"type\":\"image_url\"}"},
-      {"{\"type\": \"input_video\", \"video_url\": {\"url\": \"v\"}}", "", std::nullopt, "input",
-       "one {\"type\":\"input_video\",\"video_url\":{\"url\":\"v\"}}"},
+      {"{\"type\": \"input_video\", \"video_url\": {\"url\": \"v\"}}", "", std::nullopt,
+       jp("input"), "one {\"type\":\"input_video\",\"video_url\":{\"url\":\"v\"}}"},
+      {"{}", "", std::nullopt, sl("str([output, map])"), "one \"[None, None]\""},
+      {"{}", "", 0, sl("str(map)"), "one \"0\""},
+      {"{}", "0.5", std::nullopt, sl("str(output)"), "one \"0.5\""},
+      {"{}", "[0.2, 0.8]", std::nullopt, sl("str(output)"), "one \"[0.2, 0.8]\""},
+      {"{}", "[[1], []]", std::nullopt, sl("str(output)"), "one \"[[1.0], []]\""},
+      {"{}", "[]", std::nullopt, sl("str(output)"), "one \"[]\""},
+      {"{}", "{\"error\": \"late\"}", std::nullopt, sl("output"), "one \"late\""},
+      {"{}", "{\"error\": {\"code\": 5}}", std::nullopt, sl("str(output)"),
+       "one \"{\\\"code\\\": 5}\""},
+      {"{}", "{\"error\": 18446744073709551615}", std::nullopt, sl("str(output)"),
+       "one \"1.8446744073709552e+19\""},
+      {"{\"b\": 1, \"a\": 2}", "", std::nullopt, sl("str(input.keys())"),
+       "one \"[\\\"b\\\", \\\"a\\\"]\""},
+      {"[\"image_url\", {\"url\": \"u\"}]", "", std::nullopt, sl("str(input)"),
+       "one \"{\\\"type\\\": \\\"image_url\\\", \\\"image_url\\\": {\\\"url\\\": \\\"u\\\", "
+       "\\\"detail\\\": None}}\""},
+      {"{\"type\": \"file\", \"file\": {\"filename\": \"f\"}}", "", std::nullopt, sl("str(input)"),
+       "one \"{\\\"type\\\": \\\"file\\\", \\\"file\\\": {\\\"file_data\\\": None, "
+       "\\\"file_id\\\": None, "
+       "\\\"filename\\\": \\\"f\\\", \\\"file_url\\\": None}}\""},
+      {"{\"type\": \"input_video\", \"video_url\": {\"url\": \"v\"}}", "", std::nullopt,
+       sl("str(input)"),
+       "one \"{\\\"type\\\": \\\"input_video\\\", \\\"video_url\\\": {\\\"url\\\": \\\"v\\\"}}\""},
+      {"{\"n\": 2.0, \"i\": -3}", "", std::nullopt, sl("str(input)"),
+       "one \"{\\\"n\\\": 2.0, \\\"i\\\": -3}\""},
   };
   for (const Case& c : cases) {
     InputValue in = input(c.input);
@@ -201,8 +231,7 @@ TEST(ParamsJmespathForm, HasSortedKeysKindsKeptAndErrorsWrapped) {
     if (*c.output) owned = read_json<TaskOutputOwned>(c.output);
     Params params{&in, std::nullopt, c.map};
     if (owned) params.output = TaskOutputRef::of(*owned);
-    EXPECT_EQ(evaluate_text<serde::Value>(Expression::jmespath(c.expression), params), c.expected)
-        << c.expression;
+    EXPECT_EQ(evaluate_text<serde::Value>(c.expression, params), c.expected) << c.expression.text();
   }
 }
 

@@ -274,52 +274,6 @@ TEST(StarlarkEvaluation, ToolCalls) {
   });
 }
 
-TEST(StarlarkEvaluation, TheRootAsModuleVariables) {
-  struct RootCase {
-    const char* input;
-    const char* output;
-    std::optional<uint64_t> map;
-    const char* source;
-    const char* expected;
-  };
-  const RootCase cases[] = {
-      {"{}", "", std::nullopt, "str([output, map])", "one \"[None, None]\""},
-      {"{}", "", 0, "str(map)", "one \"0\""},
-      {"{}", "0.5", std::nullopt, "str(output)", "one \"0.5\""},
-      {"{}", "[0.2, 0.8]", std::nullopt, "str(output)", "one \"[0.2, 0.8]\""},
-      {"{}", "[[1], []]", std::nullopt, "str(output)", "one \"[[1.0], []]\""},
-      {"{}", "[]", std::nullopt, "str(output)", "one \"[]\""},
-      {"{}", "{\"error\": \"late\"}", std::nullopt, "output", "one \"late\""},
-      {"{}", "{\"error\": {\"code\": 5}}", std::nullopt, "str(output)",
-       "one \"{\\\"code\\\": 5}\""},
-      {"{}", "{\"error\": 18446744073709551615}", std::nullopt, "str(output)",
-       "one \"1.8446744073709552e+19\""},
-      {"{\"b\": 1, \"a\": 2}", "", std::nullopt, "str(input.keys())",
-       "one \"[\\\"b\\\", \\\"a\\\"]\""},
-      {"[\"image_url\", {\"url\": \"u\"}]", "", std::nullopt, "str(input)",
-       "one \"{\\\"type\\\": \\\"image_url\\\", \\\"image_url\\\": {\\\"url\\\": \\\"u\\\", "
-       "\\\"detail\\\": None}}\""},
-      {"{\"type\": \"file\", \"file\": {\"filename\": \"f\"}}", "", std::nullopt, "str(input)",
-       "one \"{\\\"type\\\": \\\"file\\\", \\\"file\\\": {\\\"file_data\\\": None, "
-       "\\\"file_id\\\": None, "
-       "\\\"filename\\\": \\\"f\\\", \\\"file_url\\\": None}}\""},
-      {"{\"type\": \"input_video\", \"video_url\": {\"url\": \"v\"}}", "", std::nullopt,
-       "str(input)",
-       "one \"{\\\"type\\\": \\\"input_video\\\", \\\"video_url\\\": {\\\"url\\\": \\\"v\\\"}}\""},
-      {"{\"n\": 2.0, \"i\": -3}", "", std::nullopt, "str(input)",
-       "one \"{\\\"n\\\": 2.0, \\\"i\\\": -3}\""},
-  };
-  for (const RootCase& c : cases) {
-    InputValue root = input(c.input);
-    std::optional<TaskOutputOwned> owned;
-    if (*c.output) owned = read_json<TaskOutputOwned>(c.output);
-    Params params{&root, std::nullopt, c.map};
-    if (owned) params.output = TaskOutputRef::of(*owned);
-    expect_outcome(testing::render<std::string>(with_eval_result<std::string>(c.source, params)),
-                   c.expected, c.source);
-  }
-}
-
 TEST(StarlarkWriter, FollowsTheDeclarations) {
   using namespace serde::testing;
   struct Written {
