@@ -1,5 +1,7 @@
 #include "functions/check/opening.h"
 
+#include "functions/check/check_scalar_fields.h"
+#include "functions/check/example_inputs.h"
 #include "serde/codec.h"
 
 namespace kestrune::functions::check {
@@ -35,6 +37,16 @@ std::optional<std::string> check_description(std::string_view description) {
     return "QD02: Description is " + std::to_string(description.size()) +
            " bytes, exceeds maximum of " + std::to_string(kMaxDescriptionBytes) + " bytes";
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> check_opening(std::string_view description,
+                                         const expression::InputSchema& schema, bool has_tasks,
+                                         const char* no_tasks) {
+  if (auto error = check_description(description)) return error;
+  const uint64_t n = example_inputs::inner_permutations(schema);
+  if (n < 2) return too_few_inputs(n);
+  if (!has_tasks) return no_tasks;
   return std::nullopt;
 }
 

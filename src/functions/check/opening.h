@@ -1,5 +1,5 @@
 // What every alpha check shares before its first example input: the
-// description rules and the children turned into plain definitions.
+// description and size rules and the children turned into plain definitions.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "functions/check/compile_and_validate.h"
+#include "functions/expression/input_schema.h"
 #include "functions/full_function.h"
 #include "serde/record.h"
 
@@ -20,6 +21,13 @@ inline constexpr uint64_t kMaxDescriptionBytes = 350;
 
 // QD01 when blank after trimming Unicode white space; QD02 above 350 bytes.
 std::optional<std::string> check_description(std::string_view description);
+
+// The rules every alpha check applies in this order before its first example
+// input: the description, at least two distinct inputs of `schema` (QI01),
+// then at least one task (`no_tasks` otherwise).
+std::optional<std::string> check_opening(std::string_view description,
+                                         const expression::InputSchema& schema, bool has_tasks,
+                                         const char* no_tasks);
 
 // Plain children copied, alpha ones copied and transpiled.
 Children plain_children(const FullChildren& children);

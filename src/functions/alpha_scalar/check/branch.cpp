@@ -28,11 +28,11 @@ std::optional<std::string> check_alpha_branch_scalar_function(const RemoteFuncti
                                                                std::optional<uint64_t> seed) {
   const auto* branch = std::get_if<BranchFunction>(&function.value);
   if (!branch) return "AB01: Expected alpha.scalar.branch.function, got alpha.scalar.leaf.function";
-  if (auto error = fc::check_description(branch->description)) return error;
-  const uint64_t n =
-      fc::example_inputs::inner_permutations(expression::InputSchema{branch->input_schema});
-  if (n < 2) return fc::too_few_inputs(n);
-  if (branch->tasks.empty()) return "AB03: Functions must have at least one task";
+  if (auto error = fc::check_opening(branch->description,
+                                     expression::InputSchema{branch->input_schema},
+                                     !branch->tasks.empty(),
+                                     "AB03: Functions must have at least one task"))
+    return error;
 
   const function::RemoteFunction f = alpha::transpile(RemoteFunction(function));
   const auto& plain = std::get<function::RemoteScalarFunction>(f.value);

@@ -31,11 +31,10 @@ std::optional<std::string> check_alpha_leaf_scalar_function(const RemoteFunction
                                                              std::optional<uint64_t> seed) {
   const auto* leaf = std::get_if<LeafFunction>(&function.value);
   if (!leaf) return "AS01: Expected alpha.scalar.leaf.function, got alpha.scalar.branch.function";
-  if (auto error = fc::check_description(leaf->description)) return error;
-  const uint64_t n =
-      fc::example_inputs::inner_permutations(expression::InputSchema{leaf->input_schema});
-  if (n < 2) return fc::too_few_inputs(n);
-  if (leaf->tasks.empty()) return "AS03: Functions must have at least one task";
+  if (auto error = fc::check_opening(leaf->description, expression::InputSchema{leaf->input_schema},
+                                     !leaf->tasks.empty(),
+                                     "AS03: Functions must have at least one task"))
+    return error;
   for (size_t i = 0; i < leaf->tasks.size(); ++i) {
     const auto& task = std::get<VectorCompletionTaskExpression>(leaf->tasks[i].value);
     const size_t count = task.responses.size();

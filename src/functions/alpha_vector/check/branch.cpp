@@ -139,11 +139,10 @@ std::optional<std::string> check_alpha_branch_vector_function(const RemoteFuncti
                                                                std::optional<uint64_t> seed) {
   const auto* branch = std::get_if<BranchFunction>(&function.value);
   if (!branch) return "AW01: Expected alpha.vector.branch.function, got alpha.vector.leaf.function";
-  if (auto error = fc::check_description(branch->description)) return error;
-  const uint64_t n = fc::example_inputs::inner_permutations(
-      alpha::transpile(VectorFunctionInputSchema(branch->input_schema)));
-  if (n < 2) return fc::too_few_inputs(n);
-  if (branch->tasks.empty()) return "AW02: Functions must have at least one task";
+  if (auto error = fc::check_opening(
+          branch->description, alpha::transpile(VectorFunctionInputSchema(branch->input_schema)),
+          !branch->tasks.empty(), "AW02: Functions must have at least one task"))
+    return error;
   if (auto error = ratio_rules(*branch)) return error;
 
   const function::RemoteFunction f = alpha::transpile(RemoteFunction(function));

@@ -81,11 +81,10 @@ std::optional<std::string> check_alpha_leaf_vector_function(const RemoteFunction
                                                              std::optional<uint64_t> seed) {
   const auto* leaf = std::get_if<LeafFunction>(&function.value);
   if (!leaf) return "AV01: Expected alpha.vector.leaf.function, got alpha.vector.branch.function";
-  if (auto error = fc::check_description(leaf->description)) return error;
-  const uint64_t n = fc::example_inputs::inner_permutations(
-      alpha::transpile(VectorFunctionInputSchema(leaf->input_schema)));
-  if (n < 2) return fc::too_few_inputs(n);
-  if (leaf->tasks.empty()) return "AV03: Functions must have at least one task";
+  if (auto error = fc::check_opening(
+          leaf->description, alpha::transpile(VectorFunctionInputSchema(leaf->input_schema)),
+          !leaf->tasks.empty(), "AV03: Functions must have at least one task"))
+    return error;
 
   const function::RemoteFunction f = alpha::transpile(RemoteFunction(function));
   const auto& plain = std::get<function::RemoteVectorFunction>(f.value);
