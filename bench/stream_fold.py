@@ -4,15 +4,11 @@ into the unary record and normalised for tests. Each call is compared with
 orjson.loads(orjson.dumps(x)) of each of its arguments (for the fold: the
 accumulated chunk and the new chunk), timed in the same run, alternating,
 keeping the best of several repeats."""
-import timeit
-
 import orjson
 
+from timing import alternating, best_seconds
+
 TARGET = 1.5
-
-
-def best_seconds(fn, number, repeat=5):
-    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
 
 
 def round_trip(*values):
@@ -21,10 +17,7 @@ def round_trip(*values):
 
 
 def compare(name, ours, theirs, calls, number):
-    ours_s = theirs_s = float("inf")
-    for _ in range(3):  # alternate so both see the same machine state
-        ours_s = min(ours_s, best_seconds(ours, number))
-        theirs_s = min(theirs_s, best_seconds(theirs, number))
+    ours_s, theirs_s = alternating(3, lambda fn: best_seconds(fn, number), ours, theirs)
     ratio = ours_s / theirs_s
     print(f"{name:>40} {ours_s / calls * 1e6:>10.2f} {theirs_s / calls * 1e6:>12.2f} {ratio:>6.2f}")
     return ratio

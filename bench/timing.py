@@ -17,19 +17,30 @@ def per_call(fn, budget):
             return elapsed / runs * 1e6
 
 
-def fastest(rounds, budget, *fns):
-    """The fastest round of each function (None for a missing one), measured in alternation."""
+def alternating(rounds, measure, *fns):
+    """The smallest of `rounds` measure(fn) of each function (None for a missing one), taken in
+    alternation so that every side sees the same machine state."""
     best = [math.inf] * len(fns)
     for _ in range(rounds):
         for i, fn in enumerate(fns):
             if fn is not None:
-                best[i] = min(best[i], per_call(fn, budget))
+                best[i] = min(best[i], measure(fn))
     return [b if fns[i] is not None else None for i, b in enumerate(best)]
+
+
+def fastest(rounds, budget, *fns):
+    """The fastest round of each function (None for a missing one), measured in alternation."""
+    return alternating(rounds, lambda fn: per_call(fn, budget), *fns)
+
+
+def best_seconds(fn, number, repeat=5):
+    """Seconds per call of fn(): the best of `repeat` runs of `number` calls."""
+    return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
 
 
 def best_ns(fn, arg, number, repeat=7):
     """Nanoseconds per call of fn(arg): the best of `repeat` runs of `number` calls."""
-    return min(timeit.repeat(lambda: fn(arg), number=number, repeat=repeat)) / number * 1e9
+    return best_seconds(lambda: fn(arg), number, repeat) * 1e9
 
 
 def geomean(values):
