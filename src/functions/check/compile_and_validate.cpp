@@ -132,29 +132,42 @@ Result<std::optional<uint64_t>> resolve_vector_function_output_length(
   return std::optional<uint64_t>(*length);
 }
 
-// The shape of a single task; absent (with no failure) when it cannot be known.
-std::optional<OutputShape> single_shape(const Task& t, const Children* children,
-                                        const std::string& label, std::string& failure) {
-  using Kind = OutputShape::Kind;
-  if (std::holds_alternative<task::ScalarFunctionTask>(t.value) ||
-      std::holds_alternative<task::PlaceholderScalarFunctionTask>(t.value)) {
-    return OutputShape{Kind::kScalar, {}};
-  }
+// The output length of a vector-like task; absent (with no failure) when it
+// cannot be known. `placeholder_failure` words a placeholder's length failure.
+std::optional<uint64_t> vector_length(const Task& t, const Children* children,
+                                      const std::string& label,
+                                      std::string_view placeholder_failure, std::string& failure) {
   if (const auto* vc = std::get_if<task::VectorCompletionTask>(&t.value)) {
-    return OutputShape{Kind::kVector, {vc->responses.size()}};
+    return vc->responses.size();
   }
   if (const auto* vf = std::get_if<task::VectorFunctionTask>(&t.value)) {
     auto length = resolve_vector_function_output_length(*vf, children, label, failure);
     if (!length || !*length) return std::nullopt;
-    return OutputShape{Kind::kVector, {**length}};
+    return **length;
   }
   const auto& p = std::get<task::PlaceholderVectorFunctionTask>(t.value);
   Result<uint64_t> length = bounded_output_length(p.output_length, p.input);
   if (!length) {
-    failure = fill("CV18: {}: placeholder vector function output_length compilation failed: {}",
-                   {label, length.error().display()});
+    failure = fill(placeholder_failure, {label, length.error().display()});
     return std::nullopt;
   }
+  return *length;
+}
+
+bool scalar_like(const Task& t) {
+  return std::holds_alternative<task::ScalarFunctionTask>(t.value) ||
+         std::holds_alternative<task::PlaceholderScalarFunctionTask>(t.value);
+}
+
+// The shape of a single task; absent (with no failure) when it cannot be known.
+std::optional<OutputShape> single_shape(const Task& t, const Children* children,
+                                        const std::string& label, std::string& failure) {
+  using Kind = OutputShape::Kind;
+  if (scalar_like(t)) return OutputShape{Kind::kScalar, {}};
+  auto length = vector_length(
+      t, children, label,
+      "CV18: {}: placeholder vector function output_length compilation failed: {}", failure);
+  if (!length) return std::nullopt;
   return OutputShape{Kind::kVector, {*length}};
 }
 
@@ -162,10 +175,7 @@ std::optional<OutputShape> mapped_shape(const std::vector<Task>& tasks, const Ch
                                         const std::string& label, std::string& failure) {
   using Kind = OutputShape::Kind;
   const Task& first = tasks.front();
-  if (std::holds_alternative<task::ScalarFunctionTask>(first.value) ||
-      std::holds_alternative<task::PlaceholderScalarFunctionTask>(first.value)) {
-    return OutputShape{Kind::kMappedScalars, {}, tasks.size()};
-  }
+  if (scalar_like(first)) return OutputShape{Kind::kMappedScalars, {}, tasks.size()};
   OutputShape shape{Kind::kMappedVectors, {}};
   shape.lengths.reserve(tasks.size());
   const size_t kind = first.value.index();
@@ -179,22 +189,11 @@ std::optional<OutputShape> mapped_shape(const std::vector<Task>& tasks, const Ch
       failure = code + mixed;
       return std::nullopt;
     }
-    if (const auto* vc = std::get_if<task::VectorCompletionTask>(&t.value)) {
-      shape.lengths.push_back(vc->responses.size());
-    } else if (const auto* vf = std::get_if<task::VectorFunctionTask>(&t.value)) {
-      auto length = resolve_vector_function_output_length(*vf, children, label, failure);
-      if (!length || !*length) return std::nullopt;
-      shape.lengths.push_back(**length);
-    } else {
-      const auto& p = std::get<task::PlaceholderVectorFunctionTask>(t.value);
-      Result<uint64_t> length = bounded_output_length(p.output_length, p.input);
-      if (!length) {
-        failure = fill("CV22: {}: placeholder vector output_length compilation failed: {}",
-                       {label, length.error().display()});
-        return std::nullopt;
-      }
-      shape.lengths.push_back(*length);
-    }
+    auto length = vector_length(
+        t, children, label, "CV22: {}: placeholder vector output_length compilation failed: {}",
+        failure);
+    if (!length) return std::nullopt;
+    shape.lengths.push_back(*length);
   }
   return shape;
 }
