@@ -290,6 +290,7 @@ std::optional<std::string> validate_output_expression(const std::string& text, u
     shape = single_shape(*first, children, label, failure);
   } else {
     const auto& tasks = std::get<std::vector<Task>>(entry.value);
+    if (tasks.empty()) return std::nullopt;  // mapped over nothing: no output to try
     first = &tasks.front();
     shape = mapped_shape(tasks, children, label, failure);
   }
@@ -407,7 +408,6 @@ std::optional<std::string> compile_and_validate_one_input(const std::string& tex
       if (auto error = validate_compiled_task(text, i, std::nullopt, *one, children)) return error;
     } else {
       const auto& tasks = std::get<std::vector<Task>>(out[i]->value);
-      if (tasks.empty()) continue;
       for (size_t j = 0; j < tasks.size(); ++j) {
         if (auto error = validate_compiled_task(text, i, j, tasks[j], children)) return error;
       }

@@ -68,5 +68,27 @@ TEST(BoundedOutputLength, RefusesLengthsNoTrialCouldAllocate) {
   EXPECT_EQ(*small, 3u);
 }
 
+// A template mapped zero times compiles to no tasks: nothing to validate and
+// no output to try, and the tasks after it are still checked.
+TEST(CompileAndValidateOneInput, AMapOverNothingIsCheckedAsNothing) {
+  const auto f = read_json<RemoteFunction>(R"({
+    "type": "scalar.function", "description": "d",
+    "input_schema": {"type": "object", "properties": {}},
+    "tasks": [
+      {"type": "scalar.function", "remote": "mock", "name": "a", "map": {"$jmespath": "`0`"},
+       "input": {"$jmespath": "map"}, "output": {"$special": "output"}},
+      {"type": "scalar.function", "remote": "mock", "name": "b", "input": 1,
+       "output": {"$jmespath": "`0.5`"}}]})");
+  const auto input = expression::testing::input("{}");
+  CompiledTasks out;
+  EXPECT_EQ(compile_and_validate_one_input("{}", f, input, nullptr, out),
+            "CV11: Input {}, task [1]: output expression produced duplicate results across 2 "
+            "randomized trials \u2014 the expression must derive its output from the raw task "
+            "result, not return a fixed value");
+  ASSERT_EQ(out.size(), 2u);
+  ASSERT_TRUE(out[0]);
+  EXPECT_TRUE(std::get<std::vector<task::Task>>(out[0]->value).empty());
+}
+
 }  // namespace
 }  // namespace kestrune::functions::check

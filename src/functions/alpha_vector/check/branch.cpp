@@ -70,6 +70,7 @@ void record(TaskRecord& r, const task::CompiledTask& entry) {
     return;
   }
   const auto& tasks = std::get<std::vector<task::Task>>(entry.value);
+  if (tasks.empty()) return;  // a map over nothing records nothing
   std::string all = "[";
   std::optional<std::string> first;
   for (size_t j = 0; j < tasks.size(); ++j) {
@@ -188,8 +189,7 @@ std::optional<std::string> check_alpha_branch_vector_function(const RemoteFuncti
     for (size_t i = 0; i < compiled.size(); ++i) {
       if (!compiled[i]) {
         records[i].skipped = true;
-      } else if (!std::holds_alternative<std::vector<task::Task>>(compiled[i]->value) ||
-                 !std::get<std::vector<task::Task>>(compiled[i]->value).empty()) {
+      } else {
         record(records[i], *compiled[i]);
       }
     }
