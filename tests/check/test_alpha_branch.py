@@ -5,7 +5,7 @@ are exact."""
 import pytest
 
 from kestrune_sdk._native import alpha_check_branch_scalar_function, alpha_check_branch_vector_function
-from conftest import Err
+from helpers import Err, check
 
 OBJECT = {"type": "object", "properties": {"a": {"type": "boolean"}}, "required": ["a"]}
 FIXED = {"type": "object", "properties": {"n": {"type": "integer", "minimum": 5, "maximum": 5}},
@@ -89,12 +89,7 @@ SCALAR_CASES = [
 @pytest.mark.parametrize("run", range(3))
 @pytest.mark.parametrize("function, children, expected", SCALAR_CASES)
 def test_scalar_branch(function, children, expected, run):
-    if isinstance(expected, Err):
-        with pytest.raises(ValueError) as info:
-            alpha_check_branch_scalar_function(function, children)
-        assert info.value.args == (str(expected),)
-    else:
-        assert alpha_check_branch_scalar_function(function, children) is expected
+    check(lambda f: alpha_check_branch_scalar_function(f, children), function, expected)
 
 
 ITEMS = {"items": {"type": "boolean"}}
@@ -131,9 +126,4 @@ VECTOR_CASES = [
 @pytest.mark.parametrize("run", range(3))
 @pytest.mark.parametrize("function, children, expected", VECTOR_CASES)
 def test_vector_branch(function, children, expected, run):
-    if isinstance(expected, Err):
-        with pytest.raises(ValueError) as info:
-            alpha_check_branch_vector_function(function, children)
-        assert info.value.args == (str(expected),)
-    else:
-        assert alpha_check_branch_vector_function(function, children) is expected
+    check(lambda f: alpha_check_branch_vector_function(f, children), function, expected)

@@ -9,7 +9,7 @@ import pytest
 
 from kestrune_sdk._native import (alpha_check_leaf_scalar_function, alpha_check_leaf_vector_function,
                                   check_vector_fields)
-from helpers import Err
+from helpers import Err, check
 
 DASH = "\u2014"
 OBJECT = {"type": "object", "properties": {"a": {"type": "boolean"}}, "required": ["a"]}
@@ -86,12 +86,7 @@ SCALAR_CASES = [
 @pytest.mark.parametrize("run", range(3))
 @pytest.mark.parametrize("function, expected", SCALAR_CASES)
 def test_scalar_leaf(function, expected, run):
-    if isinstance(expected, Err):
-        with pytest.raises(ValueError) as info:
-            alpha_check_leaf_scalar_function(function)
-        assert info.value.args == (str(expected),)
-    else:
-        assert alpha_check_leaf_scalar_function(function) is expected
+    check(alpha_check_leaf_scalar_function, function, expected)
 
 
 ITEMS = {"items": {"type": "boolean"}}
@@ -144,12 +139,7 @@ VECTOR_CASES = [
 @pytest.mark.parametrize("run", range(3))
 @pytest.mark.parametrize("function, expected", VECTOR_CASES)
 def test_vector_leaf(function, expected, run):
-    if isinstance(expected, Err):
-        with pytest.raises(ValueError) as info:
-            alpha_check_leaf_vector_function(function)
-        assert info.value.args == (str(expected),)
-    else:
-        assert alpha_check_leaf_vector_function(function) is expected
+    check(alpha_check_leaf_vector_function, function, expected)
 
 
 FOREVER = S("n = 0\nfor i in range(1 << 60):\n    n += i\nn")

@@ -4,7 +4,7 @@ messages that quote the input are exact."""
 import pytest
 
 from kestrune_sdk._native import check_vector_fields
-from conftest import Err, check
+from helpers import Err, check
 
 LENGTH = {"$special": "input_items_output_length"}
 SPLIT = {"$special": "input_items_optional_context_split"}
