@@ -1,6 +1,7 @@
 // The records the alpha scalar and alpha vector modules share in shape: a
 // function variant (description, input schema, tasks), a vector completion
-// task, a call of a published function and a placeholder call. Each module
+// task, a leaf's task union, a call of a published function and a placeholder
+// call. Each module
 // instantiates them with its own schema, task and input types; names and
 // reading texts are the same in both, so the templates carry them once.
 //
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "functions/expression/expression.h"
@@ -82,6 +84,16 @@ struct PlaceholderTaskExpression {
                       serde::field<&T::skip>("skip"), serde::field<&T::input>("input"));
   }
   bool operator==(const PlaceholderTaskExpression&) const = default;
+};
+
+// A leaf's only kind of task.
+template <class VectorCompletion>
+struct LeafTaskExpression {
+  std::variant<VectorCompletion> value;
+  static constexpr auto union_info() {
+    return serde::tagged<1>("LeafTaskExpression", "type", {"vector.completion"});
+  }
+  bool operator==(const LeafTaskExpression&) const = default;
 };
 
 using ScalarFunctionTaskExpression =

@@ -24,13 +24,7 @@ using PlaceholderScalarFunctionTaskExpression =
     alpha::PlaceholderTaskExpression<"PlaceholderScalarFunctionTaskExpression", ObjectInputSchema,
                                      Expression>;
 
-struct LeafTaskExpression {
-  std::variant<VectorCompletionTaskExpression> value;
-  static constexpr auto union_info() {
-    return serde::tagged<1>("LeafTaskExpression", "type", {"vector.completion"});
-  }
-  bool operator==(const LeafTaskExpression&) const = default;
-};
+using LeafTaskExpression = alpha::LeafTaskExpression<VectorCompletionTaskExpression>;
 
 struct BranchTaskExpression {
   std::variant<ScalarFunctionTaskExpression, PlaceholderScalarFunctionTaskExpression> value;
