@@ -755,17 +755,12 @@ std::string to_json(const T& x) {
   return w.take();
 }
 
-// The content ID of a value's compact JSON. The text is written into a buffer
-// kept for the thread, so that long texts are not regrown on every call.
+// The content ID of a value's compact JSON.
 template <class T>
 std::string json_content_id(const T& x) {
-  thread_local std::string kept;
-  JsonWriter w(std::move(kept));
-  write_json(x, w);
-  std::string id = content_id(w.text());
-  kept = w.take();
-  if (kept.capacity() > (size_t{1} << 20)) kept = std::string();  // a rare huge text is not kept
-  return id;
+  KeptJsonWriter w;
+  write_json(x, *w);
+  return content_id((*w).text());
 }
 
 // ---- Leaf types ----

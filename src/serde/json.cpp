@@ -202,6 +202,35 @@ void JsonWriter::string(std::string_view s) {
   raw('"');
 }
 
+namespace {
+
+struct Kept {
+  JsonWriter writer;
+  bool lent = false;
+};
+
+Kept& kept() {
+  thread_local Kept k;
+  return k;
+}
+
+}  // namespace
+
+KeptJsonWriter::KeptJsonWriter() : w_(&own_) {
+  Kept& k = kept();
+  if (k.lent) return;
+  k.lent = true;
+  k.writer.clear();
+  w_ = &k.writer;
+}
+
+KeptJsonWriter::~KeptJsonWriter() {
+  if (w_ == &own_) return;
+  Kept& k = kept();
+  k.lent = false;
+  if (k.writer.capacity() > (size_t{1} << 20)) k.writer = JsonWriter();  // a rare huge text is not kept
+}
+
 std::string json_float(double f) {
   std::string out;
   append_float(out, f);

@@ -15,8 +15,6 @@ class Value;
 class JsonWriter {
  public:
   JsonWriter() = default;
-  // Writes into `buffer`'s storage (its text is dropped).
-  explicit JsonWriter(std::string&& buffer) : out_(std::move(buffer)) { out_.resize(out_.capacity()); }
 
   void null() { raw("null"); }
   void boolean(bool b) { raw(b ? std::string_view("true") : std::string_view("false")); }
@@ -47,6 +45,8 @@ class JsonWriter {
   }
 
   std::string_view text() const { return {out_.data(), len_}; }
+  void clear() { len_ = 0; }
+  size_t capacity() const { return out_.size(); }
   std::string take() {
     out_.resize(len_);
     len_ = 0;
@@ -64,6 +64,21 @@ class JsonWriter {
 
   std::string out_;
   size_t len_ = 0;
+};
+
+// The thread's kept writer, empty, for the life of a scope (a nested scope gets
+// a fresh one): content IDs of long texts do not regrow a buffer on every call.
+class KeptJsonWriter {
+ public:
+  KeptJsonWriter();
+  ~KeptJsonWriter();
+  KeptJsonWriter(const KeptJsonWriter&) = delete;
+  KeptJsonWriter& operator=(const KeptJsonWriter&) = delete;
+  JsonWriter& operator*() { return *w_; }
+
+ private:
+  JsonWriter own_;
+  JsonWriter* w_;
 };
 
 // The float spelling alone ("0.1", "1.0", "1e+16", "1e-6"; null for NaN and infinities).
