@@ -116,13 +116,6 @@ class PyNode {
   template <class C>
   bool entries(C& out, ReadState& st) const;
   size_t size_hint() const;
-  template <size_t K>
-  int find(const std::array<serde::Name, K>& names) const {
-    for (size_t i = 0; i < K; ++i) {
-      if (names[i].text == text_) return static_cast<int>(i);
-    }
-    return -1;
-  }
   bool skip(ReadState& st) const;
   // Whether the whole value could be taken as a copy takes it, looking at no more
   // than `budget` nodes: an endless sequence is not followed to its end.

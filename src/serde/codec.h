@@ -77,7 +77,6 @@ class DepthGuard {
 //   items(std::vector<N>&, total, max, st): a list's first `max` items, and how many it has;
 //   entries(Entries<N>&, st): a map's entries at once;
 //   size_hint(): how many items a list surely has (0 when unknown);
-//   find(names): the position of a text key among names, or -1;
 //   skip(st): an entry's value that no field reads (a node read lazily still
 //     checks that the value could have been taken); such a node declares
 //     `kSkipWalks`, and its skips wait until the record has read well, so that
@@ -127,13 +126,6 @@ class TreeNode {
     return true;
   }
   size_t size_hint() const { return v_->as_list().size(); }
-  template <size_t K>
-  int find(const std::array<Name, K>& names) const {
-    for (size_t i = 0; i < K; ++i) {
-      if (names[i].text == v_->as_str()) return static_cast<int>(i);
-    }
-    return -1;
-  }
   bool skip(ReadState&) const { return true; }
 
  private:
@@ -238,7 +230,7 @@ int key_index(const N& key, ReadState& st, bool text_only) {
   switch (key.kind()) {
     case Value::Kind::kStr:
     case Value::Kind::kBytes:
-      return key.find(RecordPlan<T>::names);
+      return field_index<T>(key.text());
     default:
       if (text_only) return -1;
       if (positional_identifier(key)) {

@@ -172,14 +172,44 @@ constexpr bool visit_field(size_t index, Fn&& fn) {
   }(std::make_index_sequence<std::tuple_size_v<decltype(fs)>>{});
 }
 
+namespace detail {
+
+// A record's field names grouped by length, so that a key is compared only with
+// the names of its own length (records have up to dozens of fields).
+template <class T>
+struct NameIndex {
+  static constexpr size_t kCount = std::tuple_size_v<decltype(T::fields())>;
+  static constexpr size_t kBuckets = 32;  // longer names share the last
+  static constexpr size_t bucket(size_t length) { return length < kBuckets - 1 ? length : kBuckets - 1; }
+  static constexpr std::array<std::string_view, kCount> names = []<size_t... I>(std::index_sequence<I...>) {
+    return std::array<std::string_view, kCount>{std::get<I>(T::fields()).name...};
+  }(std::make_index_sequence<kCount>{});
+  struct Table {
+    std::array<uint16_t, kBuckets + 1> start{};  // bucket b's positions are order[start[b], start[b + 1])
+    std::array<uint16_t, kCount> order{};
+  };
+  static constexpr Table table = [] {
+    Table t;
+    for (size_t i = 0; i < kCount; ++i) ++t.start[bucket(names[i].size()) + 1];
+    for (size_t b = 0; b < kBuckets; ++b) t.start[b + 1] = static_cast<uint16_t>(t.start[b + 1] + t.start[b]);
+    std::array<uint16_t, kBuckets + 1> next = t.start;
+    for (size_t i = 0; i < kCount; ++i) t.order[next[bucket(names[i].size())]++] = static_cast<uint16_t>(i);
+    return t;
+  }();
+};
+
+}  // namespace detail
+
 // Position of a field by name, or -1.
 template <class T>
 int field_index(std::string_view name) {
-  int found = -1;
-  for_each_field<T>([&](const auto& f, auto i) {
-    if (found < 0 && f.name == name) found = static_cast<int>(i.value);
-  });
-  return found;
+  using Index = detail::NameIndex<T>;
+  size_t b = Index::bucket(name.size());
+  for (size_t k = Index::table.start[b]; k < Index::table.start[b + 1]; ++k) {
+    size_t i = Index::table.order[k];
+    if (Index::names[i] == name) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 // The variant alternative at a run-time index.

@@ -53,13 +53,6 @@ struct RecordPlan {
       return std::array<Name, kCount>{{Name{std::get<I>(T::fields()).name}...}};
     }(std::make_index_sequence<kCount>{});
   }();
-  // Position of a field by name, or -1.
-  static int find(std::string_view text) {
-    for (size_t i = 0; i < kCount; ++i) {
-      if (names[i].text == text) return static_cast<int>(i);
-    }
-    return -1;
-  }
 };
 
 template <size_t N>
