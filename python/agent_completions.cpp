@@ -3,6 +3,7 @@
 #include "agent/completions/response/arbitrary.h"
 #include "agent/completions/response/streaming/agent_completion_chunk.h"
 #include "agent/completions/response/unary/agent_completion.h"
+#include "completion_forms.h"
 #include "functions.h"
 #include "random_chunk.h"
 #include "response_chunks.h"
@@ -36,3 +37,33 @@ PyObject* generate_agent_completion_chunk(PyObject* const* slots) {
 }
 
 }  // namespace kestrune::py
+
+namespace kestrune::serde::detail {
+
+template bool read_record_entries<py::forms::AgentChunk, py::PyNode, py::forms::PyEach>(py::forms::PyEach&&,
+                                                                                        py::forms::AgentChunk&,
+                                                                                        ReadState&, bool);
+template bool read_record_entries<py::forms::AgentUnary, py::PyNode, py::forms::PyEach>(py::forms::PyEach&&,
+                                                                                        py::forms::AgentUnary&,
+                                                                                        ReadState&, bool);
+template bool walk_fields<py::PySink, py::forms::AgentChunk>(const py::forms::AgentChunk&, py::PySink&,
+                                                              py::PySink::Map&);
+template bool walk_fields<py::PySink, py::forms::AgentUnary>(const py::forms::AgentUnary&, py::PySink&,
+                                                              py::PySink::Map&);
+
+}  // namespace kestrune::serde::detail
+
+namespace kestrune {
+
+template bool py::py_read<agent::completions::response::Usage>(PyObject*, agent::completions::response::Usage&,
+                                                               serde::ReadState&);
+template bool serde::read_node<agent::completions::response::Usage, py::PyNode>(
+    const py::PyNode&, agent::completions::response::Usage&, serde::ReadState&);
+template PyObject* serde::walk<py::PySink, agent::completions::response::Usage>(
+    const agent::completions::response::Usage&, py::PySink&);
+template bool py::py_read<remote::RemotePath>(PyObject*, remote::RemotePath&, serde::ReadState&);
+template bool serde::read_node<remote::RemotePath, py::PyNode>(const py::PyNode&, remote::RemotePath&,
+                                                               serde::ReadState&);
+template PyObject* serde::walk<py::PySink, remote::RemotePath>(const remote::RemotePath&, py::PySink&);
+
+}  // namespace kestrune

@@ -1,5 +1,6 @@
 // Agent and swarm definitions: validation and their content-addressed IDs.
 #include "agent/agent.h"
+#include "agent_inline.h"
 #include "convert.h"
 #include "frame.h"
 #include "functions.h"

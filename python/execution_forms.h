@@ -4,6 +4,7 @@
 // rather than again in every file that holds executions.
 #pragma once
 
+#include "completion_forms.h"
 #include "convert.h"
 #include "functions/executions/response/streaming/function_execution_chunk.h"
 #include "functions/executions/response/unary/function_execution.h"
@@ -13,8 +14,6 @@ namespace py::forms {
 
 using ExecutionChunk = functions::executions::response::streaming::FunctionExecutionChunk;
 using Execution = functions::executions::response::unary::FunctionExecution;
-// How a flattened member is handed its holder's leftover entries.
-using PyEach = serde::detail::EachOf<PyNode>;
 
 }  // namespace py::forms
 

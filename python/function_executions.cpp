@@ -1,6 +1,7 @@
 // The function execution functions: merging chunks, reading one back,
 // converting to the unary record, normalising it for tests, and random chunks.
 #include "agent_inline.h"
+#include "completion_forms.h"
 #include "execution_forms.h"
 #include "functions.h"
 #include "functions/executions/response/arbitrary.h"

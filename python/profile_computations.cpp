@@ -2,6 +2,7 @@
 // back, converting to the unary record, normalising its usage for tests, and
 // random chunks.
 #include "agent_inline.h"
+#include "completion_forms.h"
 #include "execution_forms.h"
 #include "functions.h"
 #include "functions/profiles/computations/response/arbitrary.h"

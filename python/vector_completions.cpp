@@ -1,6 +1,7 @@
 // The vector completion functions: merging chunks, reading one back, converting
 // to the unary record, normalising it for tests, and random chunks.
 #include "agent_inline.h"
+#include "completion_forms.h"
 #include "functions.h"
 #include "random_chunk.h"
 #include "response_chunks.h"
@@ -37,3 +38,18 @@ PyObject* generate_vector_completion_chunk(PyObject* const* slots) {
 }
 
 }  // namespace kestrune::py
+
+namespace kestrune {
+
+template bool serde::read_node<py::forms::VectorAgentChunk, py::PyNode>(const py::PyNode&,
+                                                                         py::forms::VectorAgentChunk&,
+                                                                         serde::ReadState&);
+template bool serde::read_node<py::forms::VectorAgentUnary, py::PyNode>(const py::PyNode&,
+                                                                         py::forms::VectorAgentUnary&,
+                                                                         serde::ReadState&);
+template PyObject* serde::walk<py::PySink, py::forms::VectorAgentChunk>(const py::forms::VectorAgentChunk&,
+                                                                         py::PySink&);
+template PyObject* serde::walk<py::PySink, py::forms::VectorAgentUnary>(const py::forms::VectorAgentUnary&,
+                                                                         py::PySink&);
+
+}  // namespace kestrune
