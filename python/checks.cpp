@@ -2,6 +2,7 @@
 // Python they always run unseeded, on fresh operating-system entropy.
 #include "convert.h"
 #include "frame.h"
+#include "function_forms.h"
 #include "functions.h"
 #include "functions/alpha_scalar/check/branch.h"
 #include "functions/alpha_scalar/check/leaf.h"

@@ -2,6 +2,7 @@
 // the tasks, the output length, the input split and the input merge.
 #include "convert.h"
 #include "frame.h"
+#include "function_forms.h"
 #include "functions.h"
 #include "functions/expression/scope.h"
 #include "functions/function.h"
@@ -97,3 +98,9 @@ PyObject* compile_function_input_merge(PyObject* const* slots) {
 }
 
 }  // namespace kestrune::py
+
+namespace kestrune {
+
+KESTRUNE_FUNCTION_FORMS()
+
+}  // namespace kestrune
