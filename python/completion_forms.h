@@ -1,9 +1,9 @@
 // The completion records' Python forms that other families reach: the agent
 // completion read and written in place inside its holder (a vector
 // completion's per-agent entry, a reasoning summary), and the per-agent entries
-// that every vector completion holds. Each is compiled once, beside the
-// functions of its own family, rather than again in every file whose records
-// hold completions.
+// that every vector completion holds; usage and remote paths, which every
+// response holds. Each is compiled once, in the first file whose functions read
+// it, rather than again in every file whose records hold completions.
 #pragma once
 
 #include "agent/completions/response/streaming/agent_completion_chunk.h"
@@ -25,7 +25,7 @@ using VectorAgentUnary = vector::completions::response::unary::AgentCompletion;
 
 }  // namespace py::forms
 
-// In agent_completions.cpp.
+// In vector_completions.cpp.
 namespace serde::detail {
 
 extern template bool read_record_entries<py::forms::AgentChunk, py::PyNode, py::forms::PyEach>(
@@ -39,18 +39,6 @@ extern template bool walk_fields<py::PySink, py::forms::AgentUnary>(const py::fo
 
 }  // namespace serde::detail
 
-extern template bool py::py_read<agent::completions::response::Usage>(PyObject*, agent::completions::response::Usage&,
-                                                                      serde::ReadState&);
-extern template bool serde::read_node<agent::completions::response::Usage, py::PyNode>(
-    const py::PyNode&, agent::completions::response::Usage&, serde::ReadState&);
-extern template PyObject* serde::walk<py::PySink, agent::completions::response::Usage>(
-    const agent::completions::response::Usage&, py::PySink&);
-extern template bool py::py_read<remote::RemotePath>(PyObject*, remote::RemotePath&, serde::ReadState&);
-extern template bool serde::read_node<remote::RemotePath, py::PyNode>(const py::PyNode&, remote::RemotePath&,
-                                                                      serde::ReadState&);
-extern template PyObject* serde::walk<py::PySink, remote::RemotePath>(const remote::RemotePath&, py::PySink&);
-
-// In vector_completions.cpp.
 extern template bool serde::read_node<py::forms::VectorAgentChunk, py::PyNode>(const py::PyNode&,
                                                                                 py::forms::VectorAgentChunk&,
                                                                                 serde::ReadState&);
@@ -61,5 +49,17 @@ extern template PyObject* serde::walk<py::PySink, py::forms::VectorAgentChunk>(c
                                                                                 py::PySink&);
 extern template PyObject* serde::walk<py::PySink, py::forms::VectorAgentUnary>(const py::forms::VectorAgentUnary&,
                                                                                 py::PySink&);
+
+// In agent_completions.cpp.
+extern template bool py::py_read<agent::completions::response::Usage>(PyObject*, agent::completions::response::Usage&,
+                                                                      serde::ReadState&);
+extern template bool serde::read_node<agent::completions::response::Usage, py::PyNode>(
+    const py::PyNode&, agent::completions::response::Usage&, serde::ReadState&);
+extern template PyObject* serde::walk<py::PySink, agent::completions::response::Usage>(
+    const agent::completions::response::Usage&, py::PySink&);
+extern template bool py::py_read<remote::RemotePath>(PyObject*, remote::RemotePath&, serde::ReadState&);
+extern template bool serde::read_node<remote::RemotePath, py::PyNode>(const py::PyNode&, remote::RemotePath&,
+                                                                      serde::ReadState&);
+extern template PyObject* serde::walk<py::PySink, remote::RemotePath>(const remote::RemotePath&, py::PySink&);
 
 }  // namespace kestrune

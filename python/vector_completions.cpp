@@ -53,3 +53,18 @@ template PyObject* serde::walk<py::PySink, py::forms::VectorAgentUnary>(const py
                                                                          py::PySink&);
 
 }  // namespace kestrune
+
+namespace kestrune::serde::detail {
+
+template bool read_record_entries<py::forms::AgentChunk, py::PyNode, py::forms::PyEach>(py::forms::PyEach&&,
+                                                                                        py::forms::AgentChunk&,
+                                                                                        ReadState&, bool);
+template bool read_record_entries<py::forms::AgentUnary, py::PyNode, py::forms::PyEach>(py::forms::PyEach&&,
+                                                                                        py::forms::AgentUnary&,
+                                                                                        ReadState&, bool);
+template bool walk_fields<py::PySink, py::forms::AgentChunk>(const py::forms::AgentChunk&, py::PySink&,
+                                                              py::PySink::Map&);
+template bool walk_fields<py::PySink, py::forms::AgentUnary>(const py::forms::AgentUnary&, py::PySink&,
+                                                              py::PySink::Map&);
+
+}  // namespace kestrune::serde::detail
