@@ -40,15 +40,18 @@ PyObject* generate_agent_completion_chunk(PyObject* const* slots) {
 
 namespace kestrune {
 
-template bool py::py_read<agent::completions::response::Usage>(PyObject*, agent::completions::response::Usage&,
+template bool py::py_read<agent::completions::response::Usage>(PyObject*,
+                                                               agent::completions::response::Usage&,
                                                                serde::ReadState&);
 template bool serde::read_node<agent::completions::response::Usage, py::PyNode>(
     const py::PyNode&, agent::completions::response::Usage&, serde::ReadState&);
 template PyObject* serde::walk<py::PySink, agent::completions::response::Usage>(
     const agent::completions::response::Usage&, py::PySink&);
 template bool py::py_read<remote::RemotePath>(PyObject*, remote::RemotePath&, serde::ReadState&);
-template bool serde::read_node<remote::RemotePath, py::PyNode>(const py::PyNode&, remote::RemotePath&,
+template bool serde::read_node<remote::RemotePath, py::PyNode>(const py::PyNode&,
+                                                               remote::RemotePath&,
                                                                serde::ReadState&);
-template PyObject* serde::walk<py::PySink, remote::RemotePath>(const remote::RemotePath&, py::PySink&);
+template PyObject* serde::walk<py::PySink, remote::RemotePath>(const remote::RemotePath&,
+                                                               py::PySink&);
 
 }  // namespace kestrune

@@ -2,6 +2,6 @@
 
 namespace kestrune {
 
-KESTRUNE_AGENT_FORMS()
+KESTRUNE_PY_AGENT_FORMS()
 
 }  // namespace kestrune

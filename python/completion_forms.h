@@ -32,34 +32,35 @@ extern template bool read_record_entries<py::forms::AgentChunk, py::PyNode, py::
     py::forms::PyEach&&, py::forms::AgentChunk&, ReadState&, bool);
 extern template bool read_record_entries<py::forms::AgentUnary, py::PyNode, py::forms::PyEach>(
     py::forms::PyEach&&, py::forms::AgentUnary&, ReadState&, bool);
-extern template bool walk_fields<py::PySink, py::forms::AgentChunk>(const py::forms::AgentChunk&, py::PySink&,
-                                                                     py::PySink::Map&);
-extern template bool walk_fields<py::PySink, py::forms::AgentUnary>(const py::forms::AgentUnary&, py::PySink&,
-                                                                     py::PySink::Map&);
+extern template bool walk_fields<py::PySink, py::forms::AgentChunk>(const py::forms::AgentChunk&,
+                                                                    py::PySink&, py::PySink::Map&);
+extern template bool walk_fields<py::PySink, py::forms::AgentUnary>(const py::forms::AgentUnary&,
+                                                                    py::PySink&, py::PySink::Map&);
 
 }  // namespace serde::detail
 
-extern template bool serde::read_node<py::forms::VectorAgentChunk, py::PyNode>(const py::PyNode&,
-                                                                                py::forms::VectorAgentChunk&,
-                                                                                serde::ReadState&);
-extern template bool serde::read_node<py::forms::VectorAgentUnary, py::PyNode>(const py::PyNode&,
-                                                                                py::forms::VectorAgentUnary&,
-                                                                                serde::ReadState&);
-extern template PyObject* serde::walk<py::PySink, py::forms::VectorAgentChunk>(const py::forms::VectorAgentChunk&,
-                                                                                py::PySink&);
-extern template PyObject* serde::walk<py::PySink, py::forms::VectorAgentUnary>(const py::forms::VectorAgentUnary&,
-                                                                                py::PySink&);
+extern template bool serde::read_node<py::forms::VectorAgentChunk, py::PyNode>(
+    const py::PyNode&, py::forms::VectorAgentChunk&, serde::ReadState&);
+extern template bool serde::read_node<py::forms::VectorAgentUnary, py::PyNode>(
+    const py::PyNode&, py::forms::VectorAgentUnary&, serde::ReadState&);
+extern template PyObject* serde::walk<py::PySink, py::forms::VectorAgentChunk>(
+    const py::forms::VectorAgentChunk&, py::PySink&);
+extern template PyObject* serde::walk<py::PySink, py::forms::VectorAgentUnary>(
+    const py::forms::VectorAgentUnary&, py::PySink&);
 
 // In agent_completions.cpp.
-extern template bool py::py_read<agent::completions::response::Usage>(PyObject*, agent::completions::response::Usage&,
-                                                                      serde::ReadState&);
+extern template bool py::py_read<agent::completions::response::Usage>(
+    PyObject*, agent::completions::response::Usage&, serde::ReadState&);
 extern template bool serde::read_node<agent::completions::response::Usage, py::PyNode>(
     const py::PyNode&, agent::completions::response::Usage&, serde::ReadState&);
 extern template PyObject* serde::walk<py::PySink, agent::completions::response::Usage>(
     const agent::completions::response::Usage&, py::PySink&);
-extern template bool py::py_read<remote::RemotePath>(PyObject*, remote::RemotePath&, serde::ReadState&);
-extern template bool serde::read_node<remote::RemotePath, py::PyNode>(const py::PyNode&, remote::RemotePath&,
+extern template bool py::py_read<remote::RemotePath>(PyObject*, remote::RemotePath&,
+                                                     serde::ReadState&);
+extern template bool serde::read_node<remote::RemotePath, py::PyNode>(const py::PyNode&,
+                                                                      remote::RemotePath&,
                                                                       serde::ReadState&);
-extern template PyObject* serde::walk<py::PySink, remote::RemotePath>(const remote::RemotePath&, py::PySink&);
+extern template PyObject* serde::walk<py::PySink, remote::RemotePath>(const remote::RemotePath&,
+                                                                      py::PySink&);
 
 }  // namespace kestrune

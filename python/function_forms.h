@@ -16,14 +16,19 @@ namespace kestrune {
 #define KESTRUNE_FUNCTION_PART_FORM(EXTERN, T) \
   EXTERN template bool serde::read_node<T, py::PyNode>(const py::PyNode&, T&, serde::ReadState&);
 
-#define KESTRUNE_FUNCTION_FORMS(EXTERN)                                                                        \
-  KESTRUNE_FUNCTION_PART_FORM(EXTERN, functions::task::TaskExpression)                                        \
-  KESTRUNE_FUNCTION_PART_FORM(EXTERN, functions::expression::InputSchema)                                     \
-  KESTRUNE_FUNCTION_PART_FORM(EXTERN, functions::expression::Expression)                                      \
-  KESTRUNE_FUNCTION_PART_FORM(EXTERN, functions::expression::InputValueExpression)                            \
-  KESTRUNE_FUNCTION_PART_FORM(EXTERN, functions::expression::WithExpression<functions::expression::InputValueExpression>) \
-  KESTRUNE_FUNCTION_PART_FORM(EXTERN, functions::expression::WithExpression<agent::completions::message::MessageExpression>) \
-  KESTRUNE_FUNCTION_PART_FORM(EXTERN, functions::expression::WithExpression<agent::completions::message::RichContentExpression>)
+#define KESTRUNE_FUNCTION_FORMS(EXTERN)                                                           \
+  KESTRUNE_FUNCTION_PART_FORM(EXTERN, functions::task::TaskExpression)                            \
+  KESTRUNE_FUNCTION_PART_FORM(EXTERN, functions::expression::InputSchema)                         \
+  KESTRUNE_FUNCTION_PART_FORM(EXTERN, functions::expression::Expression)                          \
+  KESTRUNE_FUNCTION_PART_FORM(EXTERN, functions::expression::InputValueExpression)                \
+  KESTRUNE_FUNCTION_PART_FORM(                                                                    \
+      EXTERN, functions::expression::WithExpression<functions::expression::InputValueExpression>) \
+  KESTRUNE_FUNCTION_PART_FORM(                                                                    \
+      EXTERN,                                                                                     \
+      functions::expression::WithExpression<agent::completions::message::MessageExpression>)      \
+  KESTRUNE_FUNCTION_PART_FORM(                                                                    \
+      EXTERN,                                                                                     \
+      functions::expression::WithExpression<agent::completions::message::RichContentExpression>)
 
 KESTRUNE_FUNCTION_FORMS(extern)
 

@@ -41,30 +41,26 @@ PyObject* generate_vector_completion_chunk(PyObject* const* slots) {
 
 namespace kestrune {
 
-template bool serde::read_node<py::forms::VectorAgentChunk, py::PyNode>(const py::PyNode&,
-                                                                         py::forms::VectorAgentChunk&,
-                                                                         serde::ReadState&);
-template bool serde::read_node<py::forms::VectorAgentUnary, py::PyNode>(const py::PyNode&,
-                                                                         py::forms::VectorAgentUnary&,
-                                                                         serde::ReadState&);
-template PyObject* serde::walk<py::PySink, py::forms::VectorAgentChunk>(const py::forms::VectorAgentChunk&,
-                                                                         py::PySink&);
-template PyObject* serde::walk<py::PySink, py::forms::VectorAgentUnary>(const py::forms::VectorAgentUnary&,
-                                                                         py::PySink&);
+template bool serde::read_node<py::forms::VectorAgentChunk, py::PyNode>(
+    const py::PyNode&, py::forms::VectorAgentChunk&, serde::ReadState&);
+template bool serde::read_node<py::forms::VectorAgentUnary, py::PyNode>(
+    const py::PyNode&, py::forms::VectorAgentUnary&, serde::ReadState&);
+template PyObject* serde::walk<py::PySink, py::forms::VectorAgentChunk>(
+    const py::forms::VectorAgentChunk&, py::PySink&);
+template PyObject* serde::walk<py::PySink, py::forms::VectorAgentUnary>(
+    const py::forms::VectorAgentUnary&, py::PySink&);
 
 }  // namespace kestrune
 
 namespace kestrune::serde::detail {
 
-template bool read_record_entries<py::forms::AgentChunk, py::PyNode, py::forms::PyEach>(py::forms::PyEach&&,
-                                                                                        py::forms::AgentChunk&,
-                                                                                        ReadState&, bool);
-template bool read_record_entries<py::forms::AgentUnary, py::PyNode, py::forms::PyEach>(py::forms::PyEach&&,
-                                                                                        py::forms::AgentUnary&,
-                                                                                        ReadState&, bool);
-template bool walk_fields<py::PySink, py::forms::AgentChunk>(const py::forms::AgentChunk&, py::PySink&,
-                                                              py::PySink::Map&);
-template bool walk_fields<py::PySink, py::forms::AgentUnary>(const py::forms::AgentUnary&, py::PySink&,
-                                                              py::PySink::Map&);
+template bool read_record_entries<py::forms::AgentChunk, py::PyNode, py::forms::PyEach>(
+    py::forms::PyEach&&, py::forms::AgentChunk&, ReadState&, bool);
+template bool read_record_entries<py::forms::AgentUnary, py::PyNode, py::forms::PyEach>(
+    py::forms::PyEach&&, py::forms::AgentUnary&, ReadState&, bool);
+template bool walk_fields<py::PySink, py::forms::AgentChunk>(const py::forms::AgentChunk&,
+                                                             py::PySink&, py::PySink::Map&);
+template bool walk_fields<py::PySink, py::forms::AgentUnary>(const py::forms::AgentUnary&,
+                                                             py::PySink&, py::PySink::Map&);
 
 }  // namespace kestrune::serde::detail

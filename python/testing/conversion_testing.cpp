@@ -1,6 +1,7 @@
 // A test-only extension module: records that exercise every form of the conversion
 // layer, each exposed as a function that reads its argument and writes it back.
 // `json_<name>` returns the compact JSON text instead.
+#include "agent/agent_forms.h"
 #include "agent/claude_agent_sdk/agent.h"
 #include "agent/codex_sdk/agent.h"
 #include "agent/completions/response/unary/agent_completion.h"

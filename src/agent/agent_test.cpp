@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/agent_forms.h"
 #include "serde/json_parse.h"
 
 namespace kestrune::agent::agent {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/agent_forms.h"
 #include "serde/json_parse.h"
 
 namespace kestrune::agent::mock::agent {

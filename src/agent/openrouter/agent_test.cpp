@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "agent/agent_forms.h"
 #include "serde/json.h"
 #include "serde/json_parse.h"
 
