@@ -75,36 +75,29 @@ struct StringInputSchema {
   bool operator==(const StringInputSchema&) const = default;
 };
 
-struct IntegerInputSchema {
-  serde::OneValue<"IntegerInputSchemaType", "integer"> type;
+// The integer and number kinds: their tag, a description and optional bounds.
+template <class Bound, serde::FixedString TypeName, serde::FixedString Tag,
+          serde::FixedString Name>
+struct BoundedInputSchema {
+  serde::OneValue<TypeName, Tag> type;
   std::optional<std::string> description;
-  std::optional<int64_t> minimum;
-  std::optional<int64_t> maximum;
-  static constexpr std::string_view kName = "IntegerInputSchema";
+  std::optional<Bound> minimum;
+  std::optional<Bound> maximum;
+  static constexpr std::string_view kName = Name.view();
   static constexpr auto fields() {
-    return std::tuple(serde::field<&IntegerInputSchema::type>("type"),
-                      serde::field<&IntegerInputSchema::description>("description"),
-                      serde::field<&IntegerInputSchema::minimum>("minimum"),
-                      serde::field<&IntegerInputSchema::maximum>("maximum"));
+    return std::tuple(serde::field<&BoundedInputSchema::type>("type"),
+                      serde::field<&BoundedInputSchema::description>("description"),
+                      serde::field<&BoundedInputSchema::minimum>("minimum"),
+                      serde::field<&BoundedInputSchema::maximum>("maximum"));
   }
-  bool operator==(const IntegerInputSchema&) const = default;
+  bool operator==(const BoundedInputSchema&) const = default;
 };
 
+using IntegerInputSchema =
+    BoundedInputSchema<int64_t, "IntegerInputSchemaType", "integer", "IntegerInputSchema">;
 // Bounds may be NaN or infinite; a NaN bound rejects nothing.
-struct NumberInputSchema {
-  serde::OneValue<"NumberInputSchemaType", "number"> type;
-  std::optional<std::string> description;
-  std::optional<double> minimum;
-  std::optional<double> maximum;
-  static constexpr std::string_view kName = "NumberInputSchema";
-  static constexpr auto fields() {
-    return std::tuple(serde::field<&NumberInputSchema::type>("type"),
-                      serde::field<&NumberInputSchema::description>("description"),
-                      serde::field<&NumberInputSchema::minimum>("minimum"),
-                      serde::field<&NumberInputSchema::maximum>("maximum"));
-  }
-  bool operator==(const NumberInputSchema&) const = default;
-};
+using NumberInputSchema =
+    BoundedInputSchema<double, "NumberInputSchemaType", "number", "NumberInputSchema">;
 
 // The boolean kind and the four media kinds carry only their tag and a description.
 template <serde::FixedString TypeName, serde::FixedString Tag, serde::FixedString Name>
