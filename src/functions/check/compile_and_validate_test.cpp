@@ -69,16 +69,25 @@ TEST(BoundedOutputLength, RefusesLengthsNoTrialCouldAllocate) {
 }
 
 // A template mapped zero times compiles to no tasks: nothing to validate and
-// no output to try, and the tasks after it are still checked.
+// no output to try, and the tasks after it are still checked. Built in place
+// rather than read, so that this unit does not compile the function reader.
 TEST(CompileAndValidateOneInput, AMapOverNothingIsCheckedAsNothing) {
-  const auto f = read_json<RemoteFunction>(R"({
-    "type": "scalar.function", "description": "d",
-    "input_schema": {"type": "object", "properties": {}},
-    "tasks": [
-      {"type": "scalar.function", "remote": "mock", "name": "a", "map": {"$jmespath": "`0`"},
-       "input": {"$jmespath": "map"}, "output": {"$special": "output"}},
-      {"type": "scalar.function", "remote": "mock", "name": "b", "input": 1,
-       "output": {"$jmespath": "`0.5`"}}]})");
+  using expression::Expression;
+  using Input = expression::WithExpression<expression::InputValueExpression>;
+  auto call = [](std::string name, std::optional<Expression> map, Expression input,
+                 Expression output) {
+    return task::TaskExpression{task::ScalarFunctionTaskExpression{
+        remote::RemotePath{remote::MockPath{std::move(name)}}, std::nullopt, std::move(map),
+        Input::expression(std::move(input)), std::move(output)}};
+  };
+  function::RemoteScalarFunction scalar;
+  scalar.description = "d";
+  scalar.input_schema.value.emplace<expression::ObjectInputSchema>();
+  scalar.tasks.push_back(call("a", Expression::jmespath("`0`"), Expression::jmespath("map"),
+                              Expression::special("output")));
+  scalar.tasks.push_back(
+      call("b", std::nullopt, Expression::jmespath("`1`"), Expression::jmespath("`0.5`")));
+  const RemoteFunction f{std::move(scalar)};
   const auto input = expression::testing::input("{}");
   CompiledTasks out;
   EXPECT_EQ(compile_and_validate_one_input("{}", f, input, nullptr, out),
