@@ -110,6 +110,21 @@ char* write_escape(char* o, unsigned char c) {
   return o + 5;
 }
 
+#if !defined(__SSE2__)
+// Bytes one at a time.
+char* write_bytes(char* o, const char* p, const char* end) {
+  for (; p < end; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    if (kEscape[c] == 0) {
+      *o++ = static_cast<char>(c);
+    } else {
+      o = write_escape(o, c);
+    }
+  }
+  return o;
+}
+#endif
+
 // Bytes of a text escaped per reservation of output space (six output bytes at
 // most for each), so that a huge text never asks for six times its size at once.
 constexpr size_t kEscapeChunk = 4096;
@@ -121,6 +136,20 @@ unsigned escape_mask(__m128i v) {
   __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, limit), limit);
   __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, special)));
+}
+
+// Writes bytes `from`..15 of a 16-byte block whose escapes are `mask`; the block
+// sits in the first half of `block`, so that each copy between two escapes is
+// one 16-byte move. Needs room for 16 bytes past the output's end.
+char* write_block(char* o, const char* block, unsigned from, unsigned mask) {
+  for (; mask != 0; mask &= mask - 1) {
+    auto k = static_cast<unsigned>(__builtin_ctz(mask));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + from)));
+    o = write_escape(o + (k - from), static_cast<unsigned char>(block[k]));
+    from = k + 1;
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + from)));
+  return o + (16 - from);
 }
 #endif
 
@@ -145,57 +174,60 @@ void JsonWriter::f64(double f) {
 }
 
 void JsonWriter::string(std::string_view s) {
-  raw('"');
   const char* p = s.data();
   const char* end = p + s.size();
+#if defined(__SSE2__)
+  if (s.size() < 16) {
+    // A short text (a name, an id) placed at the end of a block, so that it is
+    // written as a longer text's last bytes are.
+    auto n = static_cast<unsigned>(s.size());
+    unsigned from = 16 - n;
+    char* o = room(s.size() * 6 + 2 + 16);
+    char* start = o;
+    *o++ = '"';
+    alignas(16) char block[32] = {};
+    std::memcpy(block + from, p, n);
+    __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+    o = write_block(o, block, from, escape_mask(v) >> from << from);
+    *o++ = '"';
+    len_ += static_cast<size_t>(o - start);
+    return;
+  }
+#endif
+  raw('"');
   while (p < end) {
     const char* stop = p + std::min<size_t>(static_cast<size_t>(end - p), kEscapeChunk);
     // Room for the worst case, and for one whole 16-byte store past it.
     char* o = room(static_cast<size_t>(stop - p) * 6 + 16);
     char* start = o;
 #if defined(__SSE2__)
-    // Sixteen bytes are copied as they are; the output then goes back to the
-    // first byte that needs an escape, if there is one.
+    // Sixteen bytes are copied as they are unless some need an escape.
+    alignas(16) char block[32] = {};
     while (stop - p >= 16) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
       unsigned mask = escape_mask(v);
       if (mask == 0) {
-        p += 16;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
         o += 16;
-        continue;
+      } else {
+        _mm_store_si128(reinterpret_cast<__m128i*>(block), v);
+        o = write_block(o, block, 0, mask);
       }
-      auto k = static_cast<unsigned>(__builtin_ctz(mask));
-      p += k;
-      o = write_escape(o + k, static_cast<unsigned char>(*p++));
+      p += 16;
     }
     if (p < stop) {
-      // The last bytes, through a padded copy (the text may end at a page's end).
+      // The last bytes, as the end of the text's last 16 (the text is longer
+      // than that): bytes already written are masked off.
       auto n = static_cast<unsigned>(stop - p);
-      alignas(16) char tail[32];
-      std::memset(tail, ' ', sizeof tail);
-      std::memcpy(tail, p, n);
-      unsigned mask = escape_mask(_mm_load_si128(reinterpret_cast<const __m128i*>(tail))) & ((1u << n) - 1);
-      unsigned done = 0;
-      for (; mask != 0; mask &= mask - 1) {
-        auto k = static_cast<unsigned>(__builtin_ctz(mask));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + done)));
-        o = write_escape(o + (k - done), static_cast<unsigned char>(tail[k]));
-        done = k + 1;
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail + done)));
-      o += n - done;
+      unsigned from = 16 - n;
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stop - 16));
+      _mm_store_si128(reinterpret_cast<__m128i*>(block), v);
+      o = write_block(o, block, from, escape_mask(v) >> from << from);
       p = stop;
     }
 #else
-    for (; p < stop; ++p) {
-      auto c = static_cast<unsigned char>(*p);
-      if (kEscape[c] == 0) {
-        *o++ = static_cast<char>(c);
-      } else {
-        o = write_escape(o, c);
-      }
-    }
+    o = write_bytes(o, p, stop);
+    p = stop;
 #endif
     len_ += static_cast<size_t>(o - start);
   }

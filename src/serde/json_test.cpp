@@ -63,16 +63,24 @@ std::string escaped(std::string_view text) {
   return want + "\"";
 }
 
-// The wide scan must stop at a character to escape wherever it sits in a long text.
-TEST(JsonString, EscapesAtEveryOffsetOfALongText) {
+// Escapes wherever they sit, one or two at a time: in short texts, in a 16-byte
+// block, and in a longer text's last bytes (read as the end of its last 16).
+TEST(JsonString, EscapesAtEveryOffset) {
   for (char special : {'"', '\\', '\n', '\x01', '\x1f'}) {
-    for (size_t at = 0; at < 40; ++at) {
-      std::string text(40, 'a');
-      text[at] = special;
-      text += "\xc3\xa9\x7f";
-      JsonWriter w;
-      w.string(text);
-      EXPECT_EQ(w.text(), escaped(text)) << static_cast<int>(special) << " at " << at;
+    for (size_t size = 1; size <= 43; ++size) {
+      for (size_t at = 0; at < size; ++at) {
+        std::string text(size, 'a');
+        if (size > 3) text.replace(size - 3, 3, "\xc3\xa9\x7f");
+        text[at] = special;
+        std::string twice = text;
+        twice[(at * 7 + 3) % size] = '"';
+        for (const std::string& t : {text, twice}) {
+          JsonWriter w;
+          w.raw('[');
+          w.string(t);
+          EXPECT_EQ(w.text(), "[" + escaped(t)) << static_cast<int>(special) << " at " << at << " of " << size;
+        }
+      }
     }
   }
 }
