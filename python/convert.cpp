@@ -461,7 +461,7 @@ bool PyCodec<std::string>::read(PyObject* obj, std::string& out, ReadState& st) 
   if (!PyUnicode_Check(obj)) return fail_not_instance(obj, "str", st);
   std::string_view s;
   if (!utf8_view(obj, s)) return fail_python(st);
-  out.assign(s);
+  out = std::string(s);
   return true;
 }
 

@@ -134,12 +134,4 @@ std::string take_error_text() {
   return serde::errors::python_exception(name, message);
 }
 
-bool utf8_view(PyObject* str, std::string_view& out) {
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(str, &size);
-  if (!data) return false;
-  out = std::string_view(data, static_cast<size_t>(size));
-  return true;
-}
-
 }  // namespace kestrune::py

@@ -100,6 +100,12 @@ std::string qualname_of(PyObject* obj);
 std::string take_error_text();
 
 // UTF-8 view of a str (valid while the object lives); false with an error set on failure.
-bool utf8_view(PyObject* str, std::string_view& out);
+inline bool utf8_view(PyObject* str, std::string_view& out) {
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(str, &size);
+  if (!data) return false;
+  out = std::string_view(data, static_cast<size_t>(size));
+  return true;
+}
 
 }  // namespace kestrune::py

@@ -274,10 +274,9 @@ using Entries = std::vector<std::pair<N, N>>;
 template <class N>
 class EntryBuffer {
  public:
-  EntryBuffer() {
-    Pool& p = pool();
-    if (p.used == p.lists.size()) p.lists.push_back(std::make_unique<Entries<N>>());
-    list_ = p.lists[p.used++].get();
+  EntryBuffer() : pool_(pool()) {
+    if (pool_->used == pool_->lists.size()) pool_->lists.push_back(std::make_unique<Entries<N>>());
+    list_ = pool_->lists[pool_->used++].get();
   }
   ~EntryBuffer() {
     // The references go at once; a rare huge map's storage is not kept.
@@ -286,7 +285,7 @@ class EntryBuffer {
     } else {
       list_->clear();
     }
-    --pool().used;
+    --pool_->used;
   }
   EntryBuffer(const EntryBuffer&) = delete;
   EntryBuffer& operator=(const EntryBuffer&) = delete;
@@ -297,10 +296,17 @@ class EntryBuffer {
     std::vector<std::unique_ptr<Entries<N>>> lists;
     size_t used = 0;
   };
-  static Pool& pool() {
-    thread_local Pool p;
-    return p;
+  // The thread's pool. A plain pointer is read without the first-use guard that
+  // a thread-local object costs on every access.
+  static Pool* pool() {
+    thread_local Pool* current = nullptr;
+    if (!current) {
+      thread_local Pool owned;
+      current = &owned;
+    }
+    return current;
   }
+  Pool* pool_;
   Entries<N>* list_;
 };
 
@@ -762,13 +768,14 @@ struct Codec<std::string> {
   static constexpr std::string_view kExpecting = "a string";
   template <class N>
   static bool read(const N& v, std::string& out, ReadState& st) {
+    // Made then moved in: cheaper than assign's general replace.
     if (v.kind() == Value::Kind::kStr) {
-      out.assign(v.text());
+      out = std::string(v.text());
       return true;
     }
     if (v.kind() == Value::Kind::kBytes) {
       if (!is_valid_utf8(v.text())) return st.fail(errors::invalid_value(found::kBytes, kExpecting));
-      out.assign(v.text());
+      out = std::string(v.text());
       return true;
     }
     return fail_type(st, v, kExpecting);
