@@ -3,6 +3,9 @@
 include_guard(GLOBAL)
 
 option(KESTRUNE_TESTS "Build the C++ tests and the test-only extension" OFF)
+# The full run builds the core's tests once, in the sanitized tree: they are the
+# largest part of the build.
+option(KESTRUNE_CORE_TESTS "With KESTRUNE_TESTS, build the tests of the core" ON)
 option(KESTRUNE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(KESTRUNE_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 

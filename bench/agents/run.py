@@ -17,7 +17,7 @@ import orjson
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from native import native_module  # noqa: E402
-from timing import best_ns  # noqa: E402
+from timing import alternating, best_ns  # noqa: E402
 
 LOREM = ("You are a careful analyst. Answer with the figures you were given, cite the tool results you used, "
          "and say plainly when the data does not support a conclusion. ")
@@ -80,10 +80,7 @@ def swarm(n):
 
 def compare(name, ours_fn, value, number):
     ours_fn(value)  # fails loudly if the value does not validate
-    ours = theirs = float("inf")
-    for _ in range(3):  # alternate so both see the same machine state
-        ours = min(ours, best_ns(ours_fn, value, number))
-        theirs = min(theirs, best_ns(orjson.dumps, value, number))
+    ours, theirs = alternating(3, lambda fn: best_ns(fn, value, number), ours_fn, orjson.dumps)
     ratio = ours / theirs
     print(f"{name:>16} {ours:>10.0f} {theirs:>12.0f} {ratio:>6.2f}")
     return ratio

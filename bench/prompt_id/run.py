@@ -17,7 +17,7 @@ import xxhash
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from native import native_module  # noqa: E402
-from timing import best_ns  # noqa: E402
+from timing import alternating, best_ns  # noqa: E402
 
 LOREM = ("The quarterly report shows revenue up 12% on strong demand in the north-east region, "
          "while costs held flat; please summarise the main drivers and flag any risks. ")
@@ -62,10 +62,7 @@ def main():
             value = make(n)
             fn(value)  # fails loudly if the value does not read
             number = max(20, 20000 // n)
-            ours = theirs = float("inf")
-            for _ in range(3):  # alternate so both see the same machine state
-                ours = min(ours, best_ns(fn, value, number))
-                theirs = min(theirs, best_ns(pipeline, value, number))
+            ours, theirs = alternating(3, lambda f: best_ns(f, value, number), fn, pipeline)
             ratio = ours / theirs
             worst = max(worst, ratio)
             print(f"{name:>18} {n:>5} {ours:>10.0f} {theirs:>15.0f} {ratio:>6.2f}")
