@@ -16,23 +16,23 @@ using agent::completions::response::unary::AgentCompletion;
 
 }  // namespace
 
-PyObject* agent_completion_chunk_merged(PyObject* const* slots) {
+Outcome agent_completion_chunk_merged(PyObject* const* slots) {
   return chunk_merged<AgentCompletionChunk>(slots);
 }
 
-PyObject* agent_completion_chunk_normalized(PyObject* const* slots) {
+Outcome agent_completion_chunk_normalized(PyObject* const* slots) {
   return chunk_normalized<AgentCompletionChunk>(slots);
 }
 
-PyObject* agent_completion_chunk_to_unary(PyObject* const* slots) {
+Outcome agent_completion_chunk_to_unary(PyObject* const* slots) {
   return chunk_to_unary<AgentCompletion, AgentCompletionChunk>(slots);
 }
 
-PyObject* normalize_agent_completion_for_tests(PyObject* const* slots) {
+Outcome normalize_agent_completion_for_tests(PyObject* const* slots) {
   return normalized_for_tests<AgentCompletion>(slots);
 }
 
-PyObject* generate_agent_completion_chunk(PyObject* const* slots) {
+Outcome generate_agent_completion_chunk(PyObject* const* slots) {
   return random_chunk<AgentCompletionChunk>(slots[0]);
 }
 

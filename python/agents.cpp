@@ -2,7 +2,6 @@
 #include "agent/agent.h"
 #include "agent_inline.h"
 #include "convert.h"
-#include "frame.h"
 #include "functions.h"
 #include "swarm.h"
 
@@ -27,16 +26,16 @@ bool read_remote_agents(PyObject* obj, swarm::RemoteAgents& out, ReadState& st) 
 
 }  // namespace
 
-PyObject* validate_agent(PyObject* const* slots) {
+Outcome validate_agent(PyObject* const* slots) {
   agent::agent::AgentBase definition;
   ReadState st;
   if (!py_read(slots[0], definition, st)) return read_failure(st);
   agent::agent::Agent resolved;
-  if (auto error = std::move(definition).convert(resolved)) return raise_value_error(*error);
-  return py_write(resolved);
+  if (auto error = std::move(definition).convert(resolved)) return Outcome::error(std::move(*error));
+  return Outcome::steal(py_write(resolved));
 }
 
-PyObject* validate_swarm(PyObject* const* slots) {
+Outcome validate_swarm(PyObject* const* slots) {
   swarm::SwarmBase definition;
   ReadState st;
   if (!py_read(slots[0], definition, st)) return read_failure(st);
@@ -47,9 +46,9 @@ PyObject* validate_swarm(PyObject* const* slots) {
   swarm::Swarm resolved;
   if (auto error =
           std::move(definition).convert(remote_agents ? &*remote_agents : nullptr, resolved)) {
-    return raise_value_error(*error);
+    return Outcome::error(std::move(*error));
   }
-  return py_write(resolved);
+  return Outcome::steal(py_write(resolved));
 }
 
 }  // namespace kestrune::py

@@ -1,7 +1,6 @@
 // Function definitions compiled for an input: validation against the schema,
 // the tasks, the output length, the input split and the input merge.
 #include "convert.h"
-#include "frame.h"
 #include "function_forms.h"
 #include "functions.h"
 #include "functions/expression/scope.h"
@@ -10,12 +9,12 @@
 namespace kestrune::py {
 namespace {
 
-using functions::expression::ExpressionError;
 using functions::expression::InputValue;
 using functions::function::Function;
 
-// A pending signal stops a long evaluation; its exception (KeyboardInterrupt
-// for Ctrl-C) stays set and is what the caller sees.
+// A pending signal stops a long evaluation; the handler's exception
+// (KeyboardInterrupt for Ctrl-C) stays set, and the frame's exit hands it to
+// the caller in place of the evaluation's error.
 bool signal_pending() {
   // Sticky: once a handler raised, every later poll of the same run stops too,
   // even where a caller set an evaluation's failure aside.
@@ -25,75 +24,69 @@ bool signal_pending() {
 [[maybe_unused]] const bool kInterruptInstalled =
     (functions::expression::set_interrupt_check(signal_pending), true);
 
-// The evaluation error as ValueError, unless a signal ended the evaluation.
-PyObject* raise_expression_error(const ExpressionError& error) {
-  if (PyErr_Occurred()) return nullptr;
-  return raise_value_error(error.display());
-}
-
-bool read_arguments(PyObject* const* slots, Function& function, InputValue& input) {
-  ReadState st;
-  if (!py_read(slots[0], function, st) || !py_read(slots[1], input, st)) {
-    raise_value_error(st.error);
-    return false;
-  }
-  return true;
+// The function, then the input: the first that fails to read is the outcome.
+template <class Input>
+bool read_arguments(PyObject* const* slots, Function& function, Input& input, ReadState& st) {
+  return py_read(slots[0], function, st) && py_read(slots[1], input, st);
 }
 
 template <class T>
-PyObject* write_optional(const std::optional<T>& x) {
-  if (!x) Py_RETURN_NONE;
-  return py_write(*x);
+Outcome write_optional(const std::optional<T>& x) {
+  if (!x) return Outcome::none();
+  return Outcome::steal(py_write(*x));
 }
 
 }  // namespace
 
-PyObject* validate_function_input(PyObject* const* slots) {
+Outcome validate_function_input(PyObject* const* slots) {
   Function function;
   InputValue input;
-  if (!read_arguments(slots, function, input)) return nullptr;
+  ReadState st;
+  if (!read_arguments(slots, function, input, st)) return read_failure(st);
   std::optional<bool> valid = function.validate_input(input);
-  if (!valid) Py_RETURN_NONE;
-  return PyBool_FromLong(*valid);
+  if (!valid) return Outcome::none();
+  return Outcome::steal(PyBool_FromLong(*valid));
 }
 
-PyObject* compile_function_tasks(PyObject* const* slots) {
+Outcome compile_function_tasks(PyObject* const* slots) {
   Function function;
   InputValue input;
-  if (!read_arguments(slots, function, input)) return nullptr;
+  ReadState st;
+  if (!read_arguments(slots, function, input, st)) return read_failure(st);
   auto tasks = std::move(function).compile_tasks(input);
-  if (!tasks) return raise_expression_error(tasks.error());
-  return py_write(*tasks);
+  if (!tasks) return Outcome::error(tasks.error().display());
+  return Outcome::steal(py_write(*tasks));
 }
 
-PyObject* compile_function_output_length(PyObject* const* slots) {
+Outcome compile_function_output_length(PyObject* const* slots) {
   Function function;
   InputValue input;
-  if (!read_arguments(slots, function, input)) return nullptr;
+  ReadState st;
+  if (!read_arguments(slots, function, input, st)) return read_failure(st);
   auto length = std::move(function).compile_output_length(input);
-  if (!length) return raise_expression_error(length.error());
-  if (!*length) Py_RETURN_NONE;
-  return PyLong_FromUnsignedLongLong(**length);
+  if (!length) return Outcome::error(length.error().display());
+  if (!*length) return Outcome::none();
+  return Outcome::steal(PyLong_FromUnsignedLongLong(**length));
 }
 
-PyObject* compile_function_input_split(PyObject* const* slots) {
+Outcome compile_function_input_split(PyObject* const* slots) {
   Function function;
   InputValue input;
-  if (!read_arguments(slots, function, input)) return nullptr;
+  ReadState st;
+  if (!read_arguments(slots, function, input, st)) return read_failure(st);
   auto split = std::move(function).compile_input_split(input);
-  if (!split) return raise_expression_error(split.error());
+  if (!split) return Outcome::error(split.error().display());
   return write_optional(*split);
 }
 
-PyObject* compile_function_input_merge(PyObject* const* slots) {
+Outcome compile_function_input_merge(PyObject* const* slots) {
   Function function;
   functions::expression::InputArray inputs;
   ReadState st;
-  if (!py_read(slots[0], function, st) || !py_read(slots[1], inputs, st))
-    return raise_value_error(st.error);
+  if (!read_arguments(slots, function, inputs, st)) return read_failure(st);
   InputValue input{std::move(inputs)};
   auto merged = std::move(function).compile_input_merge(input);
-  if (!merged) return raise_expression_error(merged.error());
+  if (!merged) return Outcome::error(merged.error().display());
   return write_optional(*merged);
 }
 

@@ -4,7 +4,6 @@
 #include <atomic>
 
 #include "decimal/float_conversion.h"
-#include "frame.h"
 
 namespace kestrune::py {
 namespace {
@@ -132,10 +131,11 @@ bool has_dataclass_fields(PyObject* obj, Owned& fields, ReadState& st, bool& fai
   return false;
 }
 
-// Exceptions that no reading error may replace.
-bool fatal_pending() {
-  return PyErr_ExceptionMatches(PyExc_KeyboardInterrupt) || PyErr_ExceptionMatches(PyExc_SystemExit) ||
-         PyErr_ExceptionMatches(PyExc_MemoryError);
+// A value of no kind the reading knows, named by its type.
+bool fail_unsupported(PyObject* obj, ReadState& st) {
+  std::string type = qualname_of(obj);
+  if (PyErr_Occurred()) return abort_reading(st);
+  return st.fail_hard(errors::unsupported_type(type));
 }
 
 }  // namespace
@@ -150,27 +150,27 @@ PyObject* interned(const serde::Name& n) {
 }
 
 bool fail_python(ReadState& st) {
-  if (fatal_pending()) {
-    st.aborted = true;
-    return false;
-  }
-  return st.fail_hard(take_error_text());
+  if (pending_passes_through()) return abort_reading(st);
+  std::optional<std::string> text = take_error_text();
+  if (!text) return abort_reading(st);
+  return st.fail_hard(std::move(*text));
 }
 
-PyObject* read_failure(const ReadState& st) { return st.aborted ? nullptr : raise_value_error(st.error); }
+Outcome read_failure(const ReadState& st) { return st.aborted ? Outcome::pending() : Outcome::error(st.error); }
 
 bool fail_not_instance(PyObject* obj, const char* target, ReadState& st) {
-  return st.fail_hard(errors::not_an_instance(obj == Py_None ? "" : qualname_of(obj), target, obj == Py_None));
+  if (st.aborted) return false;
+  std::string type = obj == Py_None ? "" : qualname_of(obj);
+  if (PyErr_Occurred()) return abort_reading(st);
+  return st.fail_hard(errors::not_an_instance(type, target, obj == Py_None));
 }
 
-bool is_instance_quiet(PyObject* obj, PyObject* type, ReadState& st) {
+bool is_instance_quiet(PyObject* obj, PyObject* (*abc)(), ReadState& st) {
   if (st.aborted) return false;
+  PyObject* type = abc();
   int r = type ? PyObject_IsInstance(obj, type) : -1;
   if (r < 0) {
-    if (fatal_pending()) {
-      st.aborted = true;
-      return false;
-    }
+    if (pending_passes_through()) return abort_reading(st);
     PyErr_WriteUnraisable(obj);
     return false;
   }
@@ -212,7 +212,7 @@ bool map_entries(PyObject* obj, Entries& out, ReadState& st) {
     return true;
   }
   if (failed) return false;
-  if (!PyDict_Check(obj) && !is_instance_quiet(obj, mapping_abc(), st)) return fail_not_instance(obj, "Mapping", st);
+  if (!PyDict_Check(obj) && !is_instance_quiet(obj, mapping_abc, st)) return fail_not_instance(obj, "Mapping", st);
   Owned keys = Owned::steal(PyMapping_Keys(obj));
   if (keys.empty()) return fail_python(st);
   Owned values = Owned::steal(PyMapping_Values(obj));
@@ -229,7 +229,7 @@ bool map_entries(PyObject* obj, Entries& out, ReadState& st) {
 bool open_items(PyObject* obj, ItemSource& src, ReadState& st) {
   // A bytearray is a Sequence to Python, never a list here.
   if (PyByteArray_Check(obj)) return fail_not_instance(obj, "bytes", st);
-  if (PyList_Check(obj) || PyTuple_Check(obj) || is_instance_quiet(obj, sequence_abc(), st)) {
+  if (PyList_Check(obj) || PyTuple_Check(obj) || is_instance_quiet(obj, sequence_abc, st)) {
     src.len = PySequence_Size(obj);
     if (src.len < 0) return fail_python(st);
     src.exact = PyList_CheckExact(obj) || PyTuple_CheckExact(obj);
@@ -295,14 +295,14 @@ bool buffer(PyObject* obj, Value& out, ReadState& st) {
     out = Value::f64(PyFloat_AsDouble(obj));
     return true;
   }
-  if (PyAnySet_Check(obj) || is_instance_quiet(obj, sequence_abc(), st)) return buffer_sequence(obj, out, st);
-  if (is_instance_quiet(obj, mapping_abc(), st)) return buffer_map(obj, out, st);
+  if (PyAnySet_Check(obj) || is_instance_quiet(obj, sequence_abc, st)) return buffer_sequence(obj, out, st);
+  if (is_instance_quiet(obj, mapping_abc, st)) return buffer_map(obj, out, st);
   if (st.aborted) return false;
   Owned fields;
   bool failed = false;
   if (has_dataclass_fields(obj, fields, st, failed)) return buffer_map(obj, out, st);
   if (failed) return false;
-  return st.fail_hard(errors::unsupported_type(qualname_of(obj)));
+  return fail_unsupported(obj, st);
 }
 
 bool PyNode::make(PyObject* obj, int depth, PyNode& out, ReadState& st) {
@@ -374,11 +374,11 @@ bool PyNode::classify(int depth, ReadState& st) {
     out.f_ = PyFloat_AsDouble(obj);
     return true;
   }
-  if (PyAnySet_Check(obj) || is_instance_quiet(obj, sequence_abc(), st)) {
+  if (PyAnySet_Check(obj) || is_instance_quiet(obj, sequence_abc, st)) {
     out.kind_ = Kind::kList;
     return true;
   }
-  if (is_instance_quiet(obj, mapping_abc(), st)) {
+  if (is_instance_quiet(obj, mapping_abc, st)) {
     out.kind_ = Kind::kMap;
     return true;
   }
@@ -390,7 +390,7 @@ bool PyNode::classify(int depth, ReadState& st) {
     return true;
   }
   if (failed) return false;
-  return st.fail_hard(errors::unsupported_type(qualname_of(obj)));
+  return fail_unsupported(obj, st);
 }
 
 // Nodes that a value no field reads, or a failed reading's second look, visits at most.
@@ -527,9 +527,9 @@ bool PyCodec<kdecimal::Decimal>::read(PyObject* obj, kdecimal::Decimal& out, Rea
     found = serde::found::kSequence;
   } else if (PyDict_Check(obj)) {
     found = serde::found::kMap;
-  } else if (is_instance_quiet(obj, sequence_abc(), st)) {
+  } else if (is_instance_quiet(obj, sequence_abc, st)) {
     found = serde::found::kSequence;
-  } else if (is_instance_quiet(obj, mapping_abc(), st)) {
+  } else if (is_instance_quiet(obj, mapping_abc, st)) {
     found = serde::found::kMap;
   } else if (st.aborted) {
     return false;
@@ -539,7 +539,7 @@ bool PyCodec<kdecimal::Decimal>::read(PyObject* obj, kdecimal::Decimal& out, Rea
     if (has_dataclass_fields(obj, fields, st, failed)) {
       found = serde::found::kMap;
     } else {
-      return !failed && st.fail_hard(errors::unsupported_type(qualname_of(obj)));
+      return !failed && fail_unsupported(obj, st);
     }
   }
   return st.fail_hard(errors::invalid_type(found, expected));

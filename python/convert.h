@@ -5,8 +5,12 @@
 // and records with a flattened member read by the tree's stricter rules, from the
 // Python objects in place (PyNode).
 //
-// Every failure, including an exception raised by the caller's own objects, ends
-// as the text in ReadState::error with the interpreter's error indicator clear.
+// A failure ends as the text in ReadState::error with the interpreter's error
+// indicator clear, and so does an Exception raised by the caller's own objects.
+// Two kinds of exception abort the reading instead (ReadState::aborted) and stay
+// set for the caller to see unchanged: one of the caller's that passes through
+// (pending_passes_through), and whatever a signal handler raises while the
+// reading polls for signals.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "outcome.h"
 #include "py.h"
 #include "decimal_readers.h"
 #include "serde/codec.h"
@@ -51,21 +56,27 @@ bool sequence_items(PyObject* obj, std::vector<Owned>& out, ReadState& st);
 
 // Fails with the type-test text ("'int' object is not an instance of 'str'").
 bool fail_not_instance(PyObject* obj, const char* target, ReadState& st);
-// Fails with the pending Python exception's text; KeyboardInterrupt, SystemExit
-// and MemoryError stay pending instead and abort the whole reading.
+// Fails with the pending Python exception's text, or aborts the reading when
+// the exception passes through.
 bool fail_python(ReadState& st);
+// Aborts the reading on the exception that is set.
+inline bool abort_reading(ReadState& st) {
+  st.aborted = true;
+  return false;
+}
 
-// isinstance() whose own failure goes to the unraisable hook and counts as false
-// (the three exceptions above abort instead).
-bool is_instance_quiet(PyObject* obj, PyObject* type, ReadState& st);
+// isinstance() against one of the collections.abc types (`abc` gives it),
+// whose own failure goes to the unraisable hook and counts as false; an
+// exception that passes through aborts instead. An aborted reading tests nothing.
+bool is_instance_quiet(PyObject* obj, PyObject* (*abc)(), ReadState& st);
 
 // Counts a visited node; every few thousand, runs pending signal handlers so that
-// Ctrl-C stops a long copy. False when a handler raised (the reading aborts).
+// Ctrl-C stops a long copy. False when a handler raised: the reading aborts on
+// the handler's exception, whatever it is.
 inline bool poll(ReadState& st);
 
-// The result of a failed reading: ValueError with its text, or the pending
-// exception that aborted it.
-PyObject* read_failure(const ReadState& st);
+// The outcome of a failed reading: its error text, or the exception that aborted it.
+Outcome read_failure(const ReadState& st);
 
 template <class T>
 struct PyCodec;
@@ -282,7 +293,7 @@ int py_external_variant(PyObject* obj, const std::array<std::string_view, N>& va
   PyObject* name_obj = obj;
   data = nullptr;
   if (!PyUnicode_Check(obj)) {
-    if (!PyDict_Check(obj) && !is_instance_quiet(obj, mapping_abc(), st)) {
+    if (!PyDict_Check(obj) && !is_instance_quiet(obj, mapping_abc, st)) {
       return st.fail(serde::errors::enum_str_or_dict()), -1;
     }
     if (!map_entries(obj, entries, st)) return -1;
@@ -618,7 +629,7 @@ bool for_each_item(PyObject* obj, const ItemSource& src, ReadState& st, Fn&& fn)
 
 inline bool poll(ReadState& st) {
   if ((++st.work & 0xFFF) != 0 || PyErr_CheckSignals() == 0) return true;
-  return fail_python(st);
+  return abort_reading(st);
 }
 
 }  // namespace kestrune::py

@@ -109,11 +109,24 @@ bool read_seed(PyObject* obj, std::optional<uint64_t>& out) {
   return true;
 }
 
-PyObject* raise_value_error(const std::string& text) {
-  Owned arg = Owned::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
-  if (arg.empty()) return nullptr;
-  PyErr_SetObject(PyExc_ValueError, arg.get());
-  return nullptr;
+PyObject* finish(Outcome&& outcome) noexcept {
+  if (PyErr_Occurred()) return nullptr;
+  switch (outcome.kind()) {
+    case Outcome::Kind::kResult:
+      return outcome.release();
+    case Outcome::Kind::kError: {
+      const std::string& text = outcome.text();
+      Owned arg = Owned::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+      if (!arg.empty()) PyErr_SetObject(PyExc_ValueError, arg.get());
+      return nullptr;
+    }
+    case Outcome::Kind::kPending:
+      // Checked above: a body that says an exception is set when none is has a fault.
+      return raise_internal_failure("a failure was reported without its exception");
+    case Outcome::Kind::kFault:
+      return raise_internal_failure(outcome.text().c_str());
+  }
+  return raise_internal_failure(nullptr);
 }
 
 PyObject* raise_internal_failure(const char* what) {

@@ -1,6 +1,6 @@
 // The frame every module function runs through: argument parsing with the exact
-// TypeError texts, the seed rule, and the one translation boundary that turns the
-// kit's failures into Python exceptions. C++ exceptions never cross it.
+// TypeError texts, the seed rule, and the one translation boundary that turns a
+// body's outcome into the Python result. C++ exceptions never cross it.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,9 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "outcome.h"
 #include "py.h"
 
 namespace kestrune::py {
@@ -29,24 +31,36 @@ bool parse_args(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, P
 // used by its bits. False with TypeError or OverflowError set.
 bool read_seed(PyObject* obj, std::optional<uint64_t>& out);
 
-// Raises ValueError with one text argument; returns null for the caller to pass on.
-PyObject* raise_value_error(const std::string& text);
-// Reports an internal failure on standard error and raises InternalFailure.
-PyObject* raise_internal_failure(const char* what);
+// The frame's one exit: the outcome as the interpreter's result, a new
+// reference or null with the exception set. An exception still set when a body
+// ends was raised by a signal handler while an operation polled for it (the
+// operation then gave up): that exception is what the caller sees.
+PyObject* finish(Outcome&& outcome) noexcept;
 
-// Runs a function body, turning any escaping C++ exception into InternalFailure;
-// exhausted memory is MemoryError, as in Python's own containers.
+// Runs a function body to its outcome. A C++ exception that escapes it is an
+// internal fault; exhausted memory is MemoryError, as in Python's own containers.
 template <class Body>
-PyObject* guarded(Body&& body) noexcept {
+Outcome run_guarded(Body&& body) noexcept {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    return PyErr_NoMemory();
+    PyErr_NoMemory();
+    return Outcome::pending();
   } catch (const std::exception& e) {
-    return raise_internal_failure(e.what());
+    return Outcome::fault(e.what());
   } catch (...) {
-    return raise_internal_failure(nullptr);
+    return Outcome::fault({});
   }
 }
+
+// A body run and its outcome finished: what a trampoline returns.
+template <class Body>
+PyObject* run(Body&& body) noexcept {
+  return finish(run_guarded(std::forward<Body>(body)));
+}
+
+// Reports an internal failure on standard error and raises InternalFailure;
+// returns null for the caller to pass on.
+PyObject* raise_internal_failure(const char* what);
 
 }  // namespace kestrune::py

@@ -18,23 +18,23 @@ using functions::executions::response::unary::FunctionExecution;
 
 }  // namespace
 
-PyObject* function_execution_chunk_merged(PyObject* const* slots) {
+Outcome function_execution_chunk_merged(PyObject* const* slots) {
   return chunk_merged<FunctionExecutionChunk>(slots);
 }
 
-PyObject* function_execution_chunk_normalized(PyObject* const* slots) {
+Outcome function_execution_chunk_normalized(PyObject* const* slots) {
   return chunk_normalized<FunctionExecutionChunk>(slots);
 }
 
-PyObject* function_execution_chunk_to_unary(PyObject* const* slots) {
+Outcome function_execution_chunk_to_unary(PyObject* const* slots) {
   return chunk_to_unary<FunctionExecution, FunctionExecutionChunk>(slots);
 }
 
-PyObject* normalize_function_execution_for_tests(PyObject* const* slots) {
+Outcome normalize_function_execution_for_tests(PyObject* const* slots) {
   return normalized_for_tests<FunctionExecution>(slots);
 }
 
-PyObject* generate_function_execution_chunk(PyObject* const* slots) {
+Outcome generate_function_execution_chunk(PyObject* const* slots) {
   return random_chunk<FunctionExecutionChunk>(slots[0]);
 }
 

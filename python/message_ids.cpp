@@ -1,15 +1,16 @@
 // Content IDs of messages: a prompt's, and a candidate response's.
 #include "agent/completions/message/prompt.h"
 #include "convert.h"
-#include "frame.h"
 #include "functions.h"
 
 namespace kestrune::py {
 namespace {
-PyObject* to_str(const std::string& s) { return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size())); }
+Outcome to_str(const std::string& s) {
+  return Outcome::steal(PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size())));
+}
 }  // namespace
 
-PyObject* prompt_id(PyObject* const* slots) {
+Outcome prompt_id(PyObject* const* slots) {
   namespace message = agent::completions::message;
   std::vector<message::Message> prompt;
   ReadState st;
@@ -18,7 +19,7 @@ PyObject* prompt_id(PyObject* const* slots) {
   return to_str(message::prompt::id(prompt));
 }
 
-PyObject* vector_response_id(PyObject* const* slots) {
+Outcome vector_response_id(PyObject* const* slots) {
   agent::completions::message::RichContent response;
   ReadState st;
   if (!py_read(slots[0], response, st)) return read_failure(st);

@@ -205,7 +205,7 @@ PyObject* trampoline(PyObject* module, PyObject* const* args, Py_ssize_t nargs, 
   StateScope scope(module);
   PyObject* slots[kMaxArity];
   if (!parse_args(sig, args, nargs, kwnames, slots)) return nullptr;
-  return guarded([&] { return f.body(slots); });
+  return run([&] { return f.body(slots); });
 }
 
 // Fast call with keywords. No static bit: with it the interpreter would pass no

@@ -19,23 +19,23 @@ using functions::profiles::computations::response::unary::FunctionProfileComputa
 
 }  // namespace
 
-PyObject* function_profile_computation_chunk_merged(PyObject* const* slots) {
+Outcome function_profile_computation_chunk_merged(PyObject* const* slots) {
   return chunk_merged<FunctionProfileComputationChunk>(slots);
 }
 
-PyObject* function_profile_computation_chunk_normalized(PyObject* const* slots) {
+Outcome function_profile_computation_chunk_normalized(PyObject* const* slots) {
   return chunk_normalized<FunctionProfileComputationChunk>(slots);
 }
 
-PyObject* function_profile_computation_chunk_to_unary(PyObject* const* slots) {
+Outcome function_profile_computation_chunk_to_unary(PyObject* const* slots) {
   return chunk_to_unary<FunctionProfileComputation, FunctionProfileComputationChunk>(slots);
 }
 
-PyObject* normalize_function_profile_computation_for_tests(PyObject* const* slots) {
+Outcome normalize_function_profile_computation_for_tests(PyObject* const* slots) {
   return normalized_for_tests<FunctionProfileComputation>(slots);
 }
 
-PyObject* generate_function_profile_computation_chunk(PyObject* const* slots) {
+Outcome generate_function_profile_computation_chunk(PyObject* const* slots) {
   return random_chunk<FunctionProfileComputationChunk>(slots[0]);
 }
 

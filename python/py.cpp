@@ -106,11 +106,15 @@ PyObject* name(NameId id) {
   return names[id] = made;
 }
 
+bool pending_passes_through() {
+  return !PyErr_ExceptionMatches(PyExc_Exception) || PyErr_ExceptionMatches(PyExc_MemoryError);
+}
+
 std::string type_qualname(PyObject* type) {
   Owned name = Owned::steal(PyObject_GetAttrString(type, "__qualname__"));
   std::string_view view;
   if (name.empty() || !PyUnicode_Check(name.get()) || !utf8_view(name.get(), view)) {
-    PyErr_Clear();
+    if (!PyErr_Occurred() || !pending_passes_through()) PyErr_Clear();
     return "?";
   }
   return std::string(view);
@@ -120,17 +124,21 @@ std::string qualname_of(PyObject* obj) {
   return type_qualname(reinterpret_cast<PyObject*>(Py_TYPE(obj)));
 }
 
-std::string take_error_text() {
+std::optional<std::string> take_error_text() {
   PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
   PyErr_Fetch(&type, &value, &tb);
   PyErr_NormalizeException(&type, &value, &tb);
   Owned t = Owned::steal(type), v = Owned::steal(value), trace = Owned::steal(tb);
   std::string name = t.empty() ? "?" : type_qualname(t.get());
+  if (PyErr_Occurred()) return std::nullopt;
   std::optional<std::string> message;
   Owned text = Owned::steal(v.empty() ? nullptr : PyObject_Str(v.get()));
   std::string_view view;
   if (!text.empty() && utf8_view(text.get(), view)) message = std::string(view);
-  PyErr_Clear();
+  if (PyErr_Occurred()) {
+    if (pending_passes_through()) return std::nullopt;
+    PyErr_Clear();
+  }
   return serde::errors::python_exception(name, message);
 }
 

@@ -12,6 +12,7 @@
 #endif
 #include <Python.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -91,13 +92,20 @@ NameId name_id(std::string_view text);
 // The current interpreter's interned str for a name, or null with an error set.
 PyObject* name(NameId id);
 
-// `__qualname__` of a type, or "?" when it cannot be read (the error is cleared).
+// Whether the pending exception is one that no reading error may replace: any
+// that is not an Exception (KeyboardInterrupt, SystemExit, GeneratorExit, ...),
+// and MemoryError.
+bool pending_passes_through();
+
+// `__qualname__` of a type, or "?" when it cannot be read: the error is cleared,
+// unless it passes through, and then it stays set.
 std::string type_qualname(PyObject* type);
 // `__qualname__` of an object's type.
 std::string qualname_of(PyObject* obj);
 
-// The pending exception as "<qualname>: <str>", clearing the indicator.
-std::string take_error_text();
+// The pending exception as "<qualname>: <str>", clearing the indicator. Nothing
+// when naming it raised an exception that passes through, which is then set.
+std::optional<std::string> take_error_text();
 
 // UTF-8 view of a str (valid while the object lives); false with an error set on failure.
 inline bool utf8_view(PyObject* str, std::string_view& out) {

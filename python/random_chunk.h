@@ -1,6 +1,6 @@
 // The random chunk generators: the seed argument turned into 4096 bytes, from
-// which the chunk record's random builder draws. A builder failure is raised as
-// ValueError with the builder's text.
+// which the chunk record's random builder draws. A builder failure is an error
+// with the builder's text.
 #pragma once
 
 #include <cstdint>
@@ -16,18 +16,18 @@
 namespace kestrune::py {
 
 template <class T>
-PyObject* random_chunk(PyObject* seed_arg) {
+Outcome random_chunk(PyObject* seed_arg) {
   std::optional<uint64_t> seed;
-  if (!read_seed(seed_arg, seed)) return nullptr;
+  if (!read_seed(seed_arg, seed)) return Outcome::pending();
   std::vector<uint8_t> bytes = krandom::seed_to_bytes(seed);
   krandom::Builder builder(bytes);
   T chunk;
   try {
     chunk = serde::arbitrary<T>(builder);
   } catch (const krandom::NotEnoughDataError& e) {
-    return raise_value_error(e.what());
+    return Outcome::error(e.what());
   }
-  return py_write(chunk);
+  return Outcome::steal(py_write(chunk));
 }
 
 }  // namespace kestrune::py

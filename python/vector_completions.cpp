@@ -17,23 +17,23 @@ using vector::completions::response::unary::VectorCompletion;
 
 }  // namespace
 
-PyObject* vector_completion_chunk_merged(PyObject* const* slots) {
+Outcome vector_completion_chunk_merged(PyObject* const* slots) {
   return chunk_merged<VectorCompletionChunk>(slots);
 }
 
-PyObject* vector_completion_chunk_normalized(PyObject* const* slots) {
+Outcome vector_completion_chunk_normalized(PyObject* const* slots) {
   return chunk_normalized<VectorCompletionChunk>(slots);
 }
 
-PyObject* vector_completion_chunk_to_unary(PyObject* const* slots) {
+Outcome vector_completion_chunk_to_unary(PyObject* const* slots) {
   return chunk_to_unary<VectorCompletion, VectorCompletionChunk>(slots);
 }
 
-PyObject* normalize_vector_completion_for_tests(PyObject* const* slots) {
+Outcome normalize_vector_completion_for_tests(PyObject* const* slots) {
   return normalized_for_tests<VectorCompletion>(slots);
 }
 
-PyObject* generate_vector_completion_chunk(PyObject* const* slots) {
+Outcome generate_vector_completion_chunk(PyObject* const* slots) {
   return random_chunk<VectorCompletionChunk>(slots[0]);
 }
 

@@ -119,15 +119,15 @@ struct WithCompletion {
 template <class T, bool Json>
 PyObject* round_trip(PyObject* module, PyObject* arg) {
   StateScope scope(module);
-  return guarded([&]() -> PyObject* {
+  return run([&]() -> Outcome {
     T record{};
     ReadState st;
     if (!py_read(arg, record, st)) return read_failure(st);
     if constexpr (Json) {
       std::string text = serde::to_json(record);
-      return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+      return Outcome::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
     } else {
-      return py_write(record);
+      return Outcome::steal(py_write(record));
     }
   });
 }
@@ -137,12 +137,12 @@ PyObject* round_trip(PyObject* module, PyObject* arg) {
 template <class T>
 PyObject* buffered_round_trip(PyObject* module, PyObject* arg) {
   StateScope scope(module);
-  return guarded([&]() -> PyObject* {
+  return run([&]() -> Outcome {
     serde::Value tree;
     T record{};
     ReadState st;
     if (!buffer(arg, tree, st) || !serde::read_value(tree, record, st)) return read_failure(st);
-    return py_write(record);
+    return Outcome::steal(py_write(record));
   });
 }
 
@@ -150,28 +150,28 @@ PyObject* buffered_round_trip(PyObject* module, PyObject* arg) {
 template <class Base, class Agent>
 PyObject* resolve_kind(PyObject* module, PyObject* arg) {
   StateScope scope(module);
-  return guarded([&]() -> PyObject* {
+  return run([&]() -> Outcome {
     serde::Value tree;
     Base base{};
     ReadState st;
     if (!buffer(arg, tree, st) || !serde::read_value(tree, base, st)) return read_failure(st);
     base.prepare();
-    if (auto error = base.validate()) return raise_value_error(*error);
-    return py_write(Agent::make(std::move(base)));
+    if (auto error = base.validate()) return Outcome::error(std::move(*error));
+    return Outcome::steal(py_write(Agent::make(std::move(base))));
   });
 }
 
 // (schema, value) -> whether the value matches the schema.
 PyObject* validate_input(PyObject* module, PyObject* args) {
   StateScope scope(module);
-  return guarded([&]() -> PyObject* {
+  return run([&]() -> Outcome {
     PyObject *schema_obj, *value_obj;
-    if (!PyArg_UnpackTuple(args, "validate_input", 2, 2, &schema_obj, &value_obj)) return nullptr;
+    if (!PyArg_UnpackTuple(args, "validate_input", 2, 2, &schema_obj, &value_obj)) return Outcome::pending();
     functions::expression::InputSchema schema;
     functions::expression::InputValue value;
     ReadState st;
-    if (!py_read(schema_obj, schema, st) || !py_read(value_obj, value, st)) return raise_value_error(st.error);
-    return PyBool_FromLong(schema.validate_input(value));
+    if (!py_read(schema_obj, schema, st) || !py_read(value_obj, value, st)) return read_failure(st);
+    return Outcome::steal(PyBool_FromLong(schema.validate_input(value)));
   });
 }
 
