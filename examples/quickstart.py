@@ -1,12 +1,11 @@
-"""Calls the module's functions that work today and prints what they return."""
+"""Calls a few of the module's 35 functions and prints what they return, or the
+error they raise."""
 from kestrune_sdk import _native
 
 
 def show(label, call):
     try:
         print(f"{label}: {call()!r}")
-    except NotImplementedError as e:
-        print(f"{label}: not available yet ({e})")
     except (ValueError, TypeError) as e:
         print(f"{label}: {type(e).__name__}: {e}")
 
@@ -71,5 +70,8 @@ show("validate_function_input", lambda: _native.validate_function_input(function
 show("compile_function_tasks", lambda: _native.compile_function_tasks(function, question))
 show("compile_function_output_length", lambda: _native.compile_function_output_length(function, question))
 show("compile_function_input_split", lambda: _native.compile_function_input_split(function, question))
+show("check_scalar_fields(boolean input)", lambda: _native.check_scalar_fields({"input_schema": {"type": "boolean"}}))
+show("check_scalar_fields(one possible input)",
+     lambda: _native.check_scalar_fields({"input_schema": {"type": "string", "enum": ["only"]}}))
 show("prompt_id with a malformed message", lambda: _native.prompt_id([{"content": "hi"}]))
 show("prompt_id()", lambda: _native.prompt_id())

@@ -370,7 +370,7 @@ def test_each_kind_of_task_is_written_with_type_first_in_its_key_order():
 
 
 TASK_LISTS = [
-    # The Part's example: skipped, unmapped, mapped to two.
+    # One entry of each kind: skipped (None), unmapped (one task), mapped (a list of two).
     ([call(1, skip=J("`true`")), call(2), call(J("map"), map=J("`2`"))], {},
      [None, 2, [0, 1]]),
     ([call(1, skip=J("`true`"), map=J("a b"))], {}, [None]),
