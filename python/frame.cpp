@@ -121,7 +121,7 @@ PyObject* finish(Outcome&& outcome) noexcept {
       return nullptr;
     }
     case Outcome::Kind::kPending:
-      // Checked above: a body that says an exception is set when none is has a fault.
+      // None is set (checked above): a body that reports one without it has a fault.
       return raise_internal_failure("a failure was reported without its exception");
     case Outcome::Kind::kFault:
       return raise_internal_failure(outcome.text().c_str());
