@@ -2,6 +2,7 @@
 lengths that lie, exceptions that must not be turned into reading errors, and
 interpreters that share the process."""
 import collections.abc
+import inspect
 import signal
 import sys
 import time
@@ -177,13 +178,64 @@ WHERE = [
 ]
 
 
-@pytest.mark.parametrize("exc_type", [KeyboardInterrupt, SystemExit, MemoryError])
+class Abort(BaseException):
+    """A caller's own exception that is not an Exception."""
+
+
+# Exceptions of the caller's that no reading error may replace.
+PASSING = [KeyboardInterrupt, SystemExit, GeneratorExit, Abort, MemoryError]
+
+
+@pytest.mark.parametrize("exc_type", PASSING)
 @pytest.mark.parametrize("where, call", WHERE, ids=[w for w, _ in WHERE])
 def test_interrupts_and_exhaustion_pass_through_unchanged(where, call, exc_type):
     exc = exc_type()
     with pytest.raises(exc_type) as info:
         call(exc)
     assert info.value is exc
+
+
+class Unprintable(Exception):
+    def __str__(self):
+        raise KeyboardInterrupt
+
+
+class Unnamed(type):
+    def __getattribute__(cls, name):
+        if name == "__qualname__":
+            raise KeyboardInterrupt
+        return super().__getattribute__(name)
+
+
+# Naming what failed runs the caller's code too.
+NAMING = [
+    ("str() of the exception", lambda: _native.prompt_id([RaisingKeys(Unprintable())])),
+    ("the exception's type", lambda: _native.prompt_id([RaisingKeys(Unnamed("Oops", (Exception,), {})())])),
+    ("the type of a value", lambda: _native.prompt_id(Unnamed("Odd", (), {})())),
+    ("the type of a value in a buffered value",
+     lambda: _native.prompt_id([dict(MESSAGE, extra=Unnamed("Odd", (), {})())])),
+]
+
+
+@pytest.mark.parametrize("call", [c for _, c in NAMING], ids=[w for w, _ in NAMING])
+def test_an_interrupt_while_a_failure_is_named_passes_through(call):
+    with pytest.raises(KeyboardInterrupt):
+        call()
+
+
+def test_an_interrupt_in_the_first_type_test_of_an_interpreter_passes_through():
+    code = (
+        "from kestrune_sdk import _native\n"
+        "class BadClass:\n"
+        "    @property\n"
+        "    def __class__(self):\n"
+        "        raise KeyboardInterrupt\n"
+        "try:\n"
+        "    _native.prompt_id([BadClass()])\n"
+        "except BaseException as e:\n"
+        "    print(repr(e))\n"
+    )
+    assert in_capped_process(code).strip() == "KeyboardInterrupt()"
 
 
 def test_other_exceptions_in_isinstance_go_to_the_unraisable_hook():
@@ -233,3 +285,229 @@ def test_a_sub_interpreter_does_not_change_the_main_interpreter():
     proxy = types.MappingProxyType(MESSAGE)
     assert _native.prompt_id([proxy]) == _native.prompt_id([MESSAGE])
     assert _native.prompt_id(collections.UserList([MESSAGE])) == _native.prompt_id([MESSAGE])
+
+
+# ---- Every function of the module against a hostile argument ----
+#
+# The functions and their parameters come from the module itself (`__all__` and
+# each text signature), so a function added to the module is tried too.
+
+FUNCTIONS = _native.__all__
+
+
+def parameters(name):
+    return list(inspect.signature(getattr(_native, name)).parameters)
+
+
+class Boom(Exception):
+    """An ordinary exception of the caller's: it becomes the reading error."""
+
+
+HOOKS = ["keys", "__iter__", "__getitem__", "__len__", "__class__", "__index__"]
+
+
+class Hostile:
+    """Notes each hook the reading reaches; the one named `where` raises `exc`.
+    Reached as an integer it is 7."""
+
+    def __init__(self, where=None, exc=None, reached=None):
+        self.where, self.exc = where, exc
+        self.reached = set() if reached is None else reached
+
+    def reach(self, hook):
+        self.reached.add(hook)
+        if hook == self.where:
+            raise self.exc
+
+    def __index__(self):
+        self.reach("__index__")
+        return 7
+
+    @property
+    def __class__(self):
+        self.reach("__class__")
+        return type(self)
+
+
+class HostileMapping(Hostile, collections.abc.Mapping):
+    """{"k": None}; values() reaches __iter__ and __getitem__."""
+
+    def keys(self):
+        self.reach("keys")
+        return ["k"]
+
+    def __iter__(self):
+        self.reach("__iter__")
+        return iter(["k"])
+
+    def __getitem__(self, key):
+        self.reach("__getitem__")
+        return None
+
+    def __len__(self):
+        self.reach("__len__")
+        return 1
+
+
+class HostileSequence(Hostile, collections.abc.Sequence):
+    """[HostileMapping], the item sharing the hooks: a list of records reaches a mapping too."""
+
+    def __getitem__(self, i):
+        self.reach("__getitem__")
+        if i != 0:
+            raise IndexError(i)
+        return HostileMapping(self.where, self.exc, self.reached)
+
+    def __len__(self):
+        self.reach("__len__")
+        return 1
+
+
+SHAPES = [HostileMapping, HostileSequence]
+
+# First arguments that read, where the second argument is tried too.
+READABLE_FIRST = {
+    "validate_swarm": {"agents": [{"upstream": "mock", "output_mode": "instruction"}]},
+    **dict.fromkeys(
+        ["validate_function_input", "compile_function_tasks", "compile_function_output_length",
+         "compile_function_input_split", "compile_function_input_merge"],
+        {"type": "scalar.function", "tasks": []}),
+    "alpha_check_branch_scalar_function": {"type": "alpha.scalar.branch.function", "description": "d",
+                                           "input_schema": {"type": "object", "properties": {}}, "tasks": []},
+    "alpha_check_branch_vector_function": {"type": "alpha.vector.branch.function", "description": "d",
+                                           "input_schema": {"items": {"type": "boolean"}}, "tasks": []},
+}
+
+
+def readable_first(name):
+    if name.endswith("_merged"):
+        return getattr(_native, "generate_" + name.removesuffix("_merged"))(seed=1)
+    return READABLE_FIRST.get(name)
+
+
+# (function, position of the hostile argument): every function's first, and the
+# second where a first that reads is at hand.
+POSITIONS = [(name, 0) for name in FUNCTIONS] + [
+    (name, 1) for name in FUNCTIONS if len(parameters(name)) > 1 and readable_first(name) is not None]
+
+
+def caller(name, position):
+    fn = getattr(_native, name)
+    first = readable_first(name) if position else None
+
+    def call(hostile):
+        args = [None] * len(parameters(name))
+        if position:
+            args[0] = first
+        args[position] = hostile
+        return fn(*args)
+    return call
+
+
+def outcome(call, value):
+    """What a call gives, as something to compare: its result or its error."""
+    try:
+        return ("result", call(value))
+    except Exception as e:  # noqa: BLE001 - the comparison is the point
+        return ("error", type(e), e.args)
+
+
+@pytest.mark.parametrize("name, position", POSITIONS)
+def test_every_hook_is_reached(name, position):
+    reached = set()
+    for shape in SHAPES:
+        hostile = shape()
+        outcome(caller(name, position), hostile)
+        reached |= hostile.reached
+    if parameters(name)[position] == "seed":
+        assert reached == {"__index__"}
+    else:
+        assert reached == set(HOOKS) - {"__index__"}
+
+
+@pytest.mark.parametrize("hook", HOOKS)
+@pytest.mark.parametrize("shape", SHAPES, ids=lambda s: s.__name__)
+@pytest.mark.parametrize("name, position", POSITIONS)
+def test_a_raising_hook(name, position, shape, hook):
+    call = caller(name, position)
+    benign = shape()
+    expected = outcome(call, benign)
+    if hook not in benign.reached:
+        assert outcome(call, shape(hook, Boom("boom"))) == expected
+        return
+    for exc_type in PASSING:
+        exc = exc_type()
+        with pytest.raises(exc_type) as info:
+            call(shape(hook, exc))
+        assert info.value is exc
+    boom = Boom("boom")
+    if hook == "__index__":
+        # The seed: only a TypeError of its integer conversion is reworded.
+        with pytest.raises(Boom) as info:
+            call(shape(hook, boom))
+        assert info.value is boom
+    elif hook == "__class__":
+        # A failing type test goes to the unraisable hook and counts as false.
+        seen = []
+        previous, sys.unraisablehook = sys.unraisablehook, seen.append
+        try:
+            with pytest.raises(ValueError):
+                call(shape(hook, boom))
+        finally:
+            sys.unraisablehook = previous
+        assert seen and all(u.exc_value is boom for u in seen)
+    else:
+        with pytest.raises(ValueError) as info:
+            call(shape(hook, boom))
+        assert info.value.args == ("Boom: boom",)
+
+
+class Deadline(Exception):
+    """What the test's signal handler raises: an ordinary exception, and the
+    handler's, not the caller's."""
+
+
+LONG = 200_000
+
+
+@pytest.fixture(scope="module")
+def long_arguments():
+    """Plain data, with no code of the caller's in it, that takes a while to
+    read and then fails: a list of messages, and a mapping of keys no record has."""
+    return [MESSAGE] * LONG + [None], dict.fromkeys(map(str, range(LONG)))
+
+
+# The generators read one integer: there is no reading to poll.
+@pytest.mark.parametrize("name", [name for name in FUNCTIONS if parameters(name) != ["seed"]])
+def test_a_signal_handlers_exception_passes_through(name, long_arguments):
+    fn = getattr(_native, name)
+    first, *rest = parameters(name)
+    messages, mapping = long_arguments
+    argument = messages if first == "prompt" else mapping
+    rest = [None] * len(rest)
+    # Read to its end without a signal, the argument fails.
+    with pytest.raises(ValueError):
+        fn(argument, *rest)
+    raised = []
+    armed = False
+
+    def handler(signum, frame):
+        nonlocal armed
+        if armed:
+            armed = False
+            raised.append(Deadline("deadline"))
+            raise raised[0]
+
+    previous = signal.signal(signal.SIGALRM, handler)
+    signal.setitimer(signal.ITIMER_REAL, 0.0002, 0.0002)
+    try:
+        with pytest.raises(Deadline) as info:
+            # Armed last: from here until the call returns no Python code runs,
+            # so the handler can run only where the reading polls for signals.
+            armed = True
+            fn(argument, *rest)
+    finally:
+        armed = False
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert info.value is raised[0]
