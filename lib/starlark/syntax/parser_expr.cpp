@@ -67,9 +67,13 @@ int children_height(const Expr* e) {
     case ExprKind::Comp: {
       auto* c = e->as<CompExpr>();
       int m = std::max(height_of(c->body), height_of(c->value));
-      return std::max(m, max_height<CompClause>(c->clauses, [](const CompClause& cl) {
-                        return std::max(height_of(cl.vars), height_of(cl.expr));
-                      }));
+      m = std::max(m, max_height<CompClause>(c->clauses, [](const CompClause& cl) {
+                     return std::max(height_of(cl.vars), height_of(cl.expr));
+                   }));
+      // Each `for` clause runs inside the previous one: one level apiece.
+      int fors = 0;
+      for (const CompClause& cl : c->clauses) fors += cl.is_for;
+      return m + fors - 1;
     }
     case ExprKind::Unary:
       return height_of(e->as<UnaryExpr>()->operand);

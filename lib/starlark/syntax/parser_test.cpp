@@ -459,6 +459,16 @@ TEST(Parser, DeepNestingFails) {
         for (int i = 0; i < 50000; ++i) s += " if c else 1";
         return s;
       }(),
+      [] {
+        std::string s = "[x";
+        for (int i = 0; i < 100000; ++i) s += " for x in y";
+        return s + "]";
+      }(),
+      [] {
+        std::string s = "{x: 1";
+        for (int i = 0; i < 100000; ++i) s += " for x in y if x";
+        return s + "}";
+      }(),
   };
   for (const std::string& source : deep) {
     ParseResult r = parse_module(source, "t", Dialect::kit());

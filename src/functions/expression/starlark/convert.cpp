@@ -6,6 +6,7 @@
 
 #include "functions/expression/input_value_expression.h"
 #include "functions/expression/starlark/globals.h"
+#include "native_stack/native_stack.h"
 #include "serde/value.h"
 
 namespace kestrune::functions::expression::starlark {
@@ -33,10 +34,11 @@ struct InputShape<InputValue> {
   static constexpr std::string_view kPrefix = "Input";
   using Object = InputObject;
   using Array = InputArray;
-  static void put(Object& o, std::string key, InputValue v) {
-    o.entries.emplace_back(std::move(key), std::move(v));
+  // A new empty member, read in place.
+  static InputValue& put(Object& o, std::string key) {
+    return o.entries.emplace_back(std::move(key), InputValue{}).second;
   }
-  static void push(Array& a, InputValue v) { a.push_back(std::move(v)); }
+  static InputValue& push(Array& a) { return a.emplace_back(); }
 };
 
 template <>
@@ -44,14 +46,27 @@ struct InputShape<InputValueExpression> {
   static constexpr std::string_view kPrefix = "InputValueExpression";
   using Object = InputObjectExpression;
   using Array = InputArrayExpression;
-  static void put(Object& o, std::string key, InputValueExpression v) {
-    o.entries.emplace_back(std::move(key),
-                           WithExpression<InputValueExpression>::literal(std::move(v)));
+  static InputValueExpression& put(Object& o, std::string key) {
+    auto& member = o.entries.emplace_back(std::move(key),
+                                          WithExpression<InputValueExpression>::literal({}));
+    return std::get<1>(member.second.value);
   }
-  static void push(Array& a, InputValueExpression v) {
-    a.push_back(WithExpression<InputValueExpression>::literal(std::move(v)));
+  static InputValueExpression& push(Array& a) {
+    return std::get<1>(a.emplace_back(WithExpression<InputValueExpression>::literal({})).value);
   }
 };
+
+// A dict that names a content kind, read as that part when it is one. Kept
+// out of the recursive reader so that the part stays off its frame.
+template <class T>
+[[gnu::noinline]] bool read_content_part(sl::Value v, T& out, ReadContext& cx) {
+  agent::completions::message::RichContentPart part;
+  ReadContext attempt = cx;
+  if (from_starlark(v, part, attempt)) return false;
+  cx.nodes = attempt.nodes;
+  out.value.template emplace<0>(std::move(part));
+  return true;
+}
 
 template <class T>
 Status read_input(sl::Value v, T& out, ReadContext& cx) {
@@ -72,31 +87,20 @@ Status read_input(sl::Value v, T& out, ReadContext& cx) {
       typename Shape::Array items;
       items.reserve(sl::as_list(v)->items.size());
       for (sl::Value item : sl::as_list(v)->items) {
-        T x{};
-        if (Status s = from_starlark(item, x, cx)) return s;
-        Shape::push(items, std::move(x));
+        if (Status s = from_starlark(item, Shape::push(items), cx)) return s;
       }
       out.value.template emplace<2>(std::move(items));
       return std::nullopt;
     }
     case sl::Tag::Dict: {
-      if (names_content_kind(v)) {
-        agent::completions::message::RichContentPart part;
-        ReadContext attempt = cx;
-        if (!from_starlark(v, part, attempt)) {
-          cx.nodes = attempt.nodes;
-          out.value.template emplace<0>(std::move(part));
-          return std::nullopt;
-        }
-      }
+      if (names_content_kind(v) && read_content_part(v, out, cx)) return std::nullopt;
       typename Shape::Object object;
       object.entries.reserve(sl::as_dict(v)->size());
       for (const sl::DictObj::Entry& e : sl::as_dict(v)->entries) {
         if (!e.live) continue;
         if (e.key.tag != sl::Tag::String) return conversion(prefix + ": expected string key");
-        T x{};
-        if (Status s = from_starlark(e.value, x, cx)) return s;
-        Shape::put(object, std::string(sl::sv(e.key)), std::move(x));
+        T& member = Shape::put(object, std::string(sl::sv(e.key)));
+        if (Status s = from_starlark(e.value, member, cx)) return s;
       }
       out.value.template emplace<1>(std::move(object));
       return std::nullopt;
@@ -147,7 +151,7 @@ namespace {
 
 bool measure_into(sl::Value v, ReadContext& cx, int depth) {
   if (++cx.nodes > cx.max_nodes) return false;
-  if (depth > serde::kMaxDepth) return true;
+  if (depth > serde::kMaxDepth || native_stack::low()) return true;  // the read reports it
   if (v.tag == sl::Tag::List) {
     for (sl::Value item : sl::as_list(v)->items) {
       if (!measure_into(item, cx, depth + 1)) return false;
@@ -168,7 +172,10 @@ Status measure(sl::Value v, ReadContext& cx) {
 }
 
 Status ReadLevel::check() const {
-  if (cx_.depth > serde::kMaxDepth) return conversion("recursion limit exceeded");
+  // A thread with a small stack may run out before the depth bound.
+  if (cx_.depth > serde::kMaxDepth || native_stack::low()) {
+    return conversion("recursion limit exceeded");
+  }
   if (cx_.nodes > cx_.max_nodes) return ExpressionError::limit("compile work limit exceeded");
   return std::nullopt;
 }

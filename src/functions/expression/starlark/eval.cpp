@@ -2,6 +2,7 @@
 
 #include "functions/expression/scope.h"
 #include "functions/expression/starlark/globals.h"
+#include "serde/errors.h"
 
 namespace kestrune::functions::expression::starlark {
 namespace {
@@ -49,6 +50,10 @@ Status run_with(const std::string& source, const Params& params, const Convert& 
     if (form == InputForm::kShared && params.scope && changed_frozen(error)) {
       repeat = true;
       return std::nullopt;
+    }
+    // Out of native stack is the host's bound, like the nesting bound of values.
+    if (evaluation.failure() == sl::Failure::Stack) {
+      return ExpressionError::limit(serde::errors::recursion_limit());
     }
     return ExpressionError::starlark_evaluation(std::move(error));
   }

@@ -1,0 +1,136 @@
+"""Starlark expressions written to hurt the host: constructs nested far past the
+depth bound, threads with small native stacks, strings that are not UTF-8 and
+integers too big to print. Each ends in a clear ValueError (or, on Ctrl-C, a
+KeyboardInterrupt); the ones that used to crash run in a fresh interpreter."""
+import os
+
+import pytest
+
+from helpers import in_capped_process
+
+SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
+
+# Compiles one task whose input is the Starlark source `src` and prints the
+# first line of the outcome: the input compiled, or the error.
+RUN = """
+from kestrune_sdk import _native
+
+def S(src, value):
+    task = {"type": "scalar.function", "remote": "mock", "name": "f", "input": {"$starlark": src},
+            "output": {"$special": "output"}}
+    return _native.compile_function_tasks({"type": "scalar.function", "tasks": [task]}, value)[0]["input"]
+
+def nested(depth):
+    value = []
+    for _ in range(depth):
+        value = [value]
+    return value
+
+def outcome(src, value=None):
+    try:
+        return repr(S(src, {} if value is None else value))[:60]
+    except ValueError as e:
+        return "ValueError: " + e.args[0].split("\\n")[0]
+"""
+
+N = 100_000
+# A value nested N deep, built by the expression itself.
+LIST = f"x = []\nfor i in range({N}):\n  x = [x]\n"
+DICT = f"x = {{}}\nfor i in range({N}):\n  x = {{'a': x}}\n"
+TUPLE = f"x = ()\nfor i in range({N}):\n  x = (x,)\n"
+Y = f"y = []\nfor i in range({N}):\n  y = [y]\n"
+
+PARSE = "ValueError: starlark parse error: error: source nesting is too deep"
+NESTED = "ValueError: starlark evaluation error: error: value nested too deeply"
+COMPARED = "ValueError: starlark evaluation error: error: comparison exceeded maximum recursion depth"
+CONVERTED = "ValueError: starlark conversion error: recursion limit exceeded"
+
+
+# Every construct that recursion follows, 10^5 deep: the source as a Python
+# expression (built in the child, the texts being megabytes) and the outcome.
+@pytest.mark.parametrize(
+    "source, expected",
+    [
+        ("'[x ' + 'for x in [1] ' * N + ']'", PARSE),
+        ("'{x: 1 ' + 'for x in [1] ' * N + '}'", PARSE),
+        ("'[x for x in [1] ' + 'for y in [1] if y ' * N + ']'", PARSE),
+        ("'(' * N + '1' + ')' * N", PARSE),
+        ("'[' * N + ']' * N", PARSE),
+        ("'{' * N + '}' * N", PARSE),
+        ("'-' * N + '1'", PARSE),
+        ("'not ' * N + '1'", PARSE),
+        ("'lambda: ' * N + '0'", PARSE),
+        ("'1' + ' + 1' * N", PARSE),
+        ("'1' + ' if 1 else 1' * N", PARSE),
+        ("'f' + '()' * N", PARSE),
+        ("'a' + '.b' * N", PARSE),
+        ("'a' + '[0]' * N", PARSE),
+        ("''.join(' ' * i + 'if 1:\\n' for i in range(2000)) + ' ' * 2000 + 'pass\\n'", PARSE),
+        ("'[' * N + 'a' + ']' * N + ' = 1'", PARSE),
+        ("LIST + 'str(x)'", NESTED),
+        ("DICT + 'repr(x)'", NESTED),
+        ("LIST + '\"%s\" % [x]'", NESTED),
+        ("LIST + '\"{}\".format(x)'", NESTED),
+        ("LIST + 'fail(x)'", NESTED),
+        ("TUPLE + '{x: 1}'", NESTED),
+        ("LIST + Y + 'x == y'", COMPARED),
+        ("LIST + Y + 'x < y'", COMPARED),
+        ("LIST + Y + 'x in [y]'", COMPARED),
+        ("LIST + Y + 'sorted([x, y])'", COMPARED),
+        ("LIST + 'x'", CONVERTED),
+        ("DICT + 'x'", CONVERTED),
+        ("'x = []\\nx.append(x)\\nx'", CONVERTED),
+    ],
+)
+def test_constructs_nested_past_the_bound_fail_cleanly(source, expected):
+    code = RUN + (f"N = {N}\nLIST = {LIST!r}\nDICT = {DICT!r}\nTUPLE = {TUPLE!r}\nY = {Y!r}\n"
+                  f"print(outcome({source}))")
+    assert in_capped_process(code).strip() == expected
+
+
+# What a thread too small for the work may answer instead, by the pass that
+# found the stack short.
+REFUSED = (
+    "ValueError: recursion limit exceeded",
+    CONVERTED,
+    PARSE,
+    "ValueError: starlark evaluation error: error: source nesting is too deep",
+)
+
+
+# Work within the depth bound on a thread with a 1 MiB stack (CPython's own
+# threads may be that small): done, or refused before the stack runs out.
+@pytest.mark.parametrize(
+    "source, depth, expected",
+    [
+        ("'input'", 1023, "list"),
+        ("'[x for x in [input]]'", 1022, "list"),
+        ("'[x ' + 'for x in [1] ' * 998 + ']'", 0, "list"),
+        ("'1' + ' + 1' * 998", 0, "int"),
+        ("'x = []\\nfor i in range(1020):\\n  x = [x]\\nx'", 0, "list"),
+        ("'def f(n):\\n  return 0 if n == 0 else f(n - 1) + ' + ' + '.join(['1'] * 990) + '\\nf(48)'",
+         0, "ValueError: recursion limit exceeded"),
+    ],
+)
+@pytest.mark.parametrize("stack", [1 << 20, 1 << 18])
+def test_small_thread_stacks_are_never_overrun(source, depth, expected, stack):
+    code = RUN + f"""
+import threading
+threading.stack_size({stack})
+src = {source}
+got = []
+def go():
+    try:
+        got.append(type(S(src, nested({depth}))).__name__)
+    except ValueError as e:
+        got.append("ValueError: " + e.args[0].split("\\n")[0])
+t = threading.Thread(target=go)
+t.start()
+t.join()
+print(got[0])
+"""
+    got = in_capped_process(code).strip()
+    if stack == 1 << 20 and not SANITIZED:
+        assert got == expected
+    else:
+        assert got in (expected, *REFUSED)
