@@ -110,7 +110,10 @@ bool read_seed(PyObject* obj, std::optional<uint64_t>& out) {
 }
 
 PyObject* raise_value_error(const std::string& text) {
-  Owned arg = Owned::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+  // A message may quote a Starlark string that is not UTF-8 (fail(chr(0xD800))):
+  // its stray bytes are shown escaped, as \xNN, instead of hiding the error.
+  Owned arg = Owned::steal(
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "backslashreplace"));
   if (arg.empty()) return nullptr;
   PyErr_SetObject(PyExc_ValueError, arg.get());
   return nullptr;

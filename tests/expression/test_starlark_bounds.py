@@ -6,7 +6,8 @@ import os
 
 import pytest
 
-from helpers import in_capped_process
+from helpers import Err, Prefix, check, in_capped_process
+from kestrune_sdk import _native
 
 SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 
@@ -134,3 +135,36 @@ print(got[0])
         assert got == expected
     else:
         assert got in (expected, *REFUSED)
+
+
+def compiled(source, value):
+    task = {"type": "scalar.function", "remote": "mock", "name": "f", "input": {"$starlark": source},
+            "output": {"$special": "output"}}
+    return _native.compile_function_tasks({"type": "scalar.function", "tasks": [task]}, value)[0]["input"]
+
+
+NOT_UTF8 = Err("starlark conversion error: string is not valid UTF-8")
+
+
+# Starlark strings are bytes, so a slice through a character, chr() of a
+# surrogate or the bytes of a text make strings that are not UTF-8: as a
+# result, anywhere in it, or quoted in a message.
+@pytest.mark.parametrize(
+    "source, value, expected",
+    [
+        ("'é'[0:1]", {}, NOT_UTF8),
+        ("'é'[0]", {}, NOT_UTF8),
+        ("chr(0xD800)", {}, NOT_UTF8),
+        ("[c for c in input['s'].elems()]", {"s": "aé"}, NOT_UTF8),
+        ("[1, {'k': 'é'[1:]}]", {}, NOT_UTF8),
+        ("{'é'[0]: 1}", {}, NOT_UTF8),
+        ("{'type': 'text', 'text': 'é'[0]}", {}, NOT_UTF8),
+        ("fail(chr(0xD800))", {}, Prefix("starlark evaluation error: error: fail: \\xed\\xa0\\x80\n")),
+        ("fail('a' + 'é'[0] + 'b')", {}, Prefix("starlark evaluation error: error: fail: a\\xc3b\n")),
+        # Whole characters are kept whole.
+        ("'é'[0:2] + input['s'][1:]", {"s": "aé"}, "éé"),
+        ("repr('é'[0])", {}, '"\\xc3"'),
+    ],
+)
+def test_strings_that_are_not_utf8_never_reach_python(source, value, expected):
+    check(lambda v: compiled(source, v), value, expected)

@@ -81,6 +81,7 @@ Status read_input(sl::Value v, T& out, ReadContext& cx) {
       out.value.template emplace<6>(v.b);
       return std::nullopt;
     case sl::Tag::String:
+      if (Status s = check_utf8(sl::sv(v))) return s;
       out.value.template emplace<3>(std::string(sl::sv(v)));
       return std::nullopt;
     case sl::Tag::List: {
@@ -99,6 +100,7 @@ Status read_input(sl::Value v, T& out, ReadContext& cx) {
       for (const sl::DictObj::Entry& e : sl::as_dict(v)->entries) {
         if (!e.live) continue;
         if (e.key.tag != sl::Tag::String) return conversion(prefix + ": expected string key");
+        if (Status s = check_utf8(sl::sv(e.key))) return s;
         T& member = Shape::put(object, std::string(sl::sv(e.key)));
         if (Status s = from_starlark(e.value, member, cx)) return s;
       }
@@ -171,6 +173,34 @@ Status measure(sl::Value v, ReadContext& cx) {
   return ExpressionError::limit("compile work limit exceeded");
 }
 
+Status check_utf8(std::string_view text) {
+  if (serde::is_valid_utf8(text)) return std::nullopt;
+  return conversion("string is not valid UTF-8");
+}
+
+std::string escape_invalid_utf8(std::string text) {
+  if (serde::is_valid_utf8(text)) return text;
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    // The longest valid sequence at i, else one stray byte.
+    size_t n = 0;
+    for (size_t len = 1; len <= 4 && i + len <= text.size() && n == 0; ++len) {
+      if (serde::is_valid_utf8(std::string_view(text).substr(i, len))) n = len;
+    }
+    if (n > 0) {
+      out.append(text, i, n);
+      i += n;
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto byte = static_cast<unsigned char>(text[i++]);
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  }
+  return out;
+}
+
 Status ReadLevel::check() const {
   // A thread with a small stack may run out before the depth bound.
   if (cx_.depth > serde::kMaxDepth || native_stack::low()) {
@@ -195,6 +225,7 @@ bool names_content_kind(sl::Value dict) {
 
 Status FromStarlark<std::string>::read(sl::Value v, std::string& out, ReadContext&) {
   if (v.tag != sl::Tag::String) return conversion("expected string");
+  if (Status s = check_utf8(sl::sv(v))) return s;
   out.assign(sl::sv(v));
   return std::nullopt;
 }
@@ -226,6 +257,7 @@ Status FromStarlark<serde::Value>::read(sl::Value v, serde::Value& out, ReadCont
       out = serde::Value::boolean(v.b);
       return std::nullopt;
     case sl::Tag::String:
+      if (Status s = check_utf8(sl::sv(v))) return s;
       out = serde::Value::str(std::string(sl::sv(v)));
       return std::nullopt;
     case sl::Tag::List: {
@@ -243,6 +275,7 @@ Status FromStarlark<serde::Value>::read(sl::Value v, serde::Value& out, ReadCont
       for (const sl::DictObj::Entry& e : sl::as_dict(v)->entries) {
         if (!e.live) continue;
         if (e.key.tag != sl::Tag::String) return conversion("expected string key");
+        if (Status s = check_utf8(sl::sv(e.key))) return s;
         serde::Value item;
         if (Status s = from_starlark(e.value, item, cx)) return s;
         entries.emplace_back(serde::Value::str(std::string(sl::sv(e.key))), std::move(item));

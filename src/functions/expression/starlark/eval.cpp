@@ -55,7 +55,7 @@ Status run_with(const std::string& source, const Params& params, const Convert& 
     if (evaluation.failure() == sl::Failure::Stack) {
       return ExpressionError::limit(serde::errors::recursion_limit());
     }
-    return ExpressionError::starlark_evaluation(std::move(error));
+    return ExpressionError::starlark_evaluation(escape_invalid_utf8(std::move(error)));
   }
 
   ReadContext cx;
