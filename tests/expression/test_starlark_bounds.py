@@ -3,6 +3,8 @@ depth bound, threads with small native stacks, strings that are not UTF-8 and
 integers too big to print. Each ends in a clear ValueError (or, on Ctrl-C, a
 KeyboardInterrupt); the ones that used to crash run in a fresh interpreter."""
 import os
+import signal
+import time
 
 import pytest
 
@@ -168,3 +170,32 @@ NOT_UTF8 = Err("starlark conversion error: string is not valid UTF-8")
 )
 def test_strings_that_are_not_utf8_never_reach_python(source, value, expected):
     check(lambda v: compiled(source, v), value, expected)
+
+
+BIG = "x = (1 << 131000) - 1\ny = (1 << 65000) - 3\n"
+
+
+# Each operation on the largest ints takes milliseconds, and a loop of them
+# reaches the cancel check as often as any loop: Ctrl-C stops it at once, not
+# after thousands of them. The bound on the wait is far above the few
+# milliseconds it takes and far below the half minute it took.
+@pytest.mark.parametrize("operation", ["str(x)", "repr(x)", "'%d' % x", "x // y", "x % y", "y * y", "{x: 1}",
+                                       "int('9' * 39000)"])
+def test_ctrl_c_stops_a_loop_of_big_int_operations(operation):
+    source = BIG + f"for i in range(1 << 60):\n    z = {operation}\n"
+    previous = signal.signal(signal.SIGALRM, signal.default_int_handler)
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.2)
+        start = time.monotonic()
+        with pytest.raises(KeyboardInterrupt):
+            compiled(source, {})
+        assert time.monotonic() - start < 5
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+
+
+# Printed in full, as fast as the rest.
+def test_the_largest_ints_print_in_full():
+    assert compiled(BIG + "[len(str(x)), len(repr(-x)), len('%x' % x), str(x)[-5:], (x // y) % 1000]", {}) == \
+        [39435, 39436, 32750, str(pow(2, 131000, 10**5) - 1), ((1 << 131000) - 1) // ((1 << 65000) - 3) % 1000]
