@@ -153,7 +153,7 @@ Expr* Parser::parse_test() {
 }
 
 // Expressions = test {',' test} [','], a tuple when there is a comma.
-Expr* Parser::parse_exprs(bool allow_trailing_comma) {
+Expr* Parser::parse_exprs(bool allow_trailing_comma, bool* several) {
   Pos start = cur_.span.start;
   Expr* first = parse_test();
   if (first == nullptr || !at(Tok::Comma)) return first;
@@ -169,6 +169,7 @@ Expr* Parser::parse_exprs(bool allow_trailing_comma) {
   }
   auto* t = expr<TupleExpr>(span_from(start));
   t->elems = module_.arena.copy(elems);
+  if (several != nullptr) *several = true;
   return finish(t);
 }
 
@@ -275,7 +276,8 @@ Expr* Parser::parse_slice(Expr* object) {
   if (!enter()) return nullptr;
   Expr* parts[3] = {nullptr, nullptr, nullptr};
   bool is_slice = false;
-  if (!at(Tok::Colon)) parts[0] = parse_exprs(true);
+  bool several = false;
+  if (!at(Tok::Colon)) parts[0] = parse_exprs(true, &several);
   for (int i = 1; i < 3 && !failed() && accept(Tok::Colon); ++i) {
     is_slice = true;
     if (!at(Tok::Colon) && !at(Tok::RBrack)) parts[i] = parse_test();
@@ -286,6 +288,7 @@ Expr* Parser::parse_slice(Expr* object) {
     auto* ix = expr<IndexExpr>(span_from(start));
     ix->object = object;
     ix->index = parts[0];
+    ix->several = several;
     return finish(ix);
   }
   auto* s = expr<SliceExpr>(span_from(start));

@@ -218,9 +218,13 @@ Stmt* Parser::parse_assign_or_expr() {
 bool Parser::check_target(Expr* target, bool augmented) {
   switch (target->kind) {
     case ExprKind::Ident:
-    case ExprKind::Index:
     case ExprKind::Dot:
       return true;
+    case ExprKind::Index:
+      // x[a, b] names no single element to assign.
+      if (!target->as<IndexExpr>()->several) return true;
+      fail(errors::bad_index_target(), target->span);
+      return false;
     case ExprKind::Tuple:
     case ExprKind::List:
       if (!augmented) {
