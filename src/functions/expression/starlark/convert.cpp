@@ -1,5 +1,6 @@
-// The readers whose tests the Parts fix one by one, and the writers of JSON
-// values and task outputs.
+// The readers that test a value's kinds in their own fixed order (input values
+// and their templates, texts, counts, JSON values, task outputs), and the
+// writers of JSON values and task outputs.
 #include "functions/expression/starlark/convert.h"
 
 #include <cmath>

@@ -225,7 +225,7 @@ class ReadLevel {
   ReadContext& cx_;
 };
 
-// The walk a record's reader follows; the Parts fix it per record.
+// The walk a record's reader follows, which differs from record to record.
 template <class T>
 struct StarlarkRecordRules {
   static constexpr std::string_view kName = T::kName;
