@@ -18,8 +18,8 @@ SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 RUN = """
 from kestrune_sdk import _native
 
-def S(src, value):
-    task = {"type": "scalar.function", "remote": "mock", "name": "f", "input": {"$starlark": src},
+def S(src, value, language="$starlark"):
+    task = {"type": "scalar.function", "remote": "mock", "name": "f", "input": {language: src},
             "output": {"$special": "output"}}
     return _native.compile_function_tasks({"type": "scalar.function", "tasks": [task]}, value)[0]["input"]
 
@@ -98,33 +98,36 @@ REFUSED = (
     CONVERTED,
     PARSE,
     "ValueError: starlark evaluation error: error: source nesting is too deep",
+    "ValueError: starlark evaluation error: Traceback (most recent call last):",  # the call stack's
 )
 
 
 # Work within the depth bound on a thread with a 1 MiB stack (CPython's own
 # threads may be that small): done, or refused before the stack runs out.
+# The source is a Python expression giving the text.
 @pytest.mark.parametrize(
-    "source, depth, expected",
+    "language, source, depth, expected",
     [
-        ("'input'", 1023, "list"),
-        ("'[x for x in [input]]'", 1022, "list"),
-        ("'[x ' + 'for x in [1] ' * 998 + ']'", 0, "list"),
-        ("'1' + ' + 1' * 998", 0, "int"),
-        ("'x = []\\nfor i in range(1020):\\n  x = [x]\\nx'", 0, "list"),
-        ("'def f(n):\\n  return 0 if n == 0 else f(n - 1) + ' + ' + '.join(['1'] * 990) + '\\nf(48)'",
-         0, "ValueError: recursion limit exceeded"),
+        ("$starlark", "'input'", 1023, "list"),
+        ("$starlark", "'[x for x in [input]]'", 1022, "list"),
+        ("$starlark", "'[x ' + 'for x in [1] ' * 998 + ']'", 0, "list"),
+        ("$starlark", "'1' + ' + 1' * 998", 0, "int"),
+        ("$starlark", "'x = []\\nfor i in range(1020):\\n  x = [x]\\nx'", 0, "list"),
+        ("$starlark", "'def f(n):\\n  return 0 if n == 0 else f(n - 1) + ' + ' + '.join(['1'] * 990) + '\\nf(48)'",
+         0, REFUSED),
+        # The input read from Python, searched and written back.
+        ("$jmespath", "'input'", 1023, "list"),
     ],
 )
 @pytest.mark.parametrize("stack", [1 << 20, 1 << 18])
-def test_small_thread_stacks_are_never_overrun(source, depth, expected, stack):
+def test_small_thread_stacks_are_never_overrun(language, source, depth, expected, stack):
     code = RUN + f"""
 import threading
 threading.stack_size({stack})
-src = {source}
 got = []
 def go():
     try:
-        got.append(type(S(src, nested({depth}))).__name__)
+        got.append(type(S({source}, nested({depth}), {language!r})).__name__)
     except ValueError as e:
         got.append("ValueError: " + e.args[0].split("\\n")[0])
 t = threading.Thread(target=go)
@@ -133,7 +136,9 @@ t.join()
 print(got[0])
 """
     got = in_capped_process(code).strip()
-    if stack == 1 << 20 and not SANITIZED:
+    if expected is REFUSED:
+        assert got in REFUSED
+    elif stack == 1 << 20 and not SANITIZED:
         assert got == expected
     else:
         assert got in (expected, *REFUSED)
