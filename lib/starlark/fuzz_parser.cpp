@@ -12,7 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace starlark;
-  const std::string source = fuzz::expand(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string source =
+      fuzz::expand(std::string_view(reinterpret_cast<const char*>(data), size));
   syntax::ParseResult r = syntax::parse_module(source, "fuzz", syntax::Dialect::kit());
   if (!r.module) {
     syntax::render_diagnostic(r.error.message, "fuzz", source, r.error.span);
