@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "decimal/float_conversion.h"
+#include "native_stack/native_stack.h"
 
 namespace kestrune::py {
 namespace {
@@ -269,7 +270,8 @@ bool buffer_sequence(PyObject* obj, Value& out, ReadState& st) {
 
 bool buffer(PyObject* obj, Value& out, ReadState& st) {
   serde::DepthGuard guard(st);
-  if (!guard.ok()) return st.fail_hard(errors::recursion_limit());
+  // A thread with a small stack may run out before the depth bound.
+  if (!guard.ok() || native_stack::low()) return st.fail_hard(errors::recursion_limit());
   if (!poll(st)) return false;
   if (obj == Py_None) {
     out = Value::null();
@@ -313,7 +315,9 @@ bool PyNode::make(PyObject* obj, int depth, PyNode& out, ReadState& st) {
 bool PyNode::classify(int depth, ReadState& st) {
   PyNode& out = *this;
   PyObject* obj = obj_.get();
-  if (depth > serde::kMaxDepth) return st.fail_hard(errors::recursion_limit());
+  if (depth > serde::kMaxDepth || native_stack::low()) {
+    return st.fail_hard(errors::recursion_limit());
+  }
   if (!poll(st)) return false;
   out.depth_ = depth;
   // The common exact types, told apart by their type object alone.

@@ -115,8 +115,11 @@ PyObject* finish(Outcome&& outcome) noexcept {
     case Outcome::Kind::kResult:
       return outcome.release();
     case Outcome::Kind::kError: {
+      // A message may quote a Starlark string that is not UTF-8 (fail(chr(0xD800))):
+      // its stray bytes are shown escaped, as \xNN, instead of hiding the error.
       const std::string& text = outcome.text();
-      Owned arg = Owned::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+      Owned arg = Owned::steal(
+          PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "backslashreplace"));
       if (!arg.empty()) PyErr_SetObject(PyExc_ValueError, arg.get());
       return nullptr;
     }

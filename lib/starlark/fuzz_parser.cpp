@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "starlark/fuzz_shapes.h"
 #include "starlark/resolve/resolver.h"
 #include "starlark/syntax/ast_dump.h"
 #include "starlark/syntax/parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace starlark;
-  std::string_view source(reinterpret_cast<const char*>(data), size);
+  const std::string source =
+      fuzz::expand(std::string_view(reinterpret_cast<const char*>(data), size));
   syntax::ParseResult r = syntax::parse_module(source, "fuzz", syntax::Dialect::kit());
   if (!r.module) {
     syntax::render_diagnostic(r.error.message, "fuzz", source, r.error.span);

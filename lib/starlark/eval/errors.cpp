@@ -13,6 +13,10 @@ void fail_cancelled() {
   throw EvalError(err::kCancelled, Failure::Cancelled);
 }
 
+void fail_stack() {
+  throw EvalError(err::kNativeStack, Failure::Stack);
+}
+
 namespace err {
 using S = std::string;
 S unsupported_binary(std::string_view op, std::string_view l, std::string_view r) {

@@ -24,6 +24,7 @@ enum class Failure : uint8_t {
   Error,      // the program is wrong: a parse, resolve or evaluation error
   Cancelled,  // the embedder's cancel check asked it to stop
   Memory,     // it needed more memory than its budget, or allocation failed
+  Stack,      // the thread's native stack was about to run out
 };
 
 // A runtime failure. `span` is where it arose (once `located`); `trace`
@@ -41,6 +42,7 @@ struct EvalError : std::exception {
 
 [[noreturn]] void fail(std::string msg);
 [[noreturn]] void fail_cancelled();
+[[noreturn]] void fail_stack();
 
 namespace err {
 std::string unsupported_binary(std::string_view op, std::string_view l, std::string_view r);
@@ -133,6 +135,7 @@ constexpr const char* kRecursionDepth = "comparison exceeded maximum recursion d
 constexpr const char* kNestingDepth = "value nested too deeply";
 constexpr const char* kStackOverflow = "Starlark call stack overflow";
 constexpr const char* kCancelled = "evaluation cancelled";
+constexpr const char* kNativeStack = "recursion limit exceeded";
 constexpr const char* kOutOfMemory = "out of memory";
 }  // namespace err
 

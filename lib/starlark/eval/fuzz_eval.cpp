@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "starlark/fuzz_shapes.h"
 #include "starlark/starlark.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ev.set_cancel_check([&] { return ++polls > 50; });
   ev.set_memory_limit(size_t(256) << 20);
   std::string error;
-  std::string_view source(reinterpret_cast<const char*>(data), size);
+  const std::string source =
+      starlark::fuzz::expand(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!ev.parse(source, "expression", starlark::syntax::Dialect::kit(), &error)) return 0;
   starlark::Value v;
   std::string text;

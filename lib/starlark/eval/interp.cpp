@@ -1,13 +1,12 @@
 // Expression evaluation, assignment and statement execution.
 #include "starlark/eval/interp.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
 
+#include "native_stack/native_stack.h"
 #include "starlark/eval/bulk.h"
 #include "starlark/eval/types.h"
 
@@ -192,6 +191,7 @@ Value Eval::literal_int(const IntLit* e) {
 }
 
 Value Eval::eval(const Expr* e, Locals& L) {
+  t_.check_expr_stack();
   switch (e->kind) {
     case ExprKind::Ident:
       try {
@@ -815,39 +815,7 @@ Value exec_module(Thread& t, ModuleEnv& env) {
 
 // ---- native stack ----
 
-namespace {
-// Lowest address of the calling thread's stack, or null when unknown. Asking
-// the system is slow (it reads the process maps for the main thread), so
-// each thread asks once.
-const char* stack_low_end() {
-  thread_local const char* low = [] {
-    const char* result = nullptr;
-#if defined(__linux__)
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-      void* addr = nullptr;
-      size_t size = 0;
-      if (pthread_attr_getstack(&attr, &addr, &size) == 0) result = static_cast<const char*>(addr);
-      pthread_attr_destroy(&attr);
-    }
-#elif defined(__APPLE__)
-    pthread_t self = pthread_self();
-    result =
-        static_cast<const char*>(pthread_get_stackaddr_np(self)) - pthread_get_stacksize_np(self);
-#endif
-    return result;
-  }();
-  return low;
-}
-}  // namespace
-
-bool native_stack_short() {
-  // Room for the deepest walk step and whatever natives it calls.
-  constexpr size_t kReserve = 128u << 10;
-  const char* low = stack_low_end();
-  char here;
-  return low && &here - low < static_cast<ptrdiff_t>(kReserve);
-}
+bool native_stack_short() { return native_stack::low(); }
 
 void Thread::collect() {
   heap.collect([this](Marker& m) {
@@ -868,7 +836,9 @@ void Thread::collect() {
 void Thread::start_stack(const char* base) {
   stack_base = base;
   stack_budget = kMaxNativeStack;
-  if (const char* low = stack_low_end(); low && low < base) {
+  const auto* low = reinterpret_cast<const char*>(native_stack::floor());
+  if (low) stack_floor = low + native_stack::kReserve;
+  if (low && low < base) {
     // Keep a quarter in reserve for the deepest expression and for natives.
     size_t left = static_cast<size_t>(base - low);
     stack_budget = std::min(stack_budget, left / 4 * 3);

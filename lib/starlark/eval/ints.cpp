@@ -10,6 +10,24 @@ namespace starlark {
 
 using syntax::BinaryOp;
 
+namespace {
+
+// Big-int work is charged by its cost, about one unit per limb operation, so
+// that a loop of big operations reaches the cancel check as soon as any other
+// loop does: a single one takes milliseconds.
+int64_t limbs(const BigInt& x) {
+  return static_cast<int64_t>(x.backend().size());
+}
+// Schoolbook multiplication, division and decimal conversion.
+void charge_product(const BigInt& x, const BigInt& y) {
+  charge(limbs(x) * limbs(y));
+}
+void charge_linear(const BigInt& x, const BigInt& y) {
+  charge(limbs(x) + limbs(y));
+}
+
+}  // namespace
+
 BigInt to_big(Value a) {
   return a.tag == Tag::Int ? BigInt(a.i) : as_big(a);
 }
@@ -77,9 +95,14 @@ std::string int_to_string(Value a, int base) {
     auto r = std::to_chars(buf, buf + sizeof buf, a.i, base);
     return std::string(buf, r.ptr);
   }
-  if (base == 10) return as_big(a).str();
+  const BigInt& big = as_big(a);
+  if (base == 10) {
+    charge_product(big, big);
+    return big.str();
+  }
+  charge_linear(big, big);
   // Printed from the magnitude: the library's own signed hex is not "-ff".
-  BigInt v = as_big(a);
+  BigInt v = big;
   bool neg = v < 0;
   if (neg) v = -v;
   std::string digits = v.str(0, base == 16 ? std::ios_base::hex : std::ios_base::oct);
@@ -96,7 +119,7 @@ BigInt parse_digits(std::string_view digits, int base) {
     word = word * base + d;
     scale *= base;
     if (scale > UINT64_MAX / 36 / 36) {
-      charge(1);
+      charge(limbs(r));
       r = r * scale + word;
       word = 0;
       scale = 1;
@@ -110,21 +133,27 @@ Value int_add(Heap& h, Value a, Value b) {
   int64_t r;
   if (a.tag == Tag::Int && b.tag == Tag::Int && !__builtin_add_overflow(a.i, b.i, &r))
     return Value::integer(r);
-  return h.big(to_big(a) + to_big(b));
+  BigInt x = to_big(a), y = to_big(b);
+  charge_linear(x, y);
+  return h.big(x + y);
 }
 
 Value int_sub(Heap& h, Value a, Value b) {
   int64_t r;
   if (a.tag == Tag::Int && b.tag == Tag::Int && !__builtin_sub_overflow(a.i, b.i, &r))
     return Value::integer(r);
-  return h.big(to_big(a) - to_big(b));
+  BigInt x = to_big(a), y = to_big(b);
+  charge_linear(x, y);
+  return h.big(x - y);
 }
 
 Value int_mul(Heap& h, Value a, Value b) {
   int64_t r;
   if (a.tag == Tag::Int && b.tag == Tag::Int && !__builtin_mul_overflow(a.i, b.i, &r))
     return Value::integer(r);
-  return h.big(to_big(a) * to_big(b));
+  BigInt x = to_big(a), y = to_big(b);
+  charge_product(x, y);
+  return h.big(x * y);
 }
 
 static bool is_zero(Value b) {
@@ -139,7 +168,9 @@ Value int_floordiv(Heap& h, Value a, Value b) {
     return Value::integer(q);
   }
   BigInt x = to_big(a), y = to_big(b);
-  BigInt q = x / y, r = x % y;
+  charge_product(x, y);
+  BigInt q, r;
+  boost::multiprecision::divide_qr(x, y, q, r);
   if (r != 0 && ((r < 0) != (y < 0))) q -= 1;
   return h.big(q);
 }
@@ -153,6 +184,7 @@ Value int_mod(Heap& h, Value a, Value b) {
     return Value::integer(r);
   }
   BigInt x = to_big(a), y = to_big(b);
+  charge_product(x, y);
   BigInt r = x % y;
   if (r != 0 && ((r < 0) != (y < 0))) r += y;
   return h.big(r);
@@ -171,6 +203,7 @@ Value int_bitop(Heap& h, BinaryOp op, Value a, Value b) {
       if (b.tag != Tag::Int || b.i >= kMaxIntBits)
         return Value::integer(int_cmp(a, Value::integer(0)) < 0 ? -1 : 0);
       if (a.tag == Tag::Int) return Value::integer(b.i >= 63 ? (a.i < 0 ? -1 : 0) : a.i >> b.i);
+      charge_linear(as_big(a), as_big(a));
       return h.big(shift_right(as_big(a), static_cast<unsigned>(b.i)));
     }
     if (b.tag != Tag::Int || b.i >= kMaxIntBits) fail(err::shift_too_large(int_to_string(b)));
@@ -178,7 +211,9 @@ Value int_bitop(Heap& h, BinaryOp op, Value a, Value b) {
       int64_t lim = INT64_MAX >> b.i;
       if (a.i <= lim && a.i >= -lim) return Value::integer(a.i * (int64_t(1) << b.i));
     }
-    return h.big(to_big(a) << static_cast<unsigned>(b.i));
+    BigInt x = to_big(a);
+    charge(limbs(x) + b.i / 64);
+    return h.big(x << static_cast<unsigned>(b.i));
   }
   if (a.tag == Tag::Int && b.tag == Tag::Int) {
     switch (op) {
@@ -191,6 +226,7 @@ Value int_bitop(Heap& h, BinaryOp op, Value a, Value b) {
     }
   }
   BigInt x = to_big(a), y = to_big(b);
+  charge_linear(x, y);
   switch (op) {
     case BinaryOp::BitAnd:
       return h.big(x & y);

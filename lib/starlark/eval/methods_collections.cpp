@@ -205,7 +205,6 @@ Value d_setdefault(Thread&, Value self, Args& a) {
 
 Value d_update(Thread& t, Value self, Args& a) {
   mutable_dict(self, "insert");
-  if (a.has(0) && a.v[0].is_none()) a.v[0] = unbound();
   if (a.has(0) && a.v[0].tag == Tag::Dict && a.v[0].o == self.o) return Value::none();
   dict_update(t, self, a, "update");
   return Value::none();

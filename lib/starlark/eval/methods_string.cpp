@@ -493,7 +493,9 @@ Value m_rsplit(Thread& t, Value self, Args& a) {
 
 Value m_splitlines(Thread& t, Value self, Args& a) {
   std::string_view s = S(self);
-  bool keep = a.has(0) && truth(a.v[0]);
+  if (a.has(0) && a.v[0].tag != Tag::Bool)
+    fail(err::want_type("splitlines", "keepends", "bool", type_name(a.v[0])));
+  bool keep = a.has(0) && a.v[0].b;
   std::vector<Value> out;
   size_t i = 0;
   while (i < s.size()) {

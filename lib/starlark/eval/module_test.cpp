@@ -3,7 +3,8 @@
 // A chunk file is split at lines holding only "---". A chunk passes when it
 // evaluates without error, or, when some line carries a `### text` marker,
 // when it fails with an error whose message contains that text. The runner
-// adds assert_eq, assert_ne, assert_true, assert_fails and freeze.
+// adds assert_eq, assert_ne, assert_true (assert_ in the conformance suite),
+// assert_fails and freeze.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -11,7 +12,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cctype>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "starlark/starlark.h"
@@ -49,6 +52,11 @@ const Globals& test_globals() {
     });
     g.add_native("assert_true", "cond, msg?, /", "", [](Thread&, Args& a) {
       if (!truth(a.v[0])) fail("assert_true: " + (a.has(1) ? str(a.v[1]) : repr(a.v[0])));
+      return Value::none();
+    });
+    // The conformance suite's name for it.
+    g.add_native("assert_", "cond, msg?, /", "", [](Thread&, Args& a) {
+      if (!truth(a.v[0])) fail("assert_: " + (a.has(1) ? str(a.v[1]) : repr(a.v[0])));
       return Value::none();
     });
     g.add_native("assert_fails", "fn, want, /", "", [](Thread& t, Args& a) {
@@ -156,6 +164,62 @@ TEST(ChunkFiles, AllPass) {
       }
     }
   }
+}
+
+// The conformance suite of the language (testdata/conformance, with its own
+// runner in Python, which this one follows in splitting chunks and reading
+// markers): a chunk with a line ending in `### pattern`, or `### rust:
+// pattern` (the markers of the dialect this interpreter follows), must fail;
+// any other chunk must run without error. The patterns name other
+// interpreters' messages, so only the failure itself is required.
+struct ConformanceChunk {
+  std::string where;
+  std::string source;
+  bool must_fail = false;
+};
+
+std::vector<ConformanceChunk> read_conformance(const std::filesystem::path& path) {
+  static const std::regex marker("(.*?) *### *((go|java|rust):)? *(.*)");
+  std::ifstream in(path);
+  std::vector<ConformanceChunk> out;
+  const std::string name = path.parent_path().filename().string() + "/" + path.filename().string();
+  ConformanceChunk cur{name + ":1", "", false};
+  std::string line;
+  for (int n = 1; std::getline(in, line); n++) {
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    if (line == "---") {
+      out.push_back(cur);
+      cur = ConformanceChunk{name + ":" + std::to_string(n + 1), "", false};
+      continue;
+    }
+    std::smatch m;
+    if (std::regex_match(line, m, marker)) {
+      if (!m[3].matched || m[3] == "rust") cur.must_fail = true;
+      line = m[1];
+    }
+    cur.source += line + "\n";
+  }
+  out.push_back(cur);
+  return out;
+}
+
+TEST(ChunkFiles, ConformanceSuitePasses) {
+  std::vector<std::filesystem::path> files;
+  for (auto& e : std::filesystem::recursive_directory_iterator("testdata/conformance"))
+    if (e.path().extension() == ".star") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  size_t chunks = 0;
+  for (auto& f : files) {
+    for (const ConformanceChunk& c : read_conformance(f)) {
+      chunks++;
+      std::string err = run_source(c.source);
+      if (c.must_fail)
+        EXPECT_NE(err, "") << c.where << ": no error";
+      else
+        EXPECT_EQ(error_line(err), "") << c.where;
+    }
+  }
+  EXPECT_GT(chunks, 0u) << "no testdata/conformance/*/*.star found";
 }
 
 std::string eval_repr(const std::string& src) {

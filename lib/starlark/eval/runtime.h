@@ -153,6 +153,9 @@ struct Thread {
   // must not exhaust the C++ stack before the frame limit is reached.
   const char* stack_base = nullptr;
   size_t stack_budget = 0;  // bytes of native stack the evaluation may use
+  // Below this address an expression goes no deeper: the rest of the stack
+  // is kept for the natives and the host (null when the stack is unknown).
+  const char* stack_floor = nullptr;
   static constexpr size_t kMaxNativeStack = 2u << 20;
 
   explicit Thread(Heap& h) : heap(h) { roots.reserve(256); }
@@ -163,6 +166,9 @@ struct Thread {
     char here;
     if (stack_base && static_cast<size_t>(stack_base - &here) > stack_budget)
       fail(err::kStackOverflow);
+  }
+  void check_expr_stack() {
+    if (static_cast<const char*>(__builtin_frame_address(0)) < stack_floor) fail_stack();
   }
   // A loop step or a call: charges its work and is a safe point.
   void tick() {

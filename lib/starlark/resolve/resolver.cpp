@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "native_stack/native_stack.h"
 #include "starlark/syntax/errors.h"
 
 namespace starlark::resolve {
@@ -239,6 +240,8 @@ void Resolver::resolve_stmt(Stmt* s) {
 
 void Resolver::resolve_expr(Expr* e) {
   if (failed()) return;
+  // A thread with a small stack may not hold the tallest tree the parser takes.
+  if (native_stack::low()) return fail(errors::too_deep(), e->span);
   switch (e->kind) {
     case ExprKind::Ident:
       return use(e->as<Ident>());

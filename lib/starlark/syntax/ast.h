@@ -268,6 +268,7 @@ struct IndexExpr : Expr {
   static constexpr ExprKind kKind = ExprKind::Index;
   Expr* object;
   Expr* index;  // a TupleExpr for x[a, b]
+  bool several = false;  // x[a, b]: the index is a tuple without parentheses
 };
 
 struct SliceExpr : Expr {

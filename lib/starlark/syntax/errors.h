@@ -84,6 +84,9 @@ inline std::string comparison_chain() {
 inline std::string bad_assign_target() {
   return "invalid assignment target";
 }
+inline std::string bad_index_target() {
+  return "left-hand-side of assignment must take the form `a`, `a.b` or `a[b]`";
+}
 inline std::string bad_aug_target() {
   return "invalid target for augmented assignment";
 }

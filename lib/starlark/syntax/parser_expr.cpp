@@ -67,9 +67,13 @@ int children_height(const Expr* e) {
     case ExprKind::Comp: {
       auto* c = e->as<CompExpr>();
       int m = std::max(height_of(c->body), height_of(c->value));
-      return std::max(m, max_height<CompClause>(c->clauses, [](const CompClause& cl) {
-                        return std::max(height_of(cl.vars), height_of(cl.expr));
-                      }));
+      m = std::max(m, max_height<CompClause>(c->clauses, [](const CompClause& cl) {
+                     return std::max(height_of(cl.vars), height_of(cl.expr));
+                   }));
+      // Each `for` clause runs inside the previous one: one level apiece.
+      int fors = 0;
+      for (const CompClause& cl : c->clauses) fors += cl.is_for;
+      return m + fors - 1;
     }
     case ExprKind::Unary:
       return height_of(e->as<UnaryExpr>()->operand);
@@ -149,7 +153,7 @@ Expr* Parser::parse_test() {
 }
 
 // Expressions = test {',' test} [','], a tuple when there is a comma.
-Expr* Parser::parse_exprs(bool allow_trailing_comma) {
+Expr* Parser::parse_exprs(bool allow_trailing_comma, bool* several) {
   Pos start = cur_.span.start;
   Expr* first = parse_test();
   if (first == nullptr || !at(Tok::Comma)) return first;
@@ -165,6 +169,7 @@ Expr* Parser::parse_exprs(bool allow_trailing_comma) {
   }
   auto* t = expr<TupleExpr>(span_from(start));
   t->elems = module_.arena.copy(elems);
+  if (several != nullptr) *several = true;
   return finish(t);
 }
 
@@ -271,7 +276,8 @@ Expr* Parser::parse_slice(Expr* object) {
   if (!enter()) return nullptr;
   Expr* parts[3] = {nullptr, nullptr, nullptr};
   bool is_slice = false;
-  if (!at(Tok::Colon)) parts[0] = parse_exprs(true);
+  bool several = false;
+  if (!at(Tok::Colon)) parts[0] = parse_exprs(true, &several);
   for (int i = 1; i < 3 && !failed() && accept(Tok::Colon); ++i) {
     is_slice = true;
     if (!at(Tok::Colon) && !at(Tok::RBrack)) parts[i] = parse_test();
@@ -282,6 +288,7 @@ Expr* Parser::parse_slice(Expr* object) {
     auto* ix = expr<IndexExpr>(span_from(start));
     ix->object = object;
     ix->index = parts[0];
+    ix->several = several;
     return finish(ix);
   }
   auto* s = expr<SliceExpr>(span_from(start));

@@ -59,7 +59,8 @@ class Parser {
 
   // Expressions.
   Expr* parse_test();
-  Expr* parse_exprs(bool allow_trailing_comma);
+  // Sets *several when the expressions form a tuple without parentheses.
+  Expr* parse_exprs(bool allow_trailing_comma, bool* several = nullptr);
   Expr* parse_binary(int min_prec);
   Expr* parse_unary();
   Expr* parse_primary();

@@ -1,6 +1,7 @@
 // Statement parsing, the placement rules that depend only on syntactic
 // context (return inside def, break/continue inside for, load at top level,
 // top-level if/for per dialect), and the parse_module entry point.
+#include "native_stack/native_stack.h"
 #include "starlark/syntax/errors.h"
 #include "starlark/syntax/parser_impl.h"
 
@@ -104,7 +105,7 @@ void Parser::fail_unexpected(std::string_view want) {
 }
 
 bool Parser::enter() {
-  if (++depth_ > kMaxNesting) {
+  if (++depth_ > kMaxNesting || native_stack::low()) {
     fail(errors::too_deep(), cur_.span);
     --depth_;
     return false;
@@ -217,9 +218,13 @@ Stmt* Parser::parse_assign_or_expr() {
 bool Parser::check_target(Expr* target, bool augmented) {
   switch (target->kind) {
     case ExprKind::Ident:
-    case ExprKind::Index:
     case ExprKind::Dot:
       return true;
+    case ExprKind::Index:
+      // x[a, b] names no single element to assign.
+      if (!target->as<IndexExpr>()->several) return true;
+      fail(errors::bad_index_target(), target->span);
+      return false;
     case ExprKind::Tuple:
     case ExprKind::List:
       if (!augmented) {

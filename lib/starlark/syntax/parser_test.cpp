@@ -291,6 +291,8 @@ const ErrorCase kErrors[] = {
     {"a = b = 1", "unexpected '=', expected newline", 1, 7},
     {"f() = 1", "invalid assignment target", 1, 1},
     {"x[1:2] = 1", "invalid assignment target", 1, 1},
+    {"x[1, 2] = 1", "left-hand-side of assignment must take the form `a`, `a.b` or `a[b]`", 1, 1},
+    {"x[1, 2] += 1", "left-hand-side of assignment must take the form `a`, `a.b` or `a[b]`", 1, 1},
     {"a, 1 = x", "invalid assignment target", 1, 4},
     {"a + b = 1", "invalid assignment target", 1, 1},
     {"(a, b) += 1", "invalid target for augmented assignment", 1, 1},
@@ -458,6 +460,16 @@ TEST(Parser, DeepNestingFails) {
         std::string s = "x = 1";
         for (int i = 0; i < 50000; ++i) s += " if c else 1";
         return s;
+      }(),
+      [] {
+        std::string s = "[x";
+        for (int i = 0; i < 100000; ++i) s += " for x in y";
+        return s + "]";
+      }(),
+      [] {
+        std::string s = "{x: 1";
+        for (int i = 0; i < 100000; ++i) s += " for x in y if x";
+        return s + "}";
       }(),
   };
   for (const std::string& source : deep) {

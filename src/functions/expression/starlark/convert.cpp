@@ -1,11 +1,13 @@
-// The readers whose tests the Parts fix one by one, and the writers of JSON
-// values and task outputs.
+// The readers that test a value's kinds in their own fixed order (input values
+// and their templates, texts, counts, JSON values, task outputs), and the
+// writers of JSON values and task outputs.
 #include "functions/expression/starlark/convert.h"
 
 #include <cmath>
 
 #include "functions/expression/input_value_expression.h"
 #include "functions/expression/starlark/globals.h"
+#include "native_stack/native_stack.h"
 #include "serde/value.h"
 
 namespace kestrune::functions::expression::starlark {
@@ -33,10 +35,11 @@ struct InputShape<InputValue> {
   static constexpr std::string_view kPrefix = "Input";
   using Object = InputObject;
   using Array = InputArray;
-  static void put(Object& o, std::string key, InputValue v) {
-    o.entries.emplace_back(std::move(key), std::move(v));
+  // A new empty member, read in place.
+  static InputValue& put(Object& o, std::string key) {
+    return o.entries.emplace_back(std::move(key), InputValue{}).second;
   }
-  static void push(Array& a, InputValue v) { a.push_back(std::move(v)); }
+  static InputValue& push(Array& a) { return a.emplace_back(); }
 };
 
 template <>
@@ -44,14 +47,27 @@ struct InputShape<InputValueExpression> {
   static constexpr std::string_view kPrefix = "InputValueExpression";
   using Object = InputObjectExpression;
   using Array = InputArrayExpression;
-  static void put(Object& o, std::string key, InputValueExpression v) {
-    o.entries.emplace_back(std::move(key),
-                           WithExpression<InputValueExpression>::literal(std::move(v)));
+  static InputValueExpression& put(Object& o, std::string key) {
+    auto& member = o.entries.emplace_back(std::move(key),
+                                          WithExpression<InputValueExpression>::literal({}));
+    return std::get<1>(member.second.value);
   }
-  static void push(Array& a, InputValueExpression v) {
-    a.push_back(WithExpression<InputValueExpression>::literal(std::move(v)));
+  static InputValueExpression& push(Array& a) {
+    return std::get<1>(a.emplace_back(WithExpression<InputValueExpression>::literal({})).value);
   }
 };
+
+// A dict that names a content kind, read as that part when it is one. Kept
+// out of the recursive reader so that the part stays off its frame.
+template <class T>
+[[gnu::noinline]] bool read_content_part(sl::Value v, T& out, ReadContext& cx) {
+  agent::completions::message::RichContentPart part;
+  ReadContext attempt = cx;
+  if (from_starlark(v, part, attempt)) return false;
+  cx.nodes = attempt.nodes;
+  out.value.template emplace<0>(std::move(part));
+  return true;
+}
 
 template <class T>
 Status read_input(sl::Value v, T& out, ReadContext& cx) {
@@ -66,37 +82,28 @@ Status read_input(sl::Value v, T& out, ReadContext& cx) {
       out.value.template emplace<6>(v.b);
       return std::nullopt;
     case sl::Tag::String:
+      if (Status s = check_utf8(sl::sv(v))) return s;
       out.value.template emplace<3>(std::string(sl::sv(v)));
       return std::nullopt;
     case sl::Tag::List: {
       typename Shape::Array items;
       items.reserve(sl::as_list(v)->items.size());
       for (sl::Value item : sl::as_list(v)->items) {
-        T x{};
-        if (Status s = from_starlark(item, x, cx)) return s;
-        Shape::push(items, std::move(x));
+        if (Status s = from_starlark(item, Shape::push(items), cx)) return s;
       }
       out.value.template emplace<2>(std::move(items));
       return std::nullopt;
     }
     case sl::Tag::Dict: {
-      if (names_content_kind(v)) {
-        agent::completions::message::RichContentPart part;
-        ReadContext attempt = cx;
-        if (!from_starlark(v, part, attempt)) {
-          cx.nodes = attempt.nodes;
-          out.value.template emplace<0>(std::move(part));
-          return std::nullopt;
-        }
-      }
+      if (names_content_kind(v) && read_content_part(v, out, cx)) return std::nullopt;
       typename Shape::Object object;
       object.entries.reserve(sl::as_dict(v)->size());
       for (const sl::DictObj::Entry& e : sl::as_dict(v)->entries) {
         if (!e.live) continue;
         if (e.key.tag != sl::Tag::String) return conversion(prefix + ": expected string key");
-        T x{};
-        if (Status s = from_starlark(e.value, x, cx)) return s;
-        Shape::put(object, std::string(sl::sv(e.key)), std::move(x));
+        if (Status s = check_utf8(sl::sv(e.key))) return s;
+        T& member = Shape::put(object, std::string(sl::sv(e.key)));
+        if (Status s = from_starlark(e.value, member, cx)) return s;
       }
       out.value.template emplace<1>(std::move(object));
       return std::nullopt;
@@ -147,7 +154,7 @@ namespace {
 
 bool measure_into(sl::Value v, ReadContext& cx, int depth) {
   if (++cx.nodes > cx.max_nodes) return false;
-  if (depth > serde::kMaxDepth) return true;
+  if (depth > serde::kMaxDepth || native_stack::low()) return true;  // the read reports it
   if (v.tag == sl::Tag::List) {
     for (sl::Value item : sl::as_list(v)->items) {
       if (!measure_into(item, cx, depth + 1)) return false;
@@ -167,8 +174,39 @@ Status measure(sl::Value v, ReadContext& cx) {
   return ExpressionError::limit("compile work limit exceeded");
 }
 
+Status check_utf8(std::string_view text) {
+  if (serde::is_valid_utf8(text)) return std::nullopt;
+  return conversion("string is not valid UTF-8");
+}
+
+std::string escape_invalid_utf8(std::string text) {
+  if (serde::is_valid_utf8(text)) return text;
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    // The longest valid sequence at i, else one stray byte.
+    size_t n = 0;
+    for (size_t len = 1; len <= 4 && i + len <= text.size() && n == 0; ++len) {
+      if (serde::is_valid_utf8(std::string_view(text).substr(i, len))) n = len;
+    }
+    if (n > 0) {
+      out.append(text, i, n);
+      i += n;
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto byte = static_cast<unsigned char>(text[i++]);
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  }
+  return out;
+}
+
 Status ReadLevel::check() const {
-  if (cx_.depth > serde::kMaxDepth) return conversion("recursion limit exceeded");
+  // A thread with a small stack may run out before the depth bound.
+  if (cx_.depth > serde::kMaxDepth || native_stack::low()) {
+    return conversion("recursion limit exceeded");
+  }
   if (cx_.nodes > cx_.max_nodes) return ExpressionError::limit("compile work limit exceeded");
   return std::nullopt;
 }
@@ -188,6 +226,7 @@ bool names_content_kind(sl::Value dict) {
 
 Status FromStarlark<std::string>::read(sl::Value v, std::string& out, ReadContext&) {
   if (v.tag != sl::Tag::String) return conversion("expected string");
+  if (Status s = check_utf8(sl::sv(v))) return s;
   out.assign(sl::sv(v));
   return std::nullopt;
 }
@@ -219,6 +258,7 @@ Status FromStarlark<serde::Value>::read(sl::Value v, serde::Value& out, ReadCont
       out = serde::Value::boolean(v.b);
       return std::nullopt;
     case sl::Tag::String:
+      if (Status s = check_utf8(sl::sv(v))) return s;
       out = serde::Value::str(std::string(sl::sv(v)));
       return std::nullopt;
     case sl::Tag::List: {
@@ -236,6 +276,7 @@ Status FromStarlark<serde::Value>::read(sl::Value v, serde::Value& out, ReadCont
       for (const sl::DictObj::Entry& e : sl::as_dict(v)->entries) {
         if (!e.live) continue;
         if (e.key.tag != sl::Tag::String) return conversion("expected string key");
+        if (Status s = check_utf8(sl::sv(e.key))) return s;
         serde::Value item;
         if (Status s = from_starlark(e.value, item, cx)) return s;
         entries.emplace_back(serde::Value::str(std::string(sl::sv(e.key))), std::move(item));

@@ -193,8 +193,14 @@ struct ReadContext {
   uint64_t max_nodes = UINT64_MAX;
 };
 
+// Starlark strings are bytes: a slice through a character or chr() of a
+// surrogate makes one that is not UTF-8, which no text of a result may be.
+Status check_utf8(std::string_view text);
+// A message that quotes such a string shows its stray bytes as \xNN.
+std::string escape_invalid_utf8(std::string text);
+
 inline ExpressionError conversion(std::string message) {
-  return ExpressionError::starlark_conversion(std::move(message));
+  return ExpressionError::starlark_conversion(escape_invalid_utf8(std::move(message)));
 }
 
 template <class T>
@@ -219,7 +225,7 @@ class ReadLevel {
   ReadContext& cx_;
 };
 
-// The walk a record's reader follows; the Parts fix it per record.
+// The walk a record's reader follows, which differs from record to record.
 template <class T>
 struct StarlarkRecordRules {
   static constexpr std::string_view kName = T::kName;

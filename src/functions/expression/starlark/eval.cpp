@@ -2,6 +2,7 @@
 
 #include "functions/expression/scope.h"
 #include "functions/expression/starlark/globals.h"
+#include "serde/errors.h"
 
 namespace kestrune::functions::expression::starlark {
 namespace {
@@ -50,7 +51,11 @@ Status run_with(const std::string& source, const Params& params, const Convert& 
       repeat = true;
       return std::nullopt;
     }
-    return ExpressionError::starlark_evaluation(std::move(error));
+    // Out of native stack is the host's bound, like the nesting bound of values.
+    if (evaluation.failure() == sl::Failure::Stack) {
+      return ExpressionError::limit(serde::errors::recursion_limit());
+    }
+    return ExpressionError::starlark_evaluation(escape_invalid_utf8(std::move(error)));
   }
 
   ReadContext cx;

@@ -12,6 +12,7 @@ Status FromStarlark<msg::MessageExpression>::read(sl::Value v, msg::MessageExpre
 Status FromStarlark<msg::RichContentExpression>::read(sl::Value v, msg::RichContentExpression& out,
                                                       ReadContext& cx) {
   if (detail::is_str(v)) {
+    if (Status s = check_utf8(sl::sv(v))) return s;
     out.value.emplace<std::string>(sl::sv(v));
     return std::nullopt;
   }
