@@ -2,6 +2,7 @@
 lengths that lie, exceptions that must not be turned into reading errors, and
 interpreters that share the process."""
 import collections.abc
+import gc
 import inspect
 import signal
 import sys
@@ -256,6 +257,9 @@ def test_ctrl_c_stops_a_long_copy():
     _native.prompt_id(prompt[:300_000])
     tenth = time.perf_counter() - start
     previous = signal.signal(signal.SIGALRM, signal.default_int_handler)
+    # A collection between the timer and the call could run a collector
+    # callback's Python code, which would take the signal first.
+    gc.collect()
     try:
         signal.setitimer(signal.ITIMER_REAL, tenth / 10)
         start = time.perf_counter()
