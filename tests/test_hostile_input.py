@@ -2,6 +2,7 @@
 lengths that lie, exceptions that must not be turned into reading errors, and
 interpreters that share the process."""
 import collections.abc
+import gc
 import inspect
 import signal
 import sys
@@ -256,6 +257,9 @@ def test_ctrl_c_stops_a_long_copy():
     _native.prompt_id(prompt[:300_000])
     tenth = time.perf_counter() - start
     previous = signal.signal(signal.SIGALRM, signal.default_int_handler)
+    # A collection between the timer and the call could run a collector
+    # callback's Python code, which would take the signal first.
+    gc.collect()
     try:
         signal.setitimer(signal.ITIMER_REAL, tenth / 10)
         start = time.perf_counter()
@@ -483,11 +487,10 @@ def test_a_signal_handlers_exception_passes_through(name, long_arguments):
     fn = getattr(_native, name)
     first, *rest = parameters(name)
     messages, mapping = long_arguments
-    argument = messages if first == "prompt" else mapping
-    rest = [None] * len(rest)
+    args = (messages if first == "prompt" else mapping, *[None] * len(rest))
     # Read to its end without a signal, the argument fails.
     with pytest.raises(ValueError):
-        fn(argument, *rest)
+        fn(*args)
     raised = []
     armed = False
 
@@ -499,13 +502,15 @@ def test_a_signal_handlers_exception_passes_through(name, long_arguments):
             raise raised[0]
 
     previous = signal.signal(signal.SIGALRM, handler)
+    gc.collect()
     signal.setitimer(signal.ITIMER_REAL, 0.0002, 0.0002)
     try:
         with pytest.raises(Deadline) as info:
-            # Armed last: from here until the call returns no Python code runs,
-            # so the handler can run only where the reading polls for signals.
+            # Armed last: from here until the call returns no Python code runs
+            # (nothing is allocated that could start a collection and its
+            # callbacks), so the handler can run only where the reading polls.
             armed = True
-            fn(argument, *rest)
+            fn(*args)
     finally:
         armed = False
         signal.setitimer(signal.ITIMER_REAL, 0)
