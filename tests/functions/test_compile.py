@@ -442,17 +442,46 @@ def test_compiles_that_would_not_end_fail(template, value, expected):
     run(as_input, (template, value), expected)
 
 
+LONG = "a" * 2_000_000
+KEYS = [f"k{i:06}" for i in range(0, 400_000)]
+# Texts and objects long enough that a quadratic search or merge would not end.
+LONG_INPUTS = [
+    (J("contains(input.s, input.t)"), {"s": LONG, "t": LONG[:1_000_000] + "b"}, False),
+    (J("contains(input.s, input.t)"), {"s": LONG + "b", "t": LONG[:1_000_000] + "b"}, True),
+    (J("length(merge(input.odd, input.even))"),
+     {"odd": dict.fromkeys(KEYS[1::2], 1), "even": dict.fromkeys(KEYS[::2], 2)}, 400_000),
+    (J("length(join(input.t, input.items))"), {"t": LONG[:1000], "items": ["b"] * 10_000}, 10_009_000),
+    # 100 GB of text is refused before it is made.
+    (J("join(input.t, input.items)"), {"t": LONG[:1_000_000], "items": ["b"] * 100_000},
+     Err("Runtime error: Search made too many values (at position 0)")),
+]
+
+
+@pytest.mark.parametrize("template, value, expected", LONG_INPUTS)
+def test_long_inputs_are_searched_in_linear_time(template, value, expected):
+    run(as_input, (template, value), expected)
+
+
 def test_a_doubling_map_is_refused_before_it_is_compiled():
     run(lambda f, v: n.compile_function_tasks(f, v), (inline(call(1, map=J("`1000000000000`"))), {}),
         Err("map count 1000000000000 exceeds the compile work limit"))
 
 
-def test_ctrl_c_stops_a_long_evaluation():
+# Two equal trees of 2^40 leaves that share no part: comparing them makes no value
+# but would take hours.
+DOUBLED = "(input" + " | [@, @]" * 40 + ")"
+
+
+@pytest.mark.parametrize("template", [
+    S("n = 0\nfor i in range(1 << 60):\n    n += i\nn"),
+    J(DOUBLED + " == " + DOUBLED),
+])
+def test_ctrl_c_stops_a_long_evaluation(template):
     previous = signal.signal(signal.SIGALRM, signal.default_int_handler)
     try:
         signal.setitimer(signal.ITIMER_REAL, 0.2)
         with pytest.raises(KeyboardInterrupt):
-            as_input(S("n = 0\nfor i in range(1 << 60):\n    n += i\nn"), {})
+            as_input(template, {})
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous)

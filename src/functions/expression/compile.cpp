@@ -125,8 +125,9 @@ Result<serde::Value> jmespath_result(const std::string& text, const Params& para
     Status status;
     jmespath::Value root = root_of(params, status);
     if (status) return std::move(*status);
-    found = expression.search(root);
+    found = expression.search(root, [] { return interrupt_requested(); });
   } catch (const jmespath::Error& e) {
+    if (e.code() == jmespath::ErrorCode::Cancelled) return interrupted_error();
     return ExpressionError::jmespath(e.what());
   }
   ResultReader reader(params.scope ? params.scope->value_limit() : UINT64_MAX);
