@@ -5,7 +5,7 @@ import signal
 
 import pytest
 
-from helpers import Err, Prefix, check
+from helpers import Err, Prefix, check, in_capped_process
 from kestrune_sdk import _native as n
 
 SCHEMA = {"type": "object", "properties": {}}
@@ -460,6 +460,37 @@ LONG_INPUTS = [
 @pytest.mark.parametrize("template, value, expected", LONG_INPUTS)
 def test_long_inputs_are_searched_in_linear_time(template, value, expected):
     run(as_input, (template, value), expected)
+
+
+MB_TEXT = "'a' * 1_000_000"
+# Texts copied into results many times over, each case well past 2 GiB if every
+# copy were made: refused before the memory is taken. (template, map count,
+# input, outcome), the template and input as Python source.
+BYTE_BOUNDS = [
+    (repr(J("input.s")), 3000, "{'s': %s}" % MB_TEXT, Err("compile work limit exceeded")),
+    (repr(S("input['s']")), 3000, "{'s': %s}" % MB_TEXT, Err("compile work limit exceeded")),
+    (repr(SP("input")), 3000, "{'s': %s}" % MB_TEXT, Err("compile work limit exceeded")),
+    (repr(S("[input['s']] * 3000")), None, "{'s': %s}" % MB_TEXT, Err("compile work limit exceeded")),
+    (repr(S("s = 'a' * (128 << 20)\n[s] * 8")), None, "{}", Err("compile work limit exceeded")),
+    (MB_TEXT, 3000, "{}", Err("compile work limit exceeded")),
+    (repr(J("input.s")), 300, "{'s': %s}" % MB_TEXT, 300),
+]
+
+
+@pytest.mark.parametrize("template, count, value, expected", BYTE_BOUNDS)
+def test_compiles_whose_texts_would_fill_memory_fail(template, count, value, expected):
+    mapped = "" if count is None else ", 'map': {'$jmespath': '`%d`'}" % count
+    code = (
+        "from kestrune_sdk import _native\n"
+        "task = {'type': 'scalar.function', 'remote': 'mock', 'name': 'f', 'input': %s,\n"
+        "        'output': {'$special': 'output'}%s}\n"
+        "try:\n"
+        "    print(repr(len(_native.compile_function_tasks({'type': 'scalar.function', 'tasks': [task]}, %s)[0])))\n"
+        "except ValueError as e:\n"
+        "    print(repr(e.args))\n" % (template, mapped, value)
+    )
+    want = (str(expected),) if isinstance(expected, Err) else expected
+    assert in_capped_process(code, memory=2 << 30).strip() == repr(want)
 
 
 def test_a_doubling_map_is_refused_before_it_is_compiled():
