@@ -220,11 +220,13 @@ class Interpreter {
 
   Value multi_select_hash(const Node& n, const Value& cur) {
     if (cur.is_null()) return Value();
-    Object out;
-    out.reserve(n.children.size());
+    // Sorted once: a long hash with keys in descending order would make
+    // inserting them one by one quadratic.
+    std::vector<Object::Entry> entries;
+    entries.reserve(n.children.size());
     for (size_t i = 0; i < n.children.size(); ++i)
-      out.insert(std::string(n.keys[i]), eval(*n.children[i], cur));
-    return Value::object(std::move(out));
+      entries.emplace_back(std::string(n.keys[i]), eval(*n.children[i], cur));
+    return Value::object(Object::from_entries(std::move(entries)));
   }
 
   Value comparator(const Node& n, const Value& cur) {

@@ -450,6 +450,9 @@ LONG_INPUTS = [
     (J("contains(input.s, input.t)"), {"s": LONG + "b", "t": LONG[:1_000_000] + "b"}, True),
     (J("length(merge(input.odd, input.even))"),
      {"odd": dict.fromkeys(KEYS[1::2], 1), "even": dict.fromkeys(KEYS[::2], 2)}, 400_000),
+    # Objects written with their keys in descending order, in the expression itself.
+    (J("length({" + ", ".join(f"{k}: input" for k in reversed(KEYS)) + "})"), 1, 400_000),
+    (J("length(`{" + ", ".join(f'"{k}": 1' for k in reversed(KEYS)) + "}`)"), 1, 400_000),
     (J("length(join(input.t, input.items))"), {"t": LONG[:1000], "items": ["b"] * 10_000}, 10_009_000),
     # 100 GB of text is refused before it is made.
     (J("join(input.t, input.items)"), {"t": LONG[:1_000_000], "items": ["b"] * 100_000},
