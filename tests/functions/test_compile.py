@@ -466,31 +466,41 @@ def test_long_inputs_are_searched_in_linear_time(template, value, expected):
 
 
 MB_TEXT = "'a' * 1_000_000"
+MB_INPUT = "{'s': %s}" % MB_TEXT
+
+
+def tasks_call(template, value, count=None):
+    """The source of a compile_function_tasks call with one task."""
+    mapped = "" if count is None else ", 'map': {'$jmespath': '`%d`'}" % count
+    task = "{'type': 'scalar.function', 'remote': 'mock', 'name': 'f', 'input': %s, 'output': %r%s}" % (
+        template, OUTPUT, mapped)
+    return "len(_native.compile_function_tasks({'type': 'scalar.function', 'tasks': [%s]}, %s)[0])" % (task, value)
+
+
 # Texts copied into results many times over, each case well past 2 GiB if every
-# copy were made: refused before the memory is taken. (template, map count,
-# input, outcome), the template and input as Python source.
+# copy were made: refused before the memory is taken. The calls are Python source.
 BYTE_BOUNDS = [
-    (repr(J("input.s")), 3000, "{'s': %s}" % MB_TEXT, Err("compile work limit exceeded")),
-    (repr(S("input['s']")), 3000, "{'s': %s}" % MB_TEXT, Err("compile work limit exceeded")),
-    (repr(SP("input")), 3000, "{'s': %s}" % MB_TEXT, Err("compile work limit exceeded")),
-    (repr(S("[input['s']] * 3000")), None, "{'s': %s}" % MB_TEXT, Err("compile work limit exceeded")),
-    (repr(S("s = 'a' * (128 << 20)\n[s] * 8")), None, "{}", Err("compile work limit exceeded")),
-    (MB_TEXT, 3000, "{}", Err("compile work limit exceeded")),
-    (repr(J("input.s")), 300, "{'s': %s}" % MB_TEXT, 300),
+    (tasks_call(repr(J("input.s")), MB_INPUT, 3000), Err("compile work limit exceeded")),
+    (tasks_call(repr(S("input['s']")), MB_INPUT, 3000), Err("compile work limit exceeded")),
+    (tasks_call(repr(SP("input")), MB_INPUT, 3000), Err("compile work limit exceeded")),
+    (tasks_call(repr(S("[input['s']] * 3000")), MB_INPUT), Err("compile work limit exceeded")),
+    (tasks_call(repr(S("s = 'a' * (128 << 20)\n[s] * 8")), "{}"), Err("compile work limit exceeded")),
+    (tasks_call(MB_TEXT, "{}", 3000), Err("compile work limit exceeded")),
+    ("_native.compile_function_input_split(%r, {'items': [0] * 3000, 'context': %s})"
+     % (remote_vector(input_split=SP("input_items_optional_context_split")), MB_TEXT),
+     Err("compile work limit exceeded")),
+    (tasks_call(repr(J("input.s")), MB_INPUT, 300), 300),
 ]
 
 
-@pytest.mark.parametrize("template, count, value, expected", BYTE_BOUNDS)
-def test_compiles_whose_texts_would_fill_memory_fail(template, count, value, expected):
-    mapped = "" if count is None else ", 'map': {'$jmespath': '`%d`'}" % count
+@pytest.mark.parametrize("call, expected", BYTE_BOUNDS)
+def test_compiles_whose_texts_would_fill_memory_fail(call, expected):
     code = (
         "from kestrune_sdk import _native\n"
-        "task = {'type': 'scalar.function', 'remote': 'mock', 'name': 'f', 'input': %s,\n"
-        "        'output': {'$special': 'output'}%s}\n"
         "try:\n"
-        "    print(repr(len(_native.compile_function_tasks({'type': 'scalar.function', 'tasks': [task]}, %s)[0])))\n"
+        "    print(repr(%s))\n"
         "except ValueError as e:\n"
-        "    print(repr(e.args))\n" % (template, mapped, value)
+        "    print(repr(e.args))\n" % call
     )
     want = (str(expected),) if isinstance(expected, Err) else expected
     assert in_capped_process(code, memory=2 << 30).strip() == repr(want)
