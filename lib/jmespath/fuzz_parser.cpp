@@ -38,7 +38,9 @@ void search(std::string_view text, const jmespath::Value& document) {
     jmespath::Expression expression = runtime().compile(text);
     polls_left = 256;
     jmespath::Value found = expression.search(document, out_of_work);
-    if (found.is_string() || found.is_array()) (void)jmespath::to_json(found);
+    // Written under a meter too: a result may share its parts 2^40 times over.
+    jmespath::SearchMeter meter(jmespath::SearchMeter::kDefaultLimit, out_of_work);
+    (void)jmespath::to_json(found);
   } catch (const jmespath::Error&) {
   }
 }
