@@ -104,5 +104,9 @@ std::string search_too_large() {
   return "Search made too many values";
 }
 
+std::string search_cancelled() {
+  return "Search was cancelled";
+}
+
 }  // namespace reason
 }  // namespace jmespath

@@ -21,6 +21,7 @@ enum class ErrorCode {
   UnknownFunction,  // call of a name the runtime does not know
   TooDeep,          // expression or value nesting past the engine's bound
   TooLarge,         // a search making more values than its bound
+  Cancelled,        // the search's cancel check asked it to stop
 };
 
 class Error : public std::runtime_error {
@@ -57,6 +58,7 @@ std::string quoted_function_name();
 std::string expression_too_deep();
 std::string value_too_deep();
 std::string search_too_large();
+std::string search_cancelled();
 }  // namespace reason
 
 [[noreturn]] void throw_parse_error(ErrorCode code, std::string reason, size_t position);

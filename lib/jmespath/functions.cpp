@@ -4,9 +4,14 @@
 // floats; max, min and to_number return a number of the kind they were given
 // (to_number of a string: integer text gives an integer, other text a float).
 // Bodies run after the signature check, so they may rely on their types.
+// Every body is linear in its arguments or n log n, and counts its work on the
+// search's meter so that a long call still polls the cancel check.
+#include <string.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numeric>
 
 #include "jmespath/json.h"
 #include "jmespath/runtime.h"
@@ -16,15 +21,23 @@ namespace {
 
 using A = ArgType;
 
+// Orders numbers by value and strings by bytes; the work of a string
+// comparison grows with the texts.
+bool less_value(const Value& a, const Value& b) {
+  if (a.is_string()) {
+    SearchMeter::tick(1 + std::min(a.as_string().size(), b.as_string().size()) / 64);
+    return a.as_string() < b.as_string();
+  }
+  SearchMeter::tick();
+  return compare_numbers(a, b) == -1;
+}
+
 Value number_or_string_max(const Call& call, bool want_max) {
   const Array& items = call.arg(0).as_array();
   if (items.empty()) return Value();
   const Value* best = &items[0];
   for (const Value& item : items) {
-    bool better = item.is_string() ? (want_max ? best->as_string() < item.as_string()
-                                               : item.as_string() < best->as_string())
-                                   : compare_numbers(item, *best) == (want_max ? 1 : -1);
-    if (better) best = &item;
+    if (want_max ? less_value(*best, item) : less_value(item, *best)) best = &item;
   }
   return *best;
 }
@@ -59,8 +72,14 @@ Value fn_contains(const Call& c) {
   const Value& subject = c.arg(0);
   const Value& search = c.arg(1);
   if (subject.is_string()) {
-    return Value::boolean(search.is_string() &&
-                          subject.as_string().find(search.as_string()) != std::string::npos);
+    if (!search.is_string()) return Value::boolean(false);
+    // glibc's memmem is linear in the worst case (two-way search), where
+    // std::string::find is quadratic on texts like "aaa...ab".
+    const std::string& text = subject.as_string();
+    const std::string& part = search.as_string();
+    SearchMeter::tick(text.size() / 64);
+    if (part.empty()) return Value::boolean(true);
+    return Value::boolean(memmem(text.data(), text.size(), part.data(), part.size()) != nullptr);
   }
   for (const Value& item : subject.as_array()) {
     if (equal(item, search)) return Value::boolean(true);
@@ -77,10 +96,18 @@ Value fn_ends_with(const Call& c) {
 }
 
 Value fn_join(const Call& c) {
+  const std::string& glue = c.arg(0).as_string();
+  const Array& items = c.arg(1).as_array();
+  // The text is charged before it is made: a long glue between many items
+  // could otherwise ask for far more memory than the search may take.
+  uint64_t size = items.empty() ? 0 : glue.size() * (items.size() - 1);
+  for (const Value& item : items) size += item.as_string().size();
+  SearchMeter::charge(size / 8);
   std::string out;
+  out.reserve(size);
   bool first = true;
-  for (const Value& item : c.arg(1).as_array()) {
-    if (!first) out += c.arg(0).as_string();
+  for (const Value& item : items) {
+    if (!first) out += glue;
     first = false;
     out += item.as_string();
   }
@@ -126,12 +153,18 @@ Value fn_min(const Call& c) {
   return number_or_string_max(c, false);
 }
 
+// All entries sorted once (the later argument wins a key): inserting them one
+// by one into the sorted object would be quadratic.
 Value fn_merge(const Call& c) {
-  Object out;
+  std::vector<Object::Entry> entries;
+  size_t size = 0;
+  for (const Value& arg : c.args()) size += arg.as_object().size();
+  SearchMeter::charge(size);
+  entries.reserve(size);
   for (const Value& arg : c.args()) {
-    for (const auto& [key, value] : arg.as_object()) out.insert(key, value);
+    for (const auto& entry : arg.as_object()) entries.push_back(entry);
   }
-  return Value::object(std::move(out));
+  return Value::object(Object::from_entries(std::move(entries)));
 }
 
 Value fn_not_null(const Call& c) {
@@ -161,14 +194,21 @@ Value fn_reverse(const Call& c) {
   return Value::string(std::move(out));
 }
 
-bool less_value(const Value& a, const Value& b) {
-  if (a.is_string()) return a.as_string() < b.as_string();
-  return compare_numbers(a, b) == -1;
+// The positions of `keys` in stable ascending order. Positions are sorted, not
+// values, so that a cancelled comparison leaves nothing half moved.
+std::vector<size_t> stable_order(const std::vector<Value>& keys) {
+  std::vector<size_t> order(keys.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return less_value(keys[a], keys[b]); });
+  return order;
 }
 
 Value fn_sort(const Call& c) {
-  Array out = c.arg(0).as_array();
-  std::stable_sort(out.begin(), out.end(), less_value);
+  const Array& items = c.arg(0).as_array();
+  Array out;
+  out.reserve(items.size());
+  for (size_t i : stable_order(items)) out.push_back(items[i]);
   return Value::array(std::move(out));
 }
 
@@ -194,13 +234,9 @@ std::vector<Value> keys_by(const Call& c) {
 
 Value fn_sort_by(const Call& c) {
   std::vector<Value> keys = keys_by(c);
-  std::vector<size_t> order(keys.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return less_value(keys[a], keys[b]); });
   Array out;
-  out.reserve(order.size());
-  for (size_t i : order) out.push_back(c.arg(0).as_array()[i]);
+  out.reserve(keys.size());
+  for (size_t i : stable_order(keys)) out.push_back(c.arg(0).as_array()[i]);
   return Value::array(std::move(out));
 }
 

@@ -8,6 +8,7 @@ namespace jmespath {
 namespace {
 
 using testing::outcome;
+using testing::standard_runtime;
 
 struct Case {
   const char* expression;
@@ -52,6 +53,15 @@ TEST(Functions, StringsWorkOnCodePoints) {
       {"max(['b', '\u00e9'])", "\"\u00e9\""},
       {"contains('abc', 'bc')", "true"},
       {"contains('abc', `1`)", "false"},
+      {"contains('aaab', 'aab')", "true"},
+      {"contains('aaba', 'aab')", "true"},
+      {"contains('abab', 'abb')", "false"},
+      {"contains('ab', '')", "true"},
+      {"contains('', 'a')", "false"},
+      {"join(', ', ['a', 'b', 'c'])", "\"a, b, c\""},
+      {"join(', ', `[]`)", "\"\""},
+      {"merge(`{\"a\": 1, \"c\": 3}`, `{\"b\": 2, \"c\": 4}`, `{\"a\": 5}`)",
+       "{\"a\":5,\"b\":2,\"c\":4}"},
       {"to_string(`[1, 2.5, \"x\"]`)", "\"[1,2.5,\\\"x\\\"]\""},
   };
   // A multi-select needs a non-null current value.
@@ -84,6 +94,37 @@ TEST(Functions, ArgumentErrors) {
       {"nope()", "!Call to undefined function nope"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(c.expression), c.expected) << c.expression;
+}
+
+// Long texts: the searches are linear (a quadratic one would not end in time).
+TEST(Functions, LongTextsAreSearchedInLinearTime) {
+  std::string text(2'000'000, 'a');
+  std::string part(1'000'000, 'a');
+  std::string document = R"({"s": ")" + text + R"(", "t": ")" + part + "b\"}";
+  EXPECT_EQ(outcome("contains(s, t)", document), "false");
+  EXPECT_EQ(outcome("contains(join('', [s, 'b']), t)", document), "true");
+  EXPECT_EQ(outcome("length(join(t, [s, s, s]))", document), "8000002");
+}
+
+// A search polls its cancel check as it works, in steps and inside calls.
+TEST(Functions, CancelledSearchesStop) {
+  static int polls;
+  auto cancel_on_second_poll = [] { return ++polls >= 2; };
+  std::string items = "[";
+  for (int i = 0; i < 20000; ++i) items += (i ? ",\"" : "\"") + std::to_string(i % 7) + "\"";
+  items += "]";
+  const Value document = parse_json(R"({"a": )" + items + "}");
+  for (const char* expression :
+       {"a[*].contains(@, '7')", "contains(a, '7')", "sort(a)", "max(a)", "sort_by(a, &@)"}) {
+    polls = 0;
+    try {
+      standard_runtime().compile(expression).search(document, cancel_on_second_poll);
+      ADD_FAILURE() << expression << " was not cancelled";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), ErrorCode::Cancelled) << expression;
+      EXPECT_EQ(e.reason(), "Search was cancelled");
+    }
+  }
 }
 
 TEST(Functions, UnknownFunctionsFailOnlyWhenCalled) {

@@ -19,7 +19,10 @@ class Interpreter {
  public:
   explicit Interpreter(std::string_view text) : text_(text) {}
 
+  // Every step counts as work, so that a search nested over long arrays
+  // (quadratic or worse) still polls its cancel check.
   Value eval(const Node& n, const Value& cur) {
+    SearchMeter::tick();
     switch (n.type) {
       case NodeType::Identity:
       case NodeType::Current:
@@ -149,6 +152,7 @@ class Interpreter {
     Array out;
     out.reserve(items.size());
     if (rhs.type == NodeType::Identity) {
+      SearchMeter::tick(items.size());
       for (const Value& item : items) {
         if (!item.is_null()) out.push_back(item);
       }
@@ -196,6 +200,7 @@ class Interpreter {
     Array out;
     out.reserve(base.as_array().size());
     for (const Value& item : base.as_array()) {
+      SearchMeter::tick(item.is_array() ? item.as_array().size() + 1 : 1);
       if (item.is_array()) {
         out.insert(out.end(), item.as_array().begin(), item.as_array().end());
       } else {
@@ -215,11 +220,13 @@ class Interpreter {
 
   Value multi_select_hash(const Node& n, const Value& cur) {
     if (cur.is_null()) return Value();
-    Object out;
-    out.reserve(n.children.size());
+    // Sorted once: a long hash with keys in descending order would make
+    // inserting them one by one quadratic.
+    std::vector<Object::Entry> entries;
+    entries.reserve(n.children.size());
     for (size_t i = 0; i < n.children.size(); ++i)
-      out.insert(std::string(n.keys[i]), eval(*n.children[i], cur));
-    return Value::object(std::move(out));
+      entries.emplace_back(std::string(n.keys[i]), eval(*n.children[i], cur));
+    return Value::object(Object::from_entries(std::move(entries)));
   }
 
   Value comparator(const Node& n, const Value& cur) {

@@ -101,11 +101,13 @@ class Reader {
 
   Value object(int depth) {
     ++i_;
-    Object entries;
+    // Sorted once at the end: inserting keys one by one in descending order
+    // would be quadratic.
+    std::vector<Object::Entry> entries;
     skip_ws();
     if (i_ < text_.size() && text_[i_] == '}') {
       ++i_;
-      return Value::object(std::move(entries));
+      return Value::object(Object());
     }
     for (;;) {
       skip_ws();
@@ -114,13 +116,14 @@ class Reader {
       skip_ws();
       if (i_ >= text_.size() || text_[i_] != ':') fail();
       ++i_;
-      entries.insert(std::move(key), value(depth + 1));
+      Value item = value(depth + 1);
+      entries.emplace_back(std::move(key), std::move(item));
       skip_ws();
       if (i_ < text_.size() && text_[i_] == ',') {
         ++i_;
       } else if (i_ < text_.size() && text_[i_] == '}') {
         ++i_;
-        return Value::object(std::move(entries));
+        return Value::object(Object::from_entries(std::move(entries)));
       } else {
         fail();
       }

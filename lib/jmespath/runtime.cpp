@@ -84,8 +84,8 @@ void Call::fail(ErrorCode code, std::string reason) const {
   throw_runtime_error(code, std::move(reason), position_);
 }
 
-Value Expression::search(const Value& root) const {
-  SearchMeter meter;
+Value Expression::search(const Value& root, CancelCheck cancelled) const {
+  SearchMeter meter(SearchMeter::kDefaultLimit, cancelled);
   return evaluate(*tree_.root, root, tree_.source);
 }
 

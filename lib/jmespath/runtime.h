@@ -90,8 +90,9 @@ class Runtime;
 
 class Expression {
  public:
-  // Searches `root`; throws a runtime Error.
-  Value search(const Value& root) const;
+  // Searches `root`; throws a runtime Error (a Cancelled one once `cancelled`
+  // says so; it is polled as the search works).
+  Value search(const Value& root, CancelCheck cancelled = nullptr) const;
   std::string_view text() const { return tree_.source; }
   const Node& root() const { return *tree_.root; }
 

@@ -183,11 +183,17 @@ namespace {
 thread_local SearchMeter* running_meter = nullptr;
 }  // namespace
 
-SearchMeter::SearchMeter(uint64_t limit) : limit_(limit), outer_(running_meter) {
+SearchMeter::SearchMeter(uint64_t limit, CancelCheck cancelled)
+    : limit_(limit), cancelled_(cancelled), outer_(running_meter) {
   running_meter = this;
 }
 SearchMeter::~SearchMeter() {
   running_meter = outer_;
+}
+
+void SearchMeter::poll() {
+  if (cancelled_ && cancelled_())
+    throw_runtime_error(ErrorCode::Cancelled, reason::search_cancelled(), 0);
 }
 
 void SearchMeter::charge(uint64_t units) {
@@ -195,6 +201,15 @@ void SearchMeter::charge(uint64_t units) {
   if (!m) return;
   m->used_ += units;
   if (m->used_ > m->limit_) throw_runtime_error(ErrorCode::TooLarge, reason::search_too_large(), 0);
+  tick(units);
+}
+
+void SearchMeter::tick(uint64_t units) {
+  SearchMeter* m = running_meter;
+  if (!m) return;
+  uint64_t before = m->work_;
+  m->work_ += units;
+  if (before / kPollInterval != m->work_ / kPollInterval) m->poll();
 }
 
 Value Value::string(std::string s) {
@@ -343,6 +358,7 @@ bool equal_containers(const Value& a, const Value& b, int depth) {
 
 bool equal_at(const Value& a, const Value& b, int depth) {
   if (depth > kMaxValueDepth) throw_runtime_error(ErrorCode::TooDeep, reason::value_too_deep(), 0);
+  SearchMeter::tick();
   if (a.is_number() && b.is_number()) return compare_numbers(a, b) == 0;
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
@@ -351,6 +367,9 @@ bool equal_at(const Value& a, const Value& b, int depth) {
     case Value::Kind::Boolean:
       return a.as_bool() == b.as_bool();
     case Value::Kind::String:
+      // A text shared by both sides (a repeated part) needs no comparing.
+      if (&a.as_string() == &b.as_string()) return true;
+      SearchMeter::tick(a.as_string().size() / 64);
       return a.as_string() == b.as_string();
     case Value::Kind::Expref:
       return a.as_expref() == b.as_expref();

@@ -122,24 +122,37 @@ class Object {
   std::vector<Entry> entries_;
 };
 
+// Asked now and then while a search runs; true ends the search with a
+// Cancelled error (the host's Ctrl-C, say).
+using CancelCheck = bool (*)();
+
 // Counts what one search makes (array and object entries, string bytes / 8),
 // so that a search whose values double at every step (`[@, @] | [@, @] | ...`,
 // then flattened or written out) ends with an error instead of taking all
-// memory. Active on its thread for its lifetime; searches nest.
+// memory; and counts the work it does (steps, comparisons, bytes scanned), so
+// that a long search polls its cancel check every kPollInterval units. Active
+// on its thread for its lifetime; searches nest.
 class SearchMeter {
  public:
   static constexpr uint64_t kDefaultLimit = uint64_t{1} << 23;
-  explicit SearchMeter(uint64_t limit = kDefaultLimit);
+  static constexpr uint64_t kPollInterval = uint64_t{1} << 12;
+  explicit SearchMeter(uint64_t limit = kDefaultLimit, CancelCheck cancelled = nullptr);
   ~SearchMeter();
   SearchMeter(const SearchMeter&) = delete;
   SearchMeter& operator=(const SearchMeter&) = delete;
 
   // Charges the running search, if any; throws the runtime error past its limit.
   static void charge(uint64_t units);
+  // Counts work that makes nothing; throws the Cancelled error once the check says so.
+  static void tick(uint64_t units = 1);
 
  private:
+  void poll();
+
   uint64_t used_ = 0;
   uint64_t limit_;
+  uint64_t work_ = 0;
+  CancelCheck cancelled_;
   SearchMeter* outer_;
 };
 

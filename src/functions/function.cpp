@@ -24,10 +24,14 @@ Result<std::vector<task::Task>> compile_copies(const TaskExpression& t, uint64_t
     return ExpressionError::limit("map count " + std::to_string(count) +
                                   " exceeds the compile work limit");
   }
+  // Each copy holds the template's own texts (its literals and expressions);
+  // its compact JSON measures them, or a little more.
+  const uint64_t copy_bytes = serde::to_json(t).size() * CompileScope::kResultByteCost;
   std::vector<task::Task> copies;
   copies.reserve(std::min(count, kReserveCopies));
   for (uint64_t i = 0; i < count; ++i) {
     if (auto s = scope.charge(CompileScope::kCopyCost)) return std::move(*s);
+    if (auto s = scope.charge_bytes(copy_bytes)) return std::move(*s);
     Params indexed = params;
     indexed.map = i;
     Result<task::Task> task = TaskExpression(t).compile(indexed);

@@ -5,7 +5,7 @@ import signal
 
 import pytest
 
-from helpers import Err, Prefix, check
+from helpers import Err, Prefix, check, in_capped_process
 from kestrune_sdk import _native as n
 
 SCHEMA = {"type": "object", "properties": {}}
@@ -442,17 +442,90 @@ def test_compiles_that_would_not_end_fail(template, value, expected):
     run(as_input, (template, value), expected)
 
 
+LONG = "a" * 2_000_000
+KEYS = [f"k{i:06}" for i in range(0, 400_000)]
+# Texts and objects long enough that a quadratic search or merge would not end.
+LONG_INPUTS = [
+    (J("contains(input.s, input.t)"), {"s": LONG, "t": LONG[:1_000_000] + "b"}, False),
+    (J("contains(input.s, input.t)"), {"s": LONG + "b", "t": LONG[:1_000_000] + "b"}, True),
+    (J("length(merge(input.odd, input.even))"),
+     {"odd": dict.fromkeys(KEYS[1::2], 1), "even": dict.fromkeys(KEYS[::2], 2)}, 400_000),
+    # Objects written with their keys in descending order, in the expression itself.
+    (J("length({" + ", ".join(f"{k}: input" for k in reversed(KEYS)) + "})"), 1, 400_000),
+    (J("length(`{" + ", ".join(f'"{k}": 1' for k in reversed(KEYS)) + "}`)"), 1, 400_000),
+    (J("length(join(input.t, input.items))"), {"t": LONG[:1000], "items": ["b"] * 10_000}, 10_009_000),
+    # 100 GB of text is refused before it is made.
+    (J("join(input.t, input.items)"), {"t": LONG[:1_000_000], "items": ["b"] * 100_000},
+     Err("Runtime error: Search made too many values (at position 0)")),
+]
+
+
+@pytest.mark.parametrize("template, value, expected", LONG_INPUTS)
+def test_long_inputs_are_searched_in_linear_time(template, value, expected):
+    run(as_input, (template, value), expected)
+
+
+MB_TEXT = "'a' * 1_000_000"
+MB_INPUT = "{'s': %s}" % MB_TEXT
+
+
+def tasks_call(template, value, count=None):
+    """The source of a compile_function_tasks call with one task."""
+    mapped = "" if count is None else ", 'map': {'$jmespath': '`%d`'}" % count
+    task = "{'type': 'scalar.function', 'remote': 'mock', 'name': 'f', 'input': %s, 'output': %r%s}" % (
+        template, OUTPUT, mapped)
+    return "len(_native.compile_function_tasks({'type': 'scalar.function', 'tasks': [%s]}, %s)[0])" % (task, value)
+
+
+# Texts copied into results many times over, each case well past 2 GiB if every
+# copy were made: refused before the memory is taken. The calls are Python source.
+BYTE_BOUNDS = [
+    (tasks_call(repr(J("input.s")), MB_INPUT, 3000), Err("compile work limit exceeded")),
+    (tasks_call(repr(S("input['s']")), MB_INPUT, 3000), Err("compile work limit exceeded")),
+    (tasks_call(repr(SP("input")), MB_INPUT, 3000), Err("compile work limit exceeded")),
+    (tasks_call(repr(S("[input['s']] * 3000")), MB_INPUT), Err("compile work limit exceeded")),
+    (tasks_call(repr(S("s = 'a' * (128 << 20)\n[s] * 8")), "{}"), Err("compile work limit exceeded")),
+    (tasks_call(MB_TEXT, "{}", 3000), Err("compile work limit exceeded")),
+    ("_native.compile_function_input_split(%r, {'items': [0] * 3000, 'context': %s})"
+     % (remote_vector(input_split=SP("input_items_optional_context_split")), MB_TEXT),
+     Err("compile work limit exceeded")),
+    (tasks_call(repr(J("input.s")), MB_INPUT, 300), 300),
+]
+
+
+@pytest.mark.parametrize("call, expected", BYTE_BOUNDS)
+def test_compiles_whose_texts_would_fill_memory_fail(call, expected):
+    code = (
+        "from kestrune_sdk import _native\n"
+        "try:\n"
+        "    print(repr(%s))\n"
+        "except ValueError as e:\n"
+        "    print(repr(e.args))\n" % call
+    )
+    want = (str(expected),) if isinstance(expected, Err) else expected
+    assert in_capped_process(code, memory=2 << 30).strip() == repr(want)
+
+
 def test_a_doubling_map_is_refused_before_it_is_compiled():
     run(lambda f, v: n.compile_function_tasks(f, v), (inline(call(1, map=J("`1000000000000`"))), {}),
         Err("map count 1000000000000 exceeds the compile work limit"))
 
 
-def test_ctrl_c_stops_a_long_evaluation():
+# Two equal trees of 2^40 leaves that share no part: comparing them makes no value
+# but would take hours.
+DOUBLED = "(input" + " | [@, @]" * 40 + ")"
+
+
+@pytest.mark.parametrize("template", [
+    S("n = 0\nfor i in range(1 << 60):\n    n += i\nn"),
+    J(DOUBLED + " == " + DOUBLED),
+])
+def test_ctrl_c_stops_a_long_evaluation(template):
     previous = signal.signal(signal.SIGALRM, signal.default_int_handler)
     try:
         signal.setitimer(signal.ITIMER_REAL, 0.2)
         with pytest.raises(KeyboardInterrupt):
-            as_input(S("n = 0\nfor i in range(1 << 60):\n    n += i\nn"), {})
+            as_input(template, {})
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous)

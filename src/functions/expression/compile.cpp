@@ -12,27 +12,33 @@ namespace kestrune::functions::expression {
 namespace {
 
 // The engine's result as a JSON value (objects keep their sorted keys; a
-// non-finite number or an expression reference is null), bounded in depth
-// and in the values it makes.
+// non-finite number or an expression reference is null), bounded in depth,
+// in the values it makes and in the bytes of their texts.
 class ResultReader {
  public:
-  explicit ResultReader(uint64_t max_nodes) : max_nodes_(max_nodes) {}
+  ResultReader(uint64_t max_nodes, uint64_t max_bytes)
+      : max_nodes_(max_nodes), max_bytes_(max_bytes) {}
 
-  // Counts the values the result holds (shared parts as often as they occur)
-  // and its depth, making none, so that a result too large fails before it
-  // takes any memory.
+  // Counts the values the result holds and the bytes of their texts (shared
+  // parts as often as they occur, since each occurrence becomes a copy) and
+  // its depth, making none, so that a result too large fails before it takes
+  // any memory.
   Status check(const jmespath::Value& v, int depth) {
     if (depth > serde::kMaxDepth) return ExpressionError::json("recursion limit exceeded");
     if (++nodes_ > max_nodes_) return ExpressionError::limit("compile work limit exceeded");
-    if (v.is_array()) {
+    if (v.is_string()) {
+      bytes_ += v.as_string().size();
+    } else if (v.is_array()) {
       for (const jmespath::Value& item : v.as_array()) {
         if (Status s = check(item, depth + 1)) return s;
       }
     } else if (v.is_object()) {
       for (const auto& [key, item] : v.as_object()) {
+        bytes_ += key.size();
         if (Status s = check(item, depth + 1)) return s;
       }
     }
+    if (bytes_ > max_bytes_) return ExpressionError::limit("compile work limit exceeded");
     return std::nullopt;
   }
 
@@ -67,10 +73,13 @@ class ResultReader {
   }
 
   uint64_t nodes() const { return nodes_; }
+  uint64_t bytes() const { return bytes_; }
 
  private:
   uint64_t nodes_ = 0;
+  uint64_t bytes_ = 0;
   uint64_t max_nodes_;
+  uint64_t max_bytes_;
 };
 
 jmespath::Value root_of(const Params& params, Status& status) {
@@ -107,6 +116,16 @@ jmespath::Value root_of(const Params& params, Status& status) {
   return jmespath::Value::object(std::move(root));
 }
 
+// Charges the texts that a special copies out of the input, `copies` times
+// over, before they are copied.
+Status charge_input_copy(const Params& params, const InputValue& part, uint64_t copies = 1) {
+  if (!params.scope || copies == 0) return std::nullopt;
+  uint64_t bytes = &part == params.input ? params.scope->input_bytes(part) : serde::to_json(part).size();
+  if (bytes > params.scope->result_bytes_left() / copies)
+    return ExpressionError::limit("compile work limit exceeded");
+  return params.scope->charge_bytes(bytes * copies * CompileScope::kResultByteCost);
+}
+
 // The object input's "items" array, or null.
 const InputArray* input_items(const InputValue& input) {
   const auto* object = input.get_if<InputObject>();
@@ -125,13 +144,17 @@ Result<serde::Value> jmespath_result(const std::string& text, const Params& para
     Status status;
     jmespath::Value root = root_of(params, status);
     if (status) return std::move(*status);
-    found = expression.search(root);
+    found = expression.search(root, [] { return interrupt_requested(); });
   } catch (const jmespath::Error& e) {
+    if (e.code() == jmespath::ErrorCode::Cancelled) return interrupted_error();
     return ExpressionError::jmespath(e.what());
   }
-  ResultReader reader(params.scope ? params.scope->value_limit() : UINT64_MAX);
+  ResultReader reader(params.scope ? params.scope->value_limit() : UINT64_MAX,
+                      params.scope ? params.scope->result_bytes_left() : UINT64_MAX);
   Status fits = reader.check(found, 0);
   if (Status s = charge(params.scope, reader.nodes())) return std::move(*s);
+  if (Status s = charge_bytes(params.scope, reader.bytes() * CompileScope::kResultByteCost))
+    return std::move(*s);
   if (fits) return std::move(*fits);
   return ResultReader::read(found);
 }
@@ -150,6 +173,11 @@ Result<std::vector<InputValue>> FromSpecial<std::vector<InputValue>>::from_speci
   const InputArray* items = input_items(*params.input);
   if (!items) return ExpressionError::unsupported_special();
   const InputValue* context = params.input->get_if<InputObject>()->find("context");
+  // Every item gets its own copy of the context.
+  if (Status s = charge_input_copy(params, *params.input)) return std::move(*s);
+  if (context) {
+    if (Status s = charge_input_copy(params, *context, items->size())) return std::move(*s);
+  }
   std::vector<InputValue> out;
   out.reserve(items->size());
   for (const InputValue& item : *items) {
@@ -163,11 +191,15 @@ Result<std::vector<InputValue>> FromSpecial<std::vector<InputValue>>::from_speci
 
 Result<InputValue> FromSpecial<InputValue>::from_special(const Special& special,
                                                          const Params& params) {
-  if (special == "input") return *params.input;
+  if (special == "input") {
+    if (Status s = charge_input_copy(params, *params.input)) return std::move(*s);
+    return *params.input;
+  }
   if (special != "input_items_optional_context_merge")
     return ExpressionError::unsupported_special();
   const auto* inputs = params.input->get_if<InputArray>();
   if (!inputs) return ExpressionError::unsupported_special();
+  if (Status s = charge_input_copy(params, *params.input)) return std::move(*s);
   InputArray items;
   const InputValue* context = nullptr;
   for (size_t i = 0; i < inputs->size(); ++i) {

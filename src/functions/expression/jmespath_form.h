@@ -5,7 +5,7 @@
 // ascending byte order. Numbers keep their kind: integers stay integers,
 // doubles stay doubles (non-finite ones become null) and decimals become
 // doubles. The writer is a sink of the record walk and counts the values it
-// makes, for the compile budget.
+// makes and the bytes of their texts (strings and keys), for the compile budget.
 #pragma once
 
 #include <cmath>
@@ -34,8 +34,9 @@ class JmespathWriter {
     return serde::walk(x, *this);
   }
 
-  // Values made so far.
+  // Values made so far, and the bytes of their texts.
   uint64_t nodes() const { return nodes_; }
+  uint64_t bytes() const { return bytes_; }
 
   using Result = jmespath::Value;
   using Map = std::vector<jmespath::Object::Entry>;
@@ -47,6 +48,7 @@ class JmespathWriter {
   }
   template <class Fn>
   bool entry(Map& m, const serde::Name& key, Fn&& value) {
+    bytes_ += key.text.size();
     m.emplace_back(std::string(key.text), value());
     return true;
   }
@@ -55,6 +57,7 @@ class JmespathWriter {
   }
   jmespath::Value name(const serde::Name& n) {
     ++nodes_;
+    bytes_ += n.text.size();
     return jmespath::Value::string(std::string(n.text));
   }
   template <class F>
@@ -68,19 +71,21 @@ class JmespathWriter {
 
  private:
   uint64_t nodes_ = 0;
+  uint64_t bytes_ = 0;
 };
 
-jmespath::Value jmespath_of_json(const serde::Value& v, uint64_t& nodes);
+jmespath::Value jmespath_of_json(const serde::Value& v, uint64_t& nodes, uint64_t& bytes);
 
 template <class T>
 jmespath::Value JmespathWriter::leaf(const T& x) {
   if constexpr (serde::IsOptional<T>::value) {
     return x ? (*this)(*x) : jmespath::Value::null();
   } else if constexpr (std::is_same_v<T, serde::Value>) {
-    return jmespath_of_json(x, nodes_);
+    return jmespath_of_json(x, nodes_, bytes_);
   } else {
     ++nodes_;
     if constexpr (std::is_same_v<T, std::string>) {
+      bytes_ += x.size();
       return jmespath::Value::string(x);
     } else if constexpr (std::is_same_v<T, bool>) {
       return jmespath::Value::boolean(x);
@@ -97,7 +102,10 @@ jmespath::Value JmespathWriter::leaf(const T& x) {
     } else if constexpr (requires { x.entries; }) {  // serde::IndexMap
       std::vector<jmespath::Object::Entry> entries;
       entries.reserve(x.entries.size());
-      for (const auto& [k, v] : x.entries) entries.emplace_back(k, (*this)(v));
+      for (const auto& [k, v] : x.entries) {
+        bytes_ += k.size();
+        entries.emplace_back(k, (*this)(v));
+      }
       return jmespath::Value::object(jmespath::Object::from_entries(std::move(entries)));
     } else if constexpr (requires {
                            x.size();

@@ -5,6 +5,7 @@
 #include "functions/expression/input_value.h"
 #include "functions/expression/jmespath_form.h"
 #include "functions/expression/starlark/convert.h"
+#include "serde/codec.h"
 
 namespace kestrune::functions::expression {
 namespace {
@@ -45,6 +46,24 @@ Status CompileScope::charge(uint64_t units) {
   return std::nullopt;
 }
 
+Status CompileScope::charge_bytes(uint64_t bytes) {
+  if (interrupt_requested()) return interrupted_error();
+  if (bytes > bytes_remaining_) {
+    bytes_remaining_ = 0;
+    return ExpressionError::limit("compile work limit exceeded");
+  }
+  bytes_remaining_ -= bytes;
+  return std::nullopt;
+}
+
+uint64_t CompileScope::input_bytes(const InputValue& input) {
+  if (bytes_of_ != &input) {
+    input_bytes_ = serde::to_json(input).size();
+    bytes_of_ = &input;
+  }
+  return input_bytes_;
+}
+
 Status CompileScope::enter_result() {
   if (nesting_ >= kMaxNesting) return ExpressionError::limit("recursion limit exceeded");
   ++nesting_;
@@ -58,6 +77,7 @@ const jmespath::Value& CompileScope::jmespath_input(const InputValue& input, Sta
     form_of_ = &input;
     note_input_nodes(writer.nodes());
     status = charge(writer.nodes());
+    if (!status) status = charge_bytes(writer.bytes());
   }
   return form_;
 }

@@ -7,7 +7,11 @@
 // values converted into and out of the engines (plus a fixed cost for each
 // evaluation and each compiled copy of a mapped task). One result may hold
 // only so many values (`value_limit`), which bounds the memory a result whose
-// parts are shared ([a, a] doubled forty times) could take. The scope also polls
+// parts are shared ([a, a] doubled forty times) could take. Values count
+// alike whatever their size, so the texts are bounded apart: the operation may
+// convert kByteBudget bytes of text into and out of the engines (a text that
+// one result repeats, or that many evaluations give, counts each time it is
+// copied). The scope also polls
 // the host's interrupt check between evaluations (Starlark polls it while it
 // runs), and keeps the JMESPath and Starlark forms of the input, which do not
 // change during the operation.
@@ -44,6 +48,10 @@ class CompileScope {
   // The fixed work of one evaluation, and of one compiled copy of a task.
   static constexpr uint64_t kEvaluationCost = 64;
   static constexpr uint64_t kCopyCost = 64;
+  static constexpr uint64_t kByteBudget = uint64_t{1} << 30;
+  // A result's text is held twice by the end: by the compiled value and by the
+  // host's value written from it.
+  static constexpr uint64_t kResultByteCost = 2;
 
   CompileScope();
   explicit CompileScope(uint64_t budget);
@@ -53,6 +61,13 @@ class CompileScope {
 
   // Spends `units`; fails once the budget is gone (and on an interrupt).
   Status charge(uint64_t units);
+  // Spends `bytes` of the text budget; fails once it is gone (and on an interrupt).
+  Status charge_bytes(uint64_t bytes);
+  // The most result text bytes that still fit.
+  uint64_t result_bytes_left() const { return bytes_remaining_ / kResultByteCost; }
+  // The bytes of the input's compact JSON text, measured once: what a copy of
+  // the input's texts takes, or a little more.
+  uint64_t input_bytes(const InputValue& input);
   // Whether `units` more units fit, spending nothing.
   bool affords(uint64_t units) const { return units <= remaining_; }
   uint64_t remaining() const { return remaining_; }
@@ -72,6 +87,9 @@ class CompileScope {
 
  private:
   uint64_t remaining_ = kWorkBudget;
+  uint64_t bytes_remaining_ = kByteBudget;
+  const InputValue* bytes_of_ = nullptr;
+  uint64_t input_bytes_ = 0;
   uint64_t input_nodes_ = 0;
   int nesting_ = 0;
   const InputValue* form_of_ = nullptr;
@@ -82,6 +100,9 @@ class CompileScope {
 // Charges a scope when there is one.
 inline Status charge(CompileScope* scope, uint64_t units) {
   return scope ? scope->charge(units) : std::nullopt;
+}
+inline Status charge_bytes(CompileScope* scope, uint64_t bytes) {
+  return scope ? scope->charge_bytes(bytes) : std::nullopt;
 }
 
 ExpressionError interrupted_error();

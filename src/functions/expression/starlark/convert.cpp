@@ -155,13 +155,17 @@ namespace {
 bool measure_into(sl::Value v, ReadContext& cx, int depth) {
   if (++cx.nodes > cx.max_nodes) return false;
   if (depth > serde::kMaxDepth || native_stack::low()) return true;  // the read reports it
-  if (v.tag == sl::Tag::List) {
+  if (v.tag == sl::Tag::String) {
+    cx.bytes += sl::sv(v).size();
+  } else if (v.tag == sl::Tag::List) {
     for (sl::Value item : sl::as_list(v)->items) {
       if (!measure_into(item, cx, depth + 1)) return false;
     }
   } else if (v.tag == sl::Tag::Dict) {
     for (const sl::DictObj::Entry& e : sl::as_dict(v)->entries) {
-      if (e.live && !measure_into(e.value, cx, depth + 1)) return false;
+      if (!e.live) continue;
+      if (e.key.tag == sl::Tag::String) cx.bytes += sl::sv(e.key).size();
+      if (!measure_into(e.value, cx, depth + 1)) return false;
     }
   }
   return true;

@@ -186,10 +186,12 @@ class InputPrototype {
 
 // ---- Back from Starlark ----
 
-// The state of one conversion: nesting depth and the values made so far.
+// The state of one conversion: nesting depth and the values made so far (and,
+// when measured, the bytes of their texts).
 struct ReadContext {
   int depth = 0;
   uint64_t nodes = 0;
+  uint64_t bytes = 0;
   uint64_t max_nodes = UINT64_MAX;
 };
 

@@ -39,6 +39,11 @@ Status run_with(const std::string& source, const Params& params, const Convert& 
                     params.output ? writer.task_output(*params.output) : sl::Value::none());
   evaluation.define("map", params.map ? writer(*params.map) : sl::Value::none());
   if (Status s = charge(params.scope, input_nodes + writer.nodes())) return s;
+  // The input's texts are copied in once, when its shared form is first
+  // written; a copy shares them.
+  if (form == InputForm::kShared && input_nodes > 0) {
+    if (Status s = params.scope->charge_bytes(params.scope->input_bytes(*params.input))) return s;
+  }
 
   std::string error;
   if (!evaluation.parse(source, "expression", sl::syntax::Dialect::kit(), &error)) {
@@ -64,6 +69,8 @@ Status run_with(const std::string& source, const Params& params, const Convert& 
     size.max_nodes = params.scope->value_limit();
     Status fits = measure(result, size);
     if (Status s = params.scope->charge(size.nodes)) return s;
+    // Texts count as often as the result holds them: each becomes a copy.
+    if (Status s = params.scope->charge_bytes(size.bytes * CompileScope::kResultByteCost)) return s;
     if (fits) return fits;
   }
   Status converted = convert(result, cx);
