@@ -1,5 +1,6 @@
 #include "functions/check/compile_and_validate.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -110,7 +111,7 @@ std::optional<std::string> validate_placeholder(const std::string& label, const 
 // A vector function task's length: absent without children.
 Result<std::optional<uint64_t>> resolve_vector_function_output_length(
     const task::VectorFunctionTask& t, const Children* children, const std::string& label,
-    std::string& failure) {
+    bool bounded, std::string& failure) {
   if (!children) return std::optional<uint64_t>();
   std::string key;
   const RemoteFunction* child = child_of(*children, t.path, key);
@@ -123,7 +124,7 @@ Result<std::optional<uint64_t>> resolve_vector_function_output_length(
     failure = fill("CV25: {}: child function '{}' is not a vector function", {label, key});
     return ExpressionError::limit(failure);
   }
-  Result<uint64_t> length = bounded_output_length(vector->output_length, t.input);
+  Result<uint64_t> length = output_length(vector->output_length, t.input, bounded);
   if (!length) {
     failure = fill("CV26: {}: child function '{}' output_length compilation failed: {}",
                    {label, key, length.error().display()});
@@ -133,20 +134,21 @@ Result<std::optional<uint64_t>> resolve_vector_function_output_length(
 }
 
 // The output length of a vector-like task; absent (with no failure) when it
-// cannot be known. `placeholder_failure` words a placeholder's length failure.
+// cannot be known. `placeholder_failure` words a placeholder's length failure;
+// `bounded` refuses lengths no trial could allocate.
 std::optional<uint64_t> vector_length(const Task& t, const Children* children,
-                                      const std::string& label,
-                                      std::string_view placeholder_failure, std::string& failure) {
+                                      const std::string& label, std::string_view placeholder_failure,
+                                      bool bounded, std::string& failure) {
   if (const auto* vc = std::get_if<task::VectorCompletionTask>(&t.value)) {
     return vc->responses.size();
   }
   if (const auto* vf = std::get_if<task::VectorFunctionTask>(&t.value)) {
-    auto length = resolve_vector_function_output_length(*vf, children, label, failure);
+    auto length = resolve_vector_function_output_length(*vf, children, label, bounded, failure);
     if (!length || !*length) return std::nullopt;
     return **length;
   }
   const auto& p = std::get<task::PlaceholderVectorFunctionTask>(t.value);
-  Result<uint64_t> length = bounded_output_length(p.output_length, p.input);
+  Result<uint64_t> length = output_length(p.output_length, p.input, bounded);
   if (!length) {
     failure = fill(placeholder_failure, {label, length.error().display()});
     return std::nullopt;
@@ -161,18 +163,21 @@ bool scalar_like(const Task& t) {
 
 // The shape of a single task; absent (with no failure) when it cannot be known.
 std::optional<OutputShape> single_shape(const Task& t, const Children* children,
-                                        const std::string& label, std::string& failure) {
+                                        const std::string& label, bool bounded,
+                                        std::string& failure) {
   using Kind = OutputShape::Kind;
   if (scalar_like(t)) return OutputShape{Kind::kScalar, {}};
   auto length = vector_length(
       t, children, label,
-      "CV18: {}: placeholder vector function output_length compilation failed: {}", failure);
+      "CV18: {}: placeholder vector function output_length compilation failed: {}", bounded,
+      failure);
   if (!length) return std::nullopt;
   return OutputShape{Kind::kVector, {*length}};
 }
 
 std::optional<OutputShape> mapped_shape(const std::vector<Task>& tasks, const Children* children,
-                                        const std::string& label, std::string& failure) {
+                                        const std::string& label, bool bounded,
+                                        std::string& failure) {
   using Kind = OutputShape::Kind;
   const Task& first = tasks.front();
   if (scalar_like(first)) return OutputShape{Kind::kMappedScalars, {}, tasks.size()};
@@ -191,7 +196,7 @@ std::optional<OutputShape> mapped_shape(const std::vector<Task>& tasks, const Ch
     }
     auto length = vector_length(
         t, children, label, "CV22: {}: placeholder vector output_length compilation failed: {}",
-        failure);
+        bounded, failure);
     if (!length) return std::nullopt;
     shape.lengths.push_back(*length);
   }
@@ -225,6 +230,45 @@ TaskOutputOwned random_task_output(const OutputShape& shape, krandom::ThreadRng&
   return TaskOutputOwned{std::move(rows)};
 }
 
+// CV13 and CV14: a vector result's length against the parent.
+std::optional<std::string> check_vector_length(const std::string& label, uint64_t length,
+                                               std::optional<uint64_t> parent_length) {
+  if (!parent_length) {
+    return fill("CV13: {}: output expression produced a vector of length {} but parent is a "
+                "scalar function (expected a scalar value)",
+                {label, num(length)});
+  }
+  if (length != *parent_length) {
+    return fill("CV14: {}: output expression produced a vector of length {} but parent "
+                "function's output_length is {}",
+                {label, num(length), num(*parent_length)});
+  }
+  return std::nullopt;
+}
+
+std::string vectors_output(const std::string& label, uint64_t rows) {
+  return fill("CV17: {}: output expression produced Vectors({} sub-vectors) which is not valid as "
+              "a final function output",
+              {label, num(rows)});
+}
+
+// The first trial's verdict when a raw length is too large to draw and the
+// output expression passes the raw output through: the result is as long as
+// the raw output, so its length alone decides. The parent's length is bounded,
+// so such a vector never matches it.
+std::optional<std::string> verdict_without_drawing(const std::string& label,
+                                                   const OutputShape& shape,
+                                                   std::optional<uint64_t> parent_length) {
+  if (std::none_of(shape.lengths.begin(), shape.lengths.end(),
+                   [](uint64_t n) { return n > kMaxOutputLength; })) {
+    return std::nullopt;
+  }
+  if (shape.kind == OutputShape::Kind::kMappedVectors) {
+    return vectors_output(label, shape.lengths.size());
+  }
+  return check_vector_length(label, shape.lengths.front(), parent_length);
+}
+
 // CV12 to CV17 for one trial's result.
 std::optional<std::string> check_against_parent(const std::string& label,
                                                 const TaskOutputOwned& out,
@@ -246,16 +290,7 @@ std::optional<std::string> check_against_parent(const std::string& label,
     return std::nullopt;
   }
   if (const auto* vector = std::get_if<expression::DecimalVector>(&out.value)) {
-    if (!parent_length) {
-      return fill("CV13: {}: output expression produced a vector of length {} but parent is a "
-                  "scalar function (expected a scalar value)",
-                  {label, num(vector->size())});
-    }
-    if (vector->size() != *parent_length) {
-      return fill("CV14: {}: output expression produced a vector of length {} but parent "
-                  "function's output_length is {}",
-                  {label, num(vector->size()), num(*parent_length)});
-    }
+    if (auto error = check_vector_length(label, vector->size(), parent_length)) return error;
     std::optional<Decimal> sum = Decimal();
     for (const Decimal& x : *vector) {
       if (!(sum = kdecimal::checked_add(*sum, x))) break;
@@ -269,9 +304,7 @@ std::optional<std::string> check_against_parent(const std::string& label,
     return std::nullopt;
   }
   if (const auto* rows = std::get_if<expression::DecimalRows>(&out.value)) {
-    return fill("CV17: {}: output expression produced Vectors({} sub-vectors) which is not valid as "
-                "a final function output",
-                {label, num(rows->size())});
+    return vectors_output(label, rows->size());
   }
   return fill("CV17: {}: output expression produced an error: {}",
               {label, serde::to_json(std::get<expression::TaskOutputError>(out.value).error)});
@@ -282,19 +315,26 @@ std::optional<std::string> validate_output_expression(const std::string& text, u
                                                       const task::CompiledTask& entry,
                                                       std::optional<uint64_t> parent_length,
                                                       const Children* children) {
+  static const expression::Expression kPassThrough = expression::Expression::special("output");
   const std::string label = task_label(text, index);
-  std::string failure;
   const Task* first = std::get_if<Task>(&entry.value);
-  std::optional<OutputShape> shape;
-  if (first) {
-    shape = single_shape(*first, children, label, failure);
-  } else {
-    const auto& tasks = std::get<std::vector<Task>>(entry.value);
-    if (tasks.empty()) return std::nullopt;  // mapped over nothing: no output to try
-    first = &tasks.front();
-    shape = mapped_shape(tasks, children, label, failure);
+  const auto* tasks = first ? nullptr : &std::get<std::vector<Task>>(entry.value);
+  if (tasks) {
+    if (tasks->empty()) return std::nullopt;  // mapped over nothing: no output to try
+    first = &tasks->front();
   }
+  // Only an output expression that could reshape the raw output needs it drawn
+  // in full; one that passes it through is judged by its length, so no raw
+  // length is refused for it.
+  const bool passes_through = first->output() == kPassThrough;
+  std::string failure;
+  std::optional<OutputShape> shape =
+      tasks ? mapped_shape(*tasks, children, label, !passes_through, failure)
+            : single_shape(*first, children, label, !passes_through, failure);
   if (!shape) return failure.empty() ? std::nullopt : std::optional<std::string>(failure);
+  if (passes_through) {
+    if (auto verdict = verdict_without_drawing(label, *shape, parent_length)) return verdict;
+  }
 
   krandom::ThreadRng rng = krandom::thread_rng();
   std::unordered_set<std::string> seen;
@@ -325,11 +365,12 @@ std::string task_label(const std::string& text, uint64_t task_index,
   return label;
 }
 
-Result<uint64_t> bounded_output_length(const expression::Expression& e, const InputValue& input) {
+Result<uint64_t> output_length(const expression::Expression& e, const InputValue& input,
+                               bool bounded) {
   expression::CompileScope scope;
   expression::Params params{&input, std::nullopt, std::nullopt, &scope};
   Result<uint64_t> length = expression::compile_one<uint64_t>(e, params);
-  if (length && *length > kMaxOutputLength) {
+  if (bounded && length && *length > kMaxOutputLength) {
     return ExpressionError::limit("output length " + num(*length) + " exceeds the limit of " +
                                   num(kMaxOutputLength));
   }
