@@ -45,22 +45,23 @@ def test_a_wide_schema_is_drawn():
                                                  "required": list(properties)}}) is None
 
 
-# 30,000 draws of objects of 30,001 properties, minutes of drawing that Ctrl-C
-# stops at once; the timeout only guards against a hang.
+# A schema read in moments that draws for minutes (30,000 inputs, each with
+# 20,000 random strings): Ctrl-C stops the drawing at once. Without polling the
+# drawing outlasts the timeout, which is otherwise only a guard.
 LONG_DRAWING = """
 import signal
 from kestrune_sdk._native import check_scalar_fields
-properties = {f"p{i}": {"type": "boolean"} for i in range(30000)}
-properties["e"] = {"type": "string", "enum": [str(i) for i in range(30000)]}
-fields = {"input_schema": {"type": "object", "properties": properties, "required": list(properties)}}
+schema = {"type": "object", "required": ["texts", "word"], "properties": {
+    "texts": {"type": "array", "items": {"type": "string"}, "minItems": 20000, "maxItems": 20000},
+    "word": {"type": "string", "enum": [str(i) for i in range(30000)]}}}
 signal.signal(signal.SIGALRM, signal.default_int_handler)  # a Ctrl-C one second in
 signal.setitimer(signal.ITIMER_REAL, 1.0)
 try:
-    check_scalar_fields(fields)
+    check_scalar_fields({"input_schema": schema})
 except KeyboardInterrupt:
     print("interrupted")
 """
 
 
 def test_ctrl_c_stops_the_drawing():
-    assert in_capped_process(LONG_DRAWING, timeout=120) == "interrupted\n"
+    assert in_capped_process(LONG_DRAWING, timeout=60) == "interrupted\n"
