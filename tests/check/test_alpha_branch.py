@@ -127,3 +127,39 @@ VECTOR_CASES = [
 @pytest.mark.parametrize("function, children, expected", VECTOR_CASES)
 def test_vector_branch(function, children, expected, run):
     check(lambda f: alpha_check_branch_vector_function(f, children), function, expected)
+
+
+# Every input holds 2, 7 or 12 fives (drawn in a random order), so the parent's
+# output length is one of those; a child's or a placeholder's length that
+# differs is CV14 however large it is, and nothing of that size is drawn.
+FIVES = {"items": {"type": "integer", "minimum": 5, "maximum": 5}}
+
+
+def child_of_length(length):
+    return {"mock/v": {"type": "vector.function", "description": "v",
+                       "input_schema": {"type": "object", "required": ["items"],
+                                        "properties": {"items": {"type": "array", "items": {"type": "integer"}}}},
+                       "tasks": [], "output_length": {"$jmespath": f"`{length}`"},
+                       "input_split": {"$jmespath": "[input]"}, "input_merge": {"$jmespath": "input[0]"}}}
+
+
+PLACEHOLDER_OF_100000 = {"type": "placeholder.alpha.vector.function", "input_schema": {"items": {"type": "integer"}},
+                         "input": {"items": {"$starlark": "[5] * 100000"}}}
+
+LENGTH_MISMATCH_CASES = [
+    (vector([VECTOR_CALL], schema=FIVES), child_of_length(3), 3),
+    (vector([VECTOR_CALL], schema=FIVES), child_of_length(65536), 65536),
+    (vector([VECTOR_CALL], schema=FIVES), child_of_length(100000), 100000),
+    (vector([VECTOR_CALL], schema=FIVES), child_of_length(2**64 - 1), 2**64 - 1),
+    (vector([PLACEHOLDER_OF_100000], schema=FIVES), None, 100000),
+]
+
+
+@pytest.mark.parametrize("function, children, length", LENGTH_MISMATCH_CASES)
+def test_vector_branch_length_mismatch(function, children, length):
+    with pytest.raises(ValueError) as info:
+        alpha_check_branch_vector_function(function, children)
+    assert info.value.args[0] in {
+        f'CV14: Input {{"items":[{",".join(["5"] * n)}]}}, task [0]: output expression produced a vector of '
+        f"length {length} but parent function's output_length is {n}"
+        for n in (2, 7, 12)}

@@ -1,8 +1,10 @@
 #include "functions/check/check_modalities.h"
 
+#include "functions/check/messages.h"
+
 namespace kestrune::functions::check {
 
-namespace message = agent::completions::message;
+namespace chat = agent::completions::message;
 using namespace expression;
 
 void collect_schema_modalities(const InputSchema& schema, Modalities& out) {
@@ -31,20 +33,20 @@ void collect_schema_modalities(const InputSchema& schema, Modalities& out) {
 
 namespace {
 
-void collect_content(const message::RichContent& content, Modalities& out) {
-  const auto* parts = std::get_if<message::RichContentParts>(&content.value);
+void collect_content(const chat::RichContent& content, Modalities& out) {
+  const auto* parts = std::get_if<chat::RichContentParts>(&content.value);
   if (!parts) return;
   for (const auto& part : *parts) {
     std::visit(
         [&](const auto& p) {
           using P = std::decay_t<decltype(p)>;
-          if constexpr (std::is_same_v<P, message::ImageUrlPart>) out.image = true;
-          if constexpr (std::is_same_v<P, message::InputAudioPart>) out.audio = true;
-          if constexpr (std::is_same_v<P, message::InputVideoPart> ||
-                        std::is_same_v<P, message::VideoUrlPart>) {
+          if constexpr (std::is_same_v<P, chat::ImageUrlPart>) out.image = true;
+          if constexpr (std::is_same_v<P, chat::InputAudioPart>) out.audio = true;
+          if constexpr (std::is_same_v<P, chat::InputVideoPart> ||
+                        std::is_same_v<P, chat::VideoUrlPart>) {
             out.video = true;
           }
-          if constexpr (std::is_same_v<P, message::FilePart>) out.file = true;
+          if constexpr (std::is_same_v<P, chat::FilePart>) out.file = true;
         },
         part.value);
   }
@@ -52,13 +54,13 @@ void collect_content(const message::RichContent& content, Modalities& out) {
 
 }  // namespace
 
-void collect_task_modalities(const std::vector<message::Message>& messages,
-                             const std::vector<message::RichContent>& responses, Modalities& out) {
+void collect_task_modalities(const std::vector<chat::Message>& messages,
+                             const std::vector<chat::RichContent>& responses, Modalities& out) {
   for (const auto& m : messages) {
     std::visit(
         [&](const auto& x) {
           using X = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<X, message::AssistantMessage>) {
+          if constexpr (std::is_same_v<X, chat::AssistantMessage>) {
             if (x.content) collect_content(*x.content, out);
           } else {
             collect_content(x.content, out);
@@ -70,7 +72,7 @@ void collect_task_modalities(const std::vector<message::Message>& messages,
 }
 
 std::optional<std::string> check_modality_coverage(const Modalities& schema,
-                                                   const Modalities& tasks, std::string_view code) {
+                                                   const Modalities& tasks, Code code) {
   std::string missing;
   auto note = [&](bool declared, bool reached, std::string_view name) {
     if (!declared || reached) return;
@@ -82,10 +84,7 @@ std::optional<std::string> check_modality_coverage(const Modalities& schema,
   note(schema.video, tasks.video, "video");
   note(schema.file, tasks.file, "file");
   if (missing.empty()) return std::nullopt;
-  return std::string(code) + ": input_schema declares multimodal type(s) [" + missing +
-         "] but no compiled task contains content parts of that type \u2014 tasks must use "
-         "multimodal input, not "
-         "convert it to text with str()";
+  return message(code, {missing});
 }
 
 }  // namespace kestrune::functions::check

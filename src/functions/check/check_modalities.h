@@ -9,6 +9,7 @@
 
 #include "agent/completions/message/message.h"
 #include "agent/completions/message/rich_content.h"
+#include "functions/check/messages.h"
 #include "functions/expression/input_schema.h"
 
 namespace kestrune::functions::check {
@@ -30,8 +31,8 @@ void collect_task_modalities(const std::vector<agent::completions::message::Mess
                              const std::vector<agent::completions::message::RichContent>& responses,
                              Modalities& out);
 
-// The message, under `code`, naming the declared kinds that no task carried.
+// The message of `code` (AS20 or AV18) naming the declared kinds that no task carried.
 std::optional<std::string> check_modality_coverage(const Modalities& schema,
-                                                   const Modalities& tasks, std::string_view code);
+                                                   const Modalities& tasks, Code code);
 
 }  // namespace kestrune::functions::check

@@ -51,13 +51,13 @@ TEST(Modalities, TasksCountOnlyContentParts) {
 
 TEST(Modalities, CoverageNamesWhatIsMissingInOrder) {
   Modalities all{true, true, true, true};
-  EXPECT_EQ(check_modality_coverage(all, all, "AS20"), std::nullopt);
-  EXPECT_EQ(check_modality_coverage(Modalities{}, Modalities{}, "AS20"), std::nullopt);
-  EXPECT_EQ(check_modality_coverage({true, false, false, false}, {}, "AS20"),
+  EXPECT_EQ(check_modality_coverage(all, all, Code::kAS20), std::nullopt);
+  EXPECT_EQ(check_modality_coverage(Modalities{}, Modalities{}, Code::kAS20), std::nullopt);
+  EXPECT_EQ(check_modality_coverage({true, false, false, false}, {}, Code::kAS20),
             "AS20: input_schema declares multimodal type(s) [image] but no compiled task contains "
             "content parts of "
             "that type \u2014 tasks must use multimodal input, not convert it to text with str()");
-  EXPECT_EQ(check_modality_coverage(all, {true, false, true, false}, "AV18"),
+  EXPECT_EQ(check_modality_coverage(all, {true, false, true, false}, Code::kAV18),
             "AV18: input_schema declares multimodal type(s) [audio, file] but no compiled task "
             "contains content "
             "parts of that type \u2014 tasks must use multimodal input, not convert it to text "

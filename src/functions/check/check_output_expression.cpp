@@ -80,50 +80,29 @@ std::string text_of(const std::optional<Decimal>& d) {
   return d ? d->to_string() : std::string("overflow");
 }
 
-const std::string kBiasedScalar =
-    ": output expression is biased \u2014 when given raw outputs ranging from 0.0 to 1.0, the ";
-const std::string kFullRange =
-    " The output expression should map the full range of raw task outputs to the full [0, 1] range.";
-const std::string kBiasedElement =
-    ": output expression is biased \u2014 when given systematic raw outputs, the ";
-
 }  // namespace
 
 std::optional<std::string> check_scalar_distribution(uint64_t task_index,
                                                      const expression::InputValue& input,
                                                      const task::Task& task, ScalarRawShape shape) {
-  const std::string prefix = "Task [" + num(task_index) + "]";
+  const std::string index = num(task_index);
   Stats stats;
   for (uint64_t i = 0; i < kSweeps; ++i) {
     expression::TaskOutput raw{
         shape ? TaskOutputOwned{systematic_vector(i, *shape)}
               : TaskOutputOwned{decimal_from_computed(static_cast<double>(i) / 999.0)}};
     auto out = task.compile_output(input, raw);
-    if (!out) {
-      return fill("OD01: {}: output expression evaluation failed during distribution check (trial {}): {}",
-                  {prefix, num(i), out.error().display()});
-    }
+    if (!out) return message(Code::kOD01, {index, num(i), out.error().display()});
     const auto* scalar = std::get_if<Decimal>(&out->value);
     if (!scalar) return std::nullopt;
     stats.add(*scalar);
   }
-  if (stats.min > kNearZero) {
-    return "OD02: " + prefix + kBiasedScalar + "minimum compiled output was " + stats.min.to_string() +
-           " (expected near 0.0)." + kFullRange;
-  }
-  if (stats.max < kNearOne) {
-    return "OD03: " + prefix + kBiasedScalar + "maximum compiled output was " + stats.max.to_string() +
-           " (expected near 1.0)." + kFullRange;
-  }
+  if (stats.min > kNearZero) return message(Code::kOD02, {index, stats.min.to_string()});
+  if (stats.max < kNearOne) return message(Code::kOD03, {index, stats.max.to_string()});
   std::optional<Decimal> mean = stats.mean();
   static const Decimal kLow = Decimal::from_parts(4, 1, false).value();
   static const Decimal kHigh = Decimal::from_parts(6, 1, false).value();
-  if (!mean || *mean < kLow || *mean > kHigh) {
-    return fill("OD04: {}: output expression is non-uniform \u2014 the average compiled output was {} "
-                "(expected near 0.5). The output expression should produce roughly uniform results "
-                "across the [0, 1] range when given uniformly distributed raw outputs.",
-                {prefix, text_of(mean)});
-  }
+  if (!mean || *mean < kLow || *mean > kHigh) return message(Code::kOD04, {index, text_of(mean)});
   return std::nullopt;
 }
 
@@ -132,7 +111,7 @@ std::optional<std::string> check_vector_distribution(uint64_t task_index,
                                                      const task::Task& task, VectorRawShape shape,
                                                      uint64_t n) {
   if (n == 0) return std::nullopt;
-  const std::string prefix = "Task [" + num(task_index) + "]";
+  const std::string index = num(task_index);
   const bool mapped = shape.kind == VectorRawShape::Kind::kMappedScalars;
   std::vector<Stats> stats;
   for (uint64_t i = 0; i < kSweeps; ++i) {
@@ -140,14 +119,8 @@ std::optional<std::string> check_vector_distribution(uint64_t task_index,
                                                       : systematic_vector(i, shape.m)}};
     auto out = task.compile_output(input, raw);
     if (!out) {
-      if (mapped && i == 0) {
-        return fill("OD09: {}: output expression fails when all mapped scalar outputs are zero "
-                    "(division by zero). The expression must handle the case where sum(output) == 0, "
-                    "e.g. use `x / sum(output) if sum(output) > 0 else 1.0 / len(output)`.",
-                    {prefix});
-      }
-      return fill("OD05: {}: output expression evaluation failed during distribution check (trial {}): {}",
-                  {prefix, num(i), out.error().display()});
+      if (mapped && i == 0) return message(Code::kOD09, {index});
+      return message(Code::kOD05, {index, num(i), out.error().display()});
     }
     const auto* vector = std::get_if<expression::DecimalVector>(&out->value);
     if (!vector || vector->size() != n) return std::nullopt;
@@ -158,25 +131,17 @@ std::optional<std::string> check_vector_distribution(uint64_t task_index,
   const Decimal low = kdecimal::checked_mul(Decimal::from_parts(8, 1, false).value(), b).value();
   const Decimal high = kdecimal::checked_mul(Decimal::from_parts(12, 1, false).value(), b).value();
   for (uint64_t j = 0; j < n; ++j) {
-    const std::string element = prefix + ", element [" + num(j) + "]";
+    const std::string element = num(j);
     if (stats[j].min > kNearZero) {
-      return "OD06: " + element + kBiasedElement + "minimum compiled value for this element was " +
-             stats[j].min.to_string() +
-             " (expected near 0.0). Each element of the output vector should be able to reach "
-             "values near 0.";
+      return message(Code::kOD06, {index, element, stats[j].min.to_string()});
     }
     if (stats[j].max < kNearOne) {
-      return "OD07: " + element + kBiasedElement + "maximum compiled value for this element was " +
-             stats[j].max.to_string() +
-             " (expected near 1.0). Each element of the output vector should be able to reach "
-             "values near 1.";
+      return message(Code::kOD07, {index, element, stats[j].max.to_string()});
     }
     std::optional<Decimal> mean = stats[j].mean();
     if (!mean || *mean < low || *mean > high) {
-      return fill("OD08: {}: output expression is non-uniform \u2014 the average compiled value for "
-                  "this element was {} (expected near {}). Each element should average around 1/{} "
-                  "when given uniformly distributed raw outputs.",
-                  {element, text_of(mean), b.to_string_fixed(4), num(n)});
+      return message(Code::kOD08,
+                     {index, element, text_of(mean), b.to_string_fixed(4), num(n)});
     }
   }
   return std::nullopt;

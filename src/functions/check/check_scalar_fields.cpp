@@ -1,6 +1,7 @@
 #include "functions/check/check_scalar_fields.h"
 
 #include "functions/check/example_inputs.h"
+#include "functions/check/messages.h"
 
 namespace kestrune::functions::check {
 
@@ -9,8 +10,7 @@ krandom::ChaCha12 check_rng(std::optional<uint64_t> seed) {
 }
 
 std::string too_few_inputs(uint64_t n) {
-  return "QI01: input_schema must produce at least 2 distinct example inputs, got " +
-         std::to_string(n);
+  return message(Code::kQI01, {num(n)});
 }
 
 std::optional<std::string> check_scalar_fields(ScalarFieldsValidation fields,
@@ -20,7 +20,7 @@ std::optional<std::string> check_scalar_fields(ScalarFieldsValidation fields,
   example_inputs::Stream stream(fields.input_schema, check_rng(seed));
   bool any = false;
   while (stream.next()) any = true;
-  if (!any) return "SF01: Failed to generate any example inputs from input_schema";
+  if (!any) return message(Code::kSF01);
   return std::nullopt;
 }
 

@@ -55,16 +55,13 @@ std::optional<std::string> validate_input_against_schema(const InputValue& value
     if (!s) return std::nullopt;
     uint64_t n = array->size();
     if (s->min_items && n < *s->min_items) {
-      return "VF23: " + path + ": array has " + std::to_string(n) + " items but min_items is " +
-             std::to_string(*s->min_items);
+      return message(Code::kVF23, {path, num(n), num(*s->min_items)});
     }
     if (s->max_items && n > *s->max_items) {
-      return "VF24: " + path + ": array has " + std::to_string(n) + " items but max_items is " +
-             std::to_string(*s->max_items);
+      return message(Code::kVF24, {path, num(n), num(*s->max_items)});
     }
     for (size_t i = 0; i < array->size(); ++i) {
-      auto error = validate_input_against_schema((*array)[i], *s->items,
-                                                 path + "[" + std::to_string(i) + "]");
+      auto error = validate_input_against_schema((*array)[i], *s->items, path + "[" + num(i) + "]");
       if (error) return error;
     }
   }
@@ -92,7 +89,7 @@ std::string subset_text(const std::vector<uint64_t>& subset) {
   std::string out = "[";
   for (size_t i = 0; i < subset.size(); ++i) {
     if (i) out += ", ";
-    out += std::to_string(subset[i]);
+    out += num(subset[i]);
   }
   return out + "]";
 }
@@ -131,21 +128,14 @@ std::optional<std::string> check_subset(const VectorFieldsValidation& f, const s
                                         const std::vector<uint64_t>& subset) {
   const std::string p = subset_text(subset);
   auto merged = compile_field<InputValue>(f.input_merge, merged_array(items, &subset));
-  if (!merged) {
-    return fill("VF16: Input {}: input_merge failed for subset {}: {}",
-                {text, p, merged.error().display()});
-  }
+  if (!merged) return message(Code::kVF16, {text, p, merged.error().display()});
   auto length = compile_field<uint64_t>(f.output_length, *merged);
-  if (!length) {
-    return fill("VF18: Input {}: output_length failed for merged subset {}: {}",
-                {text, p, length.error().display()});
-  }
+  if (!length) return message(Code::kVF18, {text, p, length.error().display()});
   if (*length != subset.size()) {
-    return fill("VF20: Input {}: merged subset {} output_length is {}, expected {}",
-                {text, p, num(*length), num(subset.size())});
+    return message(Code::kVF20, {text, p, num(*length), num(subset.size())});
   }
   if (auto error = validate_input_against_schema(*merged, f.input_schema, "root")) {
-    return fill("VF21: Input {}: merged subset {} violates input_schema: {}", {text, p, *error});
+    return message(Code::kVF21, {text, p, *error});
   }
   return std::nullopt;
 }
@@ -157,53 +147,28 @@ std::optional<std::string> check_vector_fields_for_input(const VectorFieldsValid
                                                          const InputValue& input,
                                                          krandom::ChaCha12& rng) {
   auto length = compile_field<uint64_t>(f.output_length, input);
-  if (!length) {
-    return fill("VF01: Input {}: output_length compilation failed: {}",
-                {text, length.error().display()});
-  }
+  if (!length) return message(Code::kVF01, {text, length.error().display()});
   const uint64_t n = *length;
-  if (n <= 1) {
-    return fill("VF03: Input {}: output_length must be > 1 for vector functions, got {}. Try "
-                "setting `minItems` to 2 in the `input_schema`.",
-                {text, num(n)});
-  }
+  if (n <= 1) return message(Code::kVF03, {text, num(n)});
   auto split = compile_field<std::vector<InputValue>>(f.input_split, input);
-  if (!split) {
-    return fill("VF04: Input {}: input_split compilation failed: {}", {text, split.error().display()});
-  }
+  if (!split) return message(Code::kVF04, {text, split.error().display()});
   const std::vector<InputValue>& items = *split;
-  if (items.size() != n) {
-    return fill("VF06: Input {}: input_split produced {} elements but output_length is {}",
-                {text, num(items.size()), num(n)});
-  }
+  if (items.size() != n) return message(Code::kVF06, {text, num(items.size()), num(n)});
   for (size_t i = 0; i < items.size(); ++i) {
     auto one = compile_field<uint64_t>(f.output_length, items[i]);
-    if (!one) {
-      return fill("VF07: Input {}: output_length failed for split [{}]: {}",
-                  {text, num(i), one.error().display()});
-    }
+    if (!one) return message(Code::kVF07, {text, num(i), one.error().display()});
     if (*one != 1) {
-      return fill("VF09: Input {}: split [{}] output_length must be 1, got {}.\n\nSplit: {}",
-                  {text, num(i), num(*one), serde::to_json(items[i])});
+      return message(Code::kVF09, {text, num(i), num(*one), serde::to_json(items[i])});
     }
   }
   auto merged = compile_field<InputValue>(f.input_merge, merged_array(items, nullptr));
-  if (!merged) {
-    return fill("VF10: Input {}: input_merge compilation failed: {}", {text, merged.error().display()});
-  }
+  if (!merged) return message(Code::kVF10, {text, merged.error().display()});
   if (!inputs_equal(input, *merged)) {
-    return fill("VF12: Input {}: merged input does not match original.\n\nOriginal: {}\n\nMerged: {}",
-                {text, text, serde::to_json(*merged)});
+    return message(Code::kVF12, {text, text, serde::to_json(*merged)});
   }
   auto merged_length = compile_field<uint64_t>(f.output_length, *merged);
-  if (!merged_length) {
-    return fill("VF13: Input {}: output_length failed for merged input: {}",
-                {text, merged_length.error().display()});
-  }
-  if (*merged_length != n) {
-    return fill("VF15: Input {}: merged output_length ({}) != original output_length ({})",
-                {text, num(*merged_length), num(n)});
-  }
+  if (!merged_length) return message(Code::kVF13, {text, merged_length.error().display()});
+  if (*merged_length != n) return message(Code::kVF15, {text, num(*merged_length), num(n)});
   std::vector<std::vector<uint64_t>> subsets = random_subsets(n, 5, rng);
   if (n > 2) subsets.insert(subsets.begin(), std::vector<uint64_t>{0, 1});
   for (const auto& subset : subsets) {
@@ -224,7 +189,7 @@ std::optional<std::string> check_vector_fields(VectorFieldsValidation fields,
     if (auto error = check_vector_fields_for_input(fields, serde::to_json(*input), *input, rng))
       return error;
   }
-  if (!any) return "VF22: Failed to generate any example inputs from input_schema";
+  if (!any) return message(Code::kVF22);
   return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "functions/check/compile_and_validate.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -52,103 +53,87 @@ const expression::InputSchema& schema_of(const RemoteFunction& f) {
 
 template <class Call>
 std::optional<std::string> validate_call(const std::string& label, const Call& call,
-                                         const Children* children, std::string_view missing,
-                                         std::string_view mismatch) {
+                                         const Children* children, Code missing, Code mismatch) {
   if (!children) return std::nullopt;
   std::string key;
   const RemoteFunction* child = child_of(*children, call.path, key);
-  if (!child) return fill(missing, {label, key});
+  if (!child) return message(missing, {label, key});
   const auto& schema = schema_of(*child);
   if (schema.validate_input(call.input)) return std::nullopt;
-  return fill(mismatch, {label, key, serde::to_json(call.input), serde::to_json(schema)});
+  return message(mismatch, {label, key, serde::to_json(call.input), serde::to_json(schema)});
 }
 
 std::optional<std::string> validate_vector_completion(const std::string& label,
                                                       const task::VectorCompletionTask& t) {
-  if (t.messages.empty()) return fill("CV27: {}: compiled task must have at least 1 message", {label});
+  if (t.messages.empty()) return message(Code::kCV27, {label});
   for (size_t i = 0; i < t.messages.size(); ++i) {
     const auto& m = t.messages[i].value;
-    std::string_view role;
+    std::optional<Code> plain;
     if (const auto* u = std::get_if<UserMessage>(&m)) {
-      if (is_text(u->content)) role = "CV39: {}, message [{}] (user)";
+      if (is_text(u->content)) plain = Code::kCV39;
     } else if (const auto* a = std::get_if<AssistantMessage>(&m)) {
-      if (a->content && is_text(*a->content)) role = "CV40: {}, message [{}] (assistant)";
+      if (a->content && is_text(*a->content)) plain = Code::kCV40;
     } else if (is_text(std::get<ToolMessage>(m).content)) {
-      role = "CV41: {}, message [{}] (tool)";
+      plain = Code::kCV41;
     }
-    if (!role.empty()) {
-      return fill(role, {label, num(i)}) +
-             ": compiled content must be an array of content parts, not a plain string";
-    }
+    if (plain) return message(*plain, {label, num(i)});
   }
-  if (t.responses.size() < 2) {
-    return fill(
-        "CV28: {}: compiled task must have at least 2 responses, found {}. Try setting "
-        "`minItems` to 2 on the `input_schema`.",
-        {label, num(t.responses.size())});
-  }
+  if (t.responses.size() < 2) return message(Code::kCV28, {label, num(t.responses.size())});
   for (size_t i = 0; i < t.responses.size(); ++i) {
-    if (is_text(t.responses[i])) {
-      return fill(
-          "CV29: {}, response [{}]: compiled response must be an array of content parts, not a "
-          "plain string",
-          {label, num(i)});
-    }
+    if (is_text(t.responses[i])) return message(Code::kCV29, {label, num(i)});
   }
   return std::nullopt;
 }
 
 template <class Placeholder>
 std::optional<std::string> validate_placeholder(const std::string& label, const Placeholder& p,
-                                                std::string_view code) {
+                                                Code code) {
   if (p.input_schema.validate_input(p.input)) return std::nullopt;
-  return std::string(code) +
-         fill(": {}: compiled input does not match placeholder's input_schema\n\nInput: {}\n\nSchema: {}",
-              {label, serde::to_json(p.input), serde::to_json(p.input_schema)});
+  return message(code, {label, serde::to_json(p.input), serde::to_json(p.input_schema)});
 }
 
 // A vector function task's length: absent without children.
 Result<std::optional<uint64_t>> resolve_vector_function_output_length(
     const task::VectorFunctionTask& t, const Children* children, const std::string& label,
-    std::string& failure) {
+    bool bounded, std::string& failure) {
   if (!children) return std::optional<uint64_t>();
   std::string key;
   const RemoteFunction* child = child_of(*children, t.path, key);
   if (!child) {
-    failure = fill("CV24: {}: referenced vector.function '{}' not found in children", {label, key});
+    failure = message(Code::kCV24, {label, key});
     return ExpressionError::limit(failure);
   }
   const auto* vector = std::get_if<function::RemoteVectorFunction>(&child->value);
   if (!vector) {
-    failure = fill("CV25: {}: child function '{}' is not a vector function", {label, key});
+    failure = message(Code::kCV25, {label, key});
     return ExpressionError::limit(failure);
   }
-  Result<uint64_t> length = bounded_output_length(vector->output_length, t.input);
+  Result<uint64_t> length = output_length(vector->output_length, t.input, bounded);
   if (!length) {
-    failure = fill("CV26: {}: child function '{}' output_length compilation failed: {}",
-                   {label, key, length.error().display()});
+    failure = message(Code::kCV26, {label, key, length.error().display()});
     return ExpressionError::limit(failure);
   }
   return std::optional<uint64_t>(*length);
 }
 
 // The output length of a vector-like task; absent (with no failure) when it
-// cannot be known. `placeholder_failure` words a placeholder's length failure.
+// cannot be known. `placeholder_failure` is a placeholder's length failure;
+// `bounded` refuses lengths no trial could allocate.
 std::optional<uint64_t> vector_length(const Task& t, const Children* children,
-                                      const std::string& label,
-                                      std::string_view placeholder_failure, std::string& failure) {
+                                      const std::string& label, Code placeholder_failure,
+                                      bool bounded, std::string& failure) {
   if (const auto* vc = std::get_if<task::VectorCompletionTask>(&t.value)) {
     return vc->responses.size();
   }
   if (const auto* vf = std::get_if<task::VectorFunctionTask>(&t.value)) {
-    auto length = resolve_vector_function_output_length(*vf, children, label, failure);
+    auto length = resolve_vector_function_output_length(*vf, children, label, bounded, failure);
     if (!length || !*length) return std::nullopt;
     return **length;
   }
   const auto& p = std::get<task::PlaceholderVectorFunctionTask>(t.value);
-  Result<uint64_t> length = bounded_output_length(p.output_length, p.input);
+  Result<uint64_t> length = output_length(p.output_length, p.input, bounded);
   if (!length) {
-    failure = fill(placeholder_failure, {label, length.error().display()});
+    failure = message(placeholder_failure, {label, length.error().display()});
     return std::nullopt;
   }
   return *length;
@@ -161,37 +146,34 @@ bool scalar_like(const Task& t) {
 
 // The shape of a single task; absent (with no failure) when it cannot be known.
 std::optional<OutputShape> single_shape(const Task& t, const Children* children,
-                                        const std::string& label, std::string& failure) {
+                                        const std::string& label, bool bounded,
+                                        std::string& failure) {
   using Kind = OutputShape::Kind;
   if (scalar_like(t)) return OutputShape{Kind::kScalar, {}};
-  auto length = vector_length(
-      t, children, label,
-      "CV18: {}: placeholder vector function output_length compilation failed: {}", failure);
+  auto length = vector_length(t, children, label, Code::kCV18, bounded, failure);
   if (!length) return std::nullopt;
   return OutputShape{Kind::kVector, {*length}};
 }
 
 std::optional<OutputShape> mapped_shape(const std::vector<Task>& tasks, const Children* children,
-                                        const std::string& label, std::string& failure) {
+                                        const std::string& label, bool bounded,
+                                        std::string& failure) {
   using Kind = OutputShape::Kind;
   const Task& first = tasks.front();
   if (scalar_like(first)) return OutputShape{Kind::kMappedScalars, {}, tasks.size()};
   OutputShape shape{Kind::kMappedVectors, {}};
   shape.lengths.reserve(tasks.size());
   const size_t kind = first.value.index();
-  const std::string mixed = fill(": {}: mixed task types in mapped task", {label});
   for (const Task& t : tasks) {
     if (t.value.index() != kind) {
-      const char* code = std::holds_alternative<task::VectorCompletionTask>(first.value) ? "CV20"
+      const Code mixed = std::holds_alternative<task::VectorCompletionTask>(first.value) ? Code::kCV20
                          : std::holds_alternative<task::VectorFunctionTask>(first.value)
-                             ? "CV21"
-                             : "CV23";
-      failure = code + mixed;
+                             ? Code::kCV21
+                             : Code::kCV23;
+      failure = message(mixed, {label});
       return std::nullopt;
     }
-    auto length = vector_length(
-        t, children, label, "CV22: {}: placeholder vector output_length compilation failed: {}",
-        failure);
+    auto length = vector_length(t, children, label, Code::kCV22, bounded, failure);
     if (!length) return std::nullopt;
     shape.lengths.push_back(*length);
   }
@@ -225,6 +207,37 @@ TaskOutputOwned random_task_output(const OutputShape& shape, krandom::ThreadRng&
   return TaskOutputOwned{std::move(rows)};
 }
 
+// CV13 and CV14: a vector result's length against the parent.
+std::optional<std::string> check_vector_length(const std::string& label, uint64_t length,
+                                               std::optional<uint64_t> parent_length) {
+  if (!parent_length) return message(Code::kCV13, {label, num(length)});
+  if (length != *parent_length) {
+    return message(Code::kCV14, {label, num(length), num(*parent_length)});
+  }
+  return std::nullopt;
+}
+
+std::string vectors_output(const std::string& label, uint64_t rows) {
+  return message(Code::kCV17Vectors, {label, num(rows)});
+}
+
+// The first trial's verdict when a raw length is too large to draw and the
+// output expression passes the raw output through: the result is as long as
+// the raw output, so its length alone decides. The parent's length is bounded,
+// so such a vector never matches it.
+std::optional<std::string> verdict_without_drawing(const std::string& label,
+                                                   const OutputShape& shape,
+                                                   std::optional<uint64_t> parent_length) {
+  if (std::none_of(shape.lengths.begin(), shape.lengths.end(),
+                   [](uint64_t n) { return n > kMaxOutputLength; })) {
+    return std::nullopt;
+  }
+  if (shape.kind == OutputShape::Kind::kMappedVectors) {
+    return vectors_output(label, shape.lengths.size());
+  }
+  return check_vector_length(label, shape.lengths.front(), parent_length);
+}
+
 // CV12 to CV17 for one trial's result.
 std::optional<std::string> check_against_parent(const std::string& label,
                                                 const TaskOutputOwned& out,
@@ -233,48 +246,27 @@ std::optional<std::string> check_against_parent(const std::string& label,
   static const Decimal kHigh = Decimal::from_parts(101, 2, false).value();  // 1.01
   static const Decimal kSumLow = Decimal::from_parts(99, 2, false).value();  // 0.99
   if (const auto* scalar = std::get_if<Decimal>(&out.value)) {
-    if (parent_length) {
-      return fill("CV16: {}: output expression produced scalar {} but parent is a vector function "
-                  "(expected a vector)",
-                  {label, scalar->to_string()});
-    }
-    if (*scalar < kLow || *scalar > kHigh) {
-      return fill("CV12: {}: output expression produced scalar {} which is outside the valid range "
-                  "[-0.01, 1.01]",
-                  {label, scalar->to_string()});
-    }
+    if (parent_length) return message(Code::kCV16, {label, scalar->to_string()});
+    if (*scalar < kLow || *scalar > kHigh) return message(Code::kCV12, {label, scalar->to_string()});
     return std::nullopt;
   }
   if (const auto* vector = std::get_if<expression::DecimalVector>(&out.value)) {
-    if (!parent_length) {
-      return fill("CV13: {}: output expression produced a vector of length {} but parent is a "
-                  "scalar function (expected a scalar value)",
-                  {label, num(vector->size())});
-    }
-    if (vector->size() != *parent_length) {
-      return fill("CV14: {}: output expression produced a vector of length {} but parent "
-                  "function's output_length is {}",
-                  {label, num(vector->size()), num(*parent_length)});
-    }
+    if (auto error = check_vector_length(label, vector->size(), parent_length)) return error;
     std::optional<Decimal> sum = Decimal();
     for (const Decimal& x : *vector) {
       if (!(sum = kdecimal::checked_add(*sum, x))) break;
     }
     // A sum beyond the decimal range is far outside the window too.
     if (!sum || *sum < kSumLow || *sum > kHigh) {
-      return fill("CV15: {}: output expression produced a vector summing to {} which is outside "
-                  "the valid range [0.99, 1.01]",
-                  {label, sum ? sum->to_string() : std::string("overflow")});
+      return message(Code::kCV15, {label, sum ? sum->to_string() : std::string("overflow")});
     }
     return std::nullopt;
   }
   if (const auto* rows = std::get_if<expression::DecimalRows>(&out.value)) {
-    return fill("CV17: {}: output expression produced Vectors({} sub-vectors) which is not valid as "
-                "a final function output",
-                {label, num(rows->size())});
+    return vectors_output(label, rows->size());
   }
-  return fill("CV17: {}: output expression produced an error: {}",
-              {label, serde::to_json(std::get<expression::TaskOutputError>(out.value).error)});
+  return message(Code::kCV17Error,
+                 {label, serde::to_json(std::get<expression::TaskOutputError>(out.value).error)});
 }
 
 std::optional<std::string> validate_output_expression(const std::string& text, uint64_t index,
@@ -282,19 +274,26 @@ std::optional<std::string> validate_output_expression(const std::string& text, u
                                                       const task::CompiledTask& entry,
                                                       std::optional<uint64_t> parent_length,
                                                       const Children* children) {
+  static const expression::Expression kPassThrough = expression::Expression::special("output");
   const std::string label = task_label(text, index);
-  std::string failure;
   const Task* first = std::get_if<Task>(&entry.value);
-  std::optional<OutputShape> shape;
-  if (first) {
-    shape = single_shape(*first, children, label, failure);
-  } else {
-    const auto& tasks = std::get<std::vector<Task>>(entry.value);
-    if (tasks.empty()) return std::nullopt;  // mapped over nothing: no output to try
-    first = &tasks.front();
-    shape = mapped_shape(tasks, children, label, failure);
+  const auto* tasks = first ? nullptr : &std::get<std::vector<Task>>(entry.value);
+  if (tasks) {
+    if (tasks->empty()) return std::nullopt;  // mapped over nothing: no output to try
+    first = &tasks->front();
   }
+  // Only an output expression that could reshape the raw output needs it drawn
+  // in full; one that passes it through is judged by its length, so no raw
+  // length is refused for it.
+  const bool passes_through = first->output() == kPassThrough;
+  std::string failure;
+  std::optional<OutputShape> shape =
+      tasks ? mapped_shape(*tasks, children, label, !passes_through, failure)
+            : single_shape(*first, children, label, !passes_through, failure);
   if (!shape) return failure.empty() ? std::nullopt : std::optional<std::string>(failure);
+  if (passes_through) {
+    if (auto verdict = verdict_without_drawing(label, *shape, parent_length)) return verdict;
+  }
 
   krandom::ThreadRng rng = krandom::thread_rng();
   std::unordered_set<std::string> seen;
@@ -302,16 +301,10 @@ std::optional<std::string> validate_output_expression(const std::string& text, u
     expression::TaskOutput raw{random_task_output(*shape, rng)};
     Result<TaskOutputOwned> out = first->compile_output(input, raw);
     if (!out) {
-      return fill("CV10: {}: output expression evaluation failed (trial {}): {}",
-                  {label, num(t - 1), out.error().display()});
+      return message(Code::kCV10, {label, num(t - 1), out.error().display()});
     }
     if (auto error = check_against_parent(label, *out, parent_length)) return error;
-    if (!seen.insert(serde::to_json(*out)).second) {
-      return fill("CV11: {}: output expression produced duplicate results across {} randomized "
-                  "trials \u2014 the expression must derive its output from the raw task result, "
-                  "not return a fixed value",
-                  {label, num(t)});
-    }
+    if (!seen.insert(serde::to_json(*out)).second) return message(Code::kCV11, {label, num(t)});
   }
   return std::nullopt;
 }
@@ -320,18 +313,19 @@ std::optional<std::string> validate_output_expression(const std::string& text, u
 
 std::string task_label(const std::string& text, uint64_t task_index,
                        std::optional<uint64_t> instance) {
-  std::string label = "Input " + text + ", task [" + num(task_index) + "]";
-  if (instance) label += "[" + num(*instance) + "]";
+  std::string label = fill("Input {}, task [{}]", {text, num(task_index)});
+  if (instance) label += fill("[{}]", {num(*instance)});
   return label;
 }
 
-Result<uint64_t> bounded_output_length(const expression::Expression& e, const InputValue& input) {
+Result<uint64_t> output_length(const expression::Expression& e, const InputValue& input,
+                               bool bounded) {
   expression::CompileScope scope;
   expression::Params params{&input, std::nullopt, std::nullopt, &scope};
   Result<uint64_t> length = expression::compile_one<uint64_t>(e, params);
-  if (length && *length > kMaxOutputLength) {
-    return ExpressionError::limit("output length " + num(*length) + " exceeds the limit of " +
-                                  num(kMaxOutputLength));
+  if (bounded && length && *length > kMaxOutputLength) {
+    return ExpressionError::limit(fill("output length {} exceeds the limit of {}",
+                                       {num(*length), num(kMaxOutputLength)}));
   }
   return length;
 }
@@ -354,21 +348,15 @@ std::optional<std::string> validate_compiled_task(const std::string& text, uint6
       [&](const auto& t) -> std::optional<std::string> {
         using T = std::decay_t<decltype(t)>;
         if constexpr (std::is_same_v<T, task::ScalarFunctionTask>) {
-          return validate_call(
-              label, t, children, "CV06: {}: referenced scalar.function '{}' not found in children",
-              "CV07: {}: compiled input does not match child function's input_schema ({})\n\n"
-              "Input: {}\n\nSchema: {}");
+          return validate_call(label, t, children, Code::kCV06, Code::kCV07);
         } else if constexpr (std::is_same_v<T, task::VectorFunctionTask>) {
-          return validate_call(
-              label, t, children, "CV08: {}: referenced vector.function '{}' not found in children",
-              "CV09: {}: compiled input does not match child function's input_schema ({})\n\n"
-              "Input: {}\n\nSchema: {}");
+          return validate_call(label, t, children, Code::kCV08, Code::kCV09);
         } else if constexpr (std::is_same_v<T, task::VectorCompletionTask>) {
           return validate_vector_completion(label, t);
         } else if constexpr (std::is_same_v<T, task::PlaceholderScalarFunctionTask>) {
-          return validate_placeholder(label, t, "CV04");
+          return validate_placeholder(label, t, Code::kCV04);
         } else {
-          return validate_placeholder(label, t, "CV05");
+          return validate_placeholder(label, t, Code::kCV05);
         }
       },
       task.value);
@@ -382,26 +370,17 @@ std::optional<std::string> compile_and_validate_one_input(const std::string& tex
   std::optional<uint64_t> parent_length;
   if (const auto* vector = std::get_if<function::RemoteVectorFunction>(&f.value)) {
     Result<uint64_t> length = bounded_output_length(vector->output_length, input);
-    if (!length) {
-      return fill("CV02: Input {}: output_length compilation failed: {}",
-                  {text, length.error().display()});
-    }
+    if (!length) return message(Code::kCV02, {text, length.error().display()});
     parent_length = *length;
   }
   auto compiled = function::Function{f}.compile_tasks(input);
   if (!compiled) {
-    return fill("CV03: Input {}: task compilation failed: {}\n\nInput: {}",
-                {text, compiled.error().display(), serde::to_json(input)});
+    return message(Code::kCV03, {text, compiled.error().display(), serde::to_json(input)});
   }
   out = std::move(compiled).value();
   bool any = false;
   for (const auto& entry : out) any = any || entry.has_value();
-  if (!any) {
-    return fill(
-        "CV42: Input {}: all tasks were skipped \u2014 at least one task must run for every valid "
-        "input",
-        {text});
-  }
+  if (!any) return message(Code::kCV42, {text});
   for (size_t i = 0; i < out.size(); ++i) {
     if (!out[i]) continue;
     if (const auto* one = std::get_if<Task>(&out[i]->value)) {

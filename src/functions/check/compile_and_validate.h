@@ -5,8 +5,11 @@
 // The first failing rule ends the input's check with its message.
 //
 // Lengths that user expressions produce (a child's or a placeholder's output
-// length) size the raw outputs drawn here; above kMaxOutputLength they fail as
-// the expression's own failure, so nothing of that size is allocated.
+// length) size the raw outputs drawn here. Above kMaxOutputLength nothing of
+// that size is allocated: an output expression that passes the raw output
+// through is judged by the length alone (it cannot match the parent's, which
+// is bounded), and for any other the length fails as the expression's own
+// failure.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +56,13 @@ std::vector<kdecimal::Decimal> random_scores(uint64_t n, krandom::ThreadRng& rng
 std::string task_label(const std::string& text, uint64_t task_index,
                        std::optional<uint64_t> instance = std::nullopt);
 
-// An output length evaluated by an expression, refused above kMaxOutputLength.
-expression::Result<uint64_t> bounded_output_length(const expression::Expression& e,
-                                                   const InputValue& input);
+// An output length evaluated by an expression; `bounded` refuses it above
+// kMaxOutputLength.
+expression::Result<uint64_t> output_length(const expression::Expression& e, const InputValue& input,
+                                           bool bounded);
+inline expression::Result<uint64_t> bounded_output_length(const expression::Expression& e,
+                                                          const InputValue& input) {
+  return output_length(e, input, true);
+}
 
 }  // namespace kestrune::functions::check

@@ -99,5 +99,48 @@ TEST(CompileAndValidateOneInput, AMapOverNothingIsCheckedAsNothing) {
   EXPECT_TRUE(std::get<std::vector<task::Task>>(out[0]->value).empty());
 }
 
+// A placeholder's output length beyond what a trial may draw: an output
+// expression that passes the raw output through is judged by that length
+// alone (under a scalar parent, CV13 for one task and CV17 for a mapped one);
+// any other expression cannot be tried, and the length fails as CV18.
+TEST(CompileAndValidateOneInput, LengthsTooLongToDrawAreJudgedByTheirLength) {
+  using expression::Expression;
+  using Input = expression::WithExpression<expression::InputValueExpression>;
+  auto placeholder = [](std::optional<Expression> map, Expression output) {
+    expression::InputSchema any_object;
+    any_object.value.emplace<expression::ObjectInputSchema>();
+    return task::TaskExpression{task::PlaceholderVectorFunctionTaskExpression{
+        any_object, Expression::jmespath("`100000`"), Expression::jmespath("[input]"),
+        Expression::jmespath("input[0]"), std::nullopt, std::move(map),
+        Input::expression(Expression::jmespath("`{}`")), std::move(output)}};
+  };
+  struct Case {
+    std::optional<Expression> map;
+    Expression output;
+    std::string expected;
+  } cases[] = {
+      {std::nullopt, Expression::special("output"),
+       "CV13: Input {}, task [0]: output expression produced a vector of length 100000 but parent "
+       "is a scalar function (expected a scalar value)"},
+      {Expression::jmespath("`2`"), Expression::special("output"),
+       "CV17: Input {}, task [0]: output expression produced Vectors(2 sub-vectors) which is not "
+       "valid as a final function output"},
+      {std::nullopt, Expression::jmespath("output"),
+       "CV18: Input {}, task [0]: placeholder vector function output_length compilation failed: "
+       "output length 100000 exceeds the limit of 65536"},
+  };
+  const auto input = expression::testing::input("{}");
+  for (auto& c : cases) {
+    function::RemoteScalarFunction scalar;
+    scalar.description = "d";
+    scalar.input_schema.value.emplace<expression::ObjectInputSchema>();
+    scalar.tasks.push_back(placeholder(c.map, c.output));
+    CompiledTasks out;
+    EXPECT_EQ(compile_and_validate_one_input("{}", RemoteFunction{std::move(scalar)}, input,
+                                             nullptr, out),
+              c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace kestrune::functions::check

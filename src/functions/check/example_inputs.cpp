@@ -4,7 +4,11 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "functions/expression/scope.h"
 #include "random/uniform.h"
 
 namespace kestrune::functions::check::example_inputs {
@@ -27,15 +31,43 @@ Rng child_of(Rng& parent) {
   return Rng::from_seed(parent.next_u64());
 }
 
-bool is_required(const ObjectInputSchema& s, const std::string& name) {
-  return s.required && std::find(s.required->begin(), s.required->end(), name) != s.required->end();
+// Per property in order, whether `required` names it; one pass over each list,
+// since an object may have tens of thousands of properties.
+std::vector<bool> required_flags(const ObjectInputSchema& s) {
+  std::vector<bool> flags(s.properties.entries.size(), false);
+  if (!s.required || s.required->empty()) return flags;
+  const std::unordered_set<std::string_view> names(s.required->begin(), s.required->end());
+  for (size_t i = 0; i < flags.size(); ++i) {
+    flags[i] = names.count(s.properties.entries[i].first) > 0;
+  }
+  return flags;
 }
 
-uint64_t any_of_width(const AnyOfInputSchema& s) {
-  uint64_t m = 0;
-  for (const auto& alternative : s.any_of) m = std::max(m, inner_permutations(alternative));
-  return m;
-}
+// Builds a schema's generators in time linear in the schema's and the
+// generator tree's sizes: each node's count is computed once (a composite
+// needs its children's counts, which a recursive count would walk again at
+// every level), and the host's interrupt check is polled as nodes are visited.
+// Once interrupted, it builds nothing more and the stream it serves is empty.
+class Builder {
+ public:
+  uint64_t count(const InputSchema& schema);
+  uint64_t nodes(const InputSchema& schema);
+  std::unique_ptr<Generator> generate(const InputSchema& schema, Rng rng);
+  bool interrupted() const { return interrupted_; }
+
+ private:
+  static constexpr uint32_t kPollEvery = 1024;
+  // Counts one node visited; false once the host asked to stop.
+  bool visit() {
+    if (!interrupted_ && ++work_ % kPollEvery == 0) interrupted_ = expression::interrupt_requested();
+    return !interrupted_;
+  }
+  uint64_t any_of_width(const AnyOfInputSchema& s);
+
+  std::unordered_map<const InputSchema*, uint64_t> counts_;
+  uint64_t work_ = 0;
+  bool interrupted_ = false;
+};
 
 InputValue part(message::RichContentPart p) {
   return InputValue{std::move(p)};
@@ -167,21 +199,23 @@ std::unique_ptr<Generator> file_generator(Rng rng) {
 
 class ObjectGenerator final : public Generator {
  public:
-  ObjectGenerator(const ObjectInputSchema& s, Rng rng) {
+  ObjectGenerator(const ObjectInputSchema& s, Rng rng, Builder& builder) {
+    const std::vector<bool> required = required_flags(s);
     slots_.reserve(s.properties.entries.size());
-    for (const auto& [name, property] : s.properties.entries) {
+    for (size_t i = 0; i < required.size(); ++i) {
+      const auto& [name, property] = s.properties.entries[i];
       Rng child = child_of(rng);
       Slot& slot = slots_.emplace_back();
       slot.name = name;
-      if (is_required(s, name)) {
-        slot.values = generate(property, std::move(child));
+      if (required[i]) {
+        slot.values = builder.generate(property, std::move(child));
         continue;
       }
       slot.optional = true;
-      slot.p = inner_permutations(property);
+      slot.p = builder.count(property);
       slot.presence = ShuffledCycle::indices(mul(2, slot.p), child);
       Rng values = child_of(child);
-      slot.values = generate(property, std::move(values));
+      slot.values = builder.generate(property, std::move(values));
       slot.presence_rng.emplace(std::move(child));
     }
   }
@@ -218,13 +252,15 @@ class ObjectGenerator final : public Generator {
 
 class ArrayGenerator final : public Generator {
  public:
-  ArrayGenerator(const ArrayInputSchema& s, Rng rng) : rng_(std::move(rng)) {
-    InputSchema items = *s.items;
+  // Element generators keep nothing of the schema, so `items` is not copied.
+  ArrayGenerator(const ArrayInputSchema& s, Rng rng, Builder& builder) : rng_(std::move(rng)) {
     auto lengths = distinct_lengths(s);
     for (uint64_t length : lengths) {
       auto& elements = by_length_.emplace_back();
       elements.reserve(length);
-      for (uint64_t k = 0; k < length; ++k) elements.push_back(generate(items, child_of(rng_)));
+      for (uint64_t k = 0; k < length; ++k) {
+        elements.push_back(builder.generate(*s.items, child_of(rng_)));
+      }
     }
     cycle_ = ShuffledCycle::indices(lengths.size(), rng_);
   }
@@ -251,11 +287,11 @@ class ArrayGenerator final : public Generator {
 
 class AnyOfGenerator final : public Generator {
  public:
-  AnyOfGenerator(const AnyOfInputSchema& s, Rng rng) : rng_(std::move(rng)) {
-    uint64_t m = any_of_width(s);
+  AnyOfGenerator(const AnyOfInputSchema& s, uint64_t m, Rng rng, Builder& builder)
+      : rng_(std::move(rng)) {
     std::vector<uint64_t> order;
     for (size_t a = 0; a < s.any_of.size(); ++a) {
-      alternatives_.push_back(generate(s.any_of[a], child_of(rng_)));
+      alternatives_.push_back(builder.generate(s.any_of[a], child_of(rng_)));
       order.insert(order.end(), m, a);
     }
     cycle_ = ShuffledCycle(std::move(order), rng_);
@@ -341,22 +377,33 @@ std::vector<uint64_t> distinct_lengths(const ArrayInputSchema& s) {
   return lengths;
 }
 
-uint64_t inner_permutations(const InputSchema& schema) {
-  return std::visit(
-      [](const auto& s) -> uint64_t {
+namespace {
+
+uint64_t Builder::any_of_width(const AnyOfInputSchema& s) {
+  uint64_t m = 0;
+  for (const auto& alternative : s.any_of) m = std::max(m, count(alternative));
+  return m;
+}
+
+uint64_t Builder::count(const InputSchema& schema) {
+  if (auto found = counts_.find(&schema); found != counts_.end()) return found->second;
+  visit();
+  const uint64_t n = std::visit(
+      [&](const auto& s) -> uint64_t {
         using S = std::decay_t<decltype(s)>;
         if constexpr (std::is_same_v<S, AnyOfInputSchema>) {
           return mul(s.any_of.size(), any_of_width(s));
         } else if constexpr (std::is_same_v<S, ObjectInputSchema>) {
           if (s.properties.entries.empty()) return 1;
-          uint64_t count = 0;
-          for (const auto& [name, property] : s.properties.entries) {
-            uint64_t p = inner_permutations(property);
-            count = std::max(count, is_required(s, name) ? p : mul(p, 2));
+          const std::vector<bool> required = required_flags(s);
+          uint64_t most = 0;
+          for (size_t i = 0; i < required.size(); ++i) {
+            uint64_t p = count(s.properties.entries[i].second);
+            most = std::max(most, required[i] ? p : mul(p, 2));
           }
-          return count;
+          return most;
         } else if constexpr (std::is_same_v<S, ArrayInputSchema>) {
-          return mul(inner_permutations(*s.items), distinct_lengths(s).size());
+          return mul(count(*s.items), distinct_lengths(s).size());
         } else if constexpr (std::is_same_v<S, StringInputSchema>) {
           return s.enum_ ? s.enum_->size() : 2;
         } else if constexpr (std::is_same_v<S, IntegerInputSchema>) {
@@ -372,42 +419,49 @@ uint64_t inner_permutations(const InputSchema& schema) {
         }
       },
       schema.value);
+  counts_.emplace(&schema, n);
+  return n;
 }
 
-uint64_t generator_nodes(const InputSchema& schema) {
+uint64_t Builder::nodes(const InputSchema& schema) {
+  visit();
   return std::visit(
-      [](const auto& s) -> uint64_t {
+      [&](const auto& s) -> uint64_t {
         using S = std::decay_t<decltype(s)>;
-        uint64_t nodes = 1;
+        uint64_t n = 1;
         if constexpr (std::is_same_v<S, AnyOfInputSchema>) {
-          for (const auto& alternative : s.any_of) nodes = add(nodes, generator_nodes(alternative));
-          nodes = add(nodes, mul(s.any_of.size(), any_of_width(s)));
+          for (const auto& alternative : s.any_of) n = add(n, nodes(alternative));
+          n = add(n, mul(s.any_of.size(), any_of_width(s)));
         } else if constexpr (std::is_same_v<S, ObjectInputSchema>) {
-          for (const auto& [name, property] : s.properties.entries) {
-            nodes = add(nodes, generator_nodes(property));
-            if (!is_required(s, name)) nodes = add(nodes, mul(2, inner_permutations(property)));
+          const std::vector<bool> required = required_flags(s);
+          for (size_t i = 0; i < required.size(); ++i) {
+            const InputSchema& property = s.properties.entries[i].second;
+            n = add(n, nodes(property));
+            if (!required[i]) n = add(n, mul(2, count(property)));
           }
         } else if constexpr (std::is_same_v<S, ArrayInputSchema>) {
-          uint64_t element = generator_nodes(*s.items);
-          for (uint64_t length : distinct_lengths(s)) nodes = add(nodes, mul(length, element));
+          uint64_t element = nodes(*s.items);
+          for (uint64_t length : distinct_lengths(s)) n = add(n, mul(length, element));
         } else if constexpr (std::is_same_v<S, StringInputSchema>) {
-          if (s.enum_) nodes = add(nodes, s.enum_->size());
+          if (s.enum_) n = add(n, s.enum_->size());
         }
-        return nodes;
+        return n;
       },
       schema.value);
 }
 
-std::unique_ptr<Generator> generate(const InputSchema& schema, Rng rng) {
+std::unique_ptr<Generator> Builder::generate(const InputSchema& schema, Rng rng) {
+  // An interrupted build is thrown away: any generator stands in for the rest.
+  if (!visit()) return cycle(0, std::move(rng), [](uint64_t, Rng&) { return InputValue{false}; });
   return std::visit(
       [&](const auto& s) -> std::unique_ptr<Generator> {
         using S = std::decay_t<decltype(s)>;
         if constexpr (std::is_same_v<S, AnyOfInputSchema>) {
-          return std::make_unique<AnyOfGenerator>(s, std::move(rng));
+          return std::make_unique<AnyOfGenerator>(s, any_of_width(s), std::move(rng), *this);
         } else if constexpr (std::is_same_v<S, ObjectInputSchema>) {
-          return std::make_unique<ObjectGenerator>(s, std::move(rng));
+          return std::make_unique<ObjectGenerator>(s, std::move(rng), *this);
         } else if constexpr (std::is_same_v<S, ArrayInputSchema>) {
-          return std::make_unique<ArrayGenerator>(s, std::move(rng));
+          return std::make_unique<ArrayGenerator>(s, std::move(rng), *this);
         } else if constexpr (std::is_same_v<S, StringInputSchema>) {
           return string_generator(s, std::move(rng));
         } else if constexpr (std::is_same_v<S, IntegerInputSchema>) {
@@ -429,15 +483,33 @@ std::unique_ptr<Generator> generate(const InputSchema& schema, Rng rng) {
       schema.value);
 }
 
+}  // namespace
+
+uint64_t inner_permutations(const InputSchema& schema) {
+  return Builder().count(schema);
+}
+
+uint64_t generator_nodes(const InputSchema& schema) {
+  return Builder().nodes(schema);
+}
+
+std::unique_ptr<Generator> generate(const InputSchema& schema, Rng rng) {
+  return Builder().generate(schema, std::move(rng));
+}
+
 Stream::Stream(const InputSchema& schema, Rng rng) {
-  uint64_t count = inner_permutations(schema);
-  if (count > kMaxGeneratorNodes || generator_nodes(schema) > kMaxGeneratorNodes) return;
+  Builder builder;
+  uint64_t count = builder.count(schema);
+  if (count > kMaxGeneratorNodes || builder.nodes(schema) > kMaxGeneratorNodes) return;
+  auto generator = builder.generate(schema, std::move(rng));
+  if (builder.interrupted()) return;
   remaining_ = count;
-  generator_ = generate(schema, std::move(rng));
+  generator_ = std::move(generator);
 }
 
 std::optional<InputValue> Stream::next() {
-  if (remaining_ == 0) return std::nullopt;
+  // A draw is bounded by the generator tree; an interrupt ends the stream.
+  if (remaining_ == 0 || expression::interrupt_requested()) return std::nullopt;
   --remaining_;
   return generator_->next();
 }

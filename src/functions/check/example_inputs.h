@@ -10,7 +10,9 @@
 // proportional to the schema's lengths and counts, and a check's time to its
 // count, so a schema whose count or generator tree would exceed
 // kMaxGeneratorNodes is refused: its stream yields nothing, and the checks
-// report that no example input could be generated.
+// report that no example input could be generated. Counting and building take
+// time linear in the schema and the generator tree, and poll the host's
+// interrupt check, as every draw of a stream does; an interrupted stream ends.
 #pragma once
 
 #include <cstdint>

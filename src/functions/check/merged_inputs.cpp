@@ -18,7 +18,7 @@ std::optional<std::string> validate_merged_inputs(const RemoteFunction& f,
   expression::CompileScope scope;
   expression::Params params{&input, std::nullopt, std::nullopt, &scope};
   auto split = expression::compile_one<std::vector<InputValue>>(fields.input_split, params);
-  if (!split) return fill(codes.split_failed, {text, split.error().display()});
+  if (!split) return message(codes.split_failed, {text, split.error().display()});
   const auto& items = *split;
   for (const auto& subset : random_subsets(items.size(), 3, rng)) {
     expression::InputArray chosen;
@@ -29,7 +29,7 @@ std::optional<std::string> validate_merged_inputs(const RemoteFunction& f,
     expression::Params merge_params{&array, std::nullopt, std::nullopt, &merge_scope};
     auto merged = expression::compile_one<InputValue>(fields.input_merge, merge_params);
     if (!merged) {
-      return fill(codes.merge_failed, {text, subset_text(subset), merged.error().display()});
+      return message(codes.merge_failed, {text, subset_text(subset), merged.error().display()});
     }
     CompiledTasks ignored;
     if (auto error =

@@ -9,13 +9,14 @@
 
 #include "functions/check/check_vector_fields.h"
 #include "functions/check/compile_and_validate.h"
+#include "functions/check/messages.h"
 
 namespace kestrune::functions::check {
 
-// The two messages that differ between the leaf and branch checks.
+// The two codes that differ between the leaf and branch checks.
 struct MergedInputCodes {
-  std::string_view split_failed;  // input text, error
-  std::string_view merge_failed;  // input text, subset, error
+  Code split_failed;  // input text, error
+  Code merge_failed;  // input text, subset, error
 };
 
 // Splits `input` with `fields`, merges three random subsets of two or more

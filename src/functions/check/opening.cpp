@@ -2,6 +2,7 @@
 
 #include "functions/check/check_scalar_fields.h"
 #include "functions/check/example_inputs.h"
+#include "functions/check/messages.h"
 #include "serde/codec.h"
 
 namespace kestrune::functions::check {
@@ -32,21 +33,20 @@ bool blank(std::string_view s) {
 }  // namespace
 
 std::optional<std::string> check_description(std::string_view description) {
-  if (blank(description)) return "QD01: Description must not be empty";
+  if (blank(description)) return message(Code::kQD01);
   if (description.size() > kMaxDescriptionBytes) {
-    return "QD02: Description is " + std::to_string(description.size()) +
-           " bytes, exceeds maximum of " + std::to_string(kMaxDescriptionBytes) + " bytes";
+    return message(Code::kQD02, {num(description.size()), num(kMaxDescriptionBytes)});
   }
   return std::nullopt;
 }
 
 std::optional<std::string> check_opening(std::string_view description,
                                          const expression::InputSchema& schema, bool has_tasks,
-                                         const char* no_tasks) {
+                                         Code no_tasks) {
   if (auto error = check_description(description)) return error;
   const uint64_t n = example_inputs::inner_permutations(schema);
   if (n < 2) return too_few_inputs(n);
-  if (!has_tasks) return no_tasks;
+  if (!has_tasks) return message(no_tasks);
   return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "functions/check/compile_and_validate.h"
+#include "functions/check/messages.h"
 #include "functions/expression/input_schema.h"
 #include "functions/full_function.h"
 #include "serde/record.h"
@@ -27,7 +28,7 @@ std::optional<std::string> check_description(std::string_view description);
 // then at least one task (`no_tasks` otherwise).
 std::optional<std::string> check_opening(std::string_view description,
                                          const expression::InputSchema& schema, bool has_tasks,
-                                         const char* no_tasks);
+                                         Code no_tasks);
 
 // Plain children copied, alpha ones copied and transpiled.
 Children plain_children(const FullChildren& children);

@@ -8,12 +8,14 @@
 #include "functions/check/check_output_expression.h"
 #include "functions/check/check_scalar_fields.h"
 #include "functions/check/example_inputs.h"
+#include "functions/check/messages.h"
 #include "serde/codec.h"
 
 namespace kestrune::functions::alpha_scalar::check {
 namespace {
 
 namespace fc = functions::check;
+using fc::Code;
 
 // What the fixed-value rule needs of one task over all inputs.
 struct TaskRecord {
@@ -27,11 +29,10 @@ std::optional<std::string> check_alpha_branch_scalar_function(const RemoteFuncti
                                                                const fc::FullChildren* children,
                                                                std::optional<uint64_t> seed) {
   const auto* branch = std::get_if<BranchFunction>(&function.value);
-  if (!branch) return "AB01: Expected alpha.scalar.branch.function, got alpha.scalar.leaf.function";
+  if (!branch) return fc::message(Code::kAB01);
   if (auto error = fc::check_opening(branch->description,
                                      expression::InputSchema{branch->input_schema},
-                                     !branch->tasks.empty(),
-                                     "AB03: Functions must have at least one task"))
+                                     !branch->tasks.empty(), Code::kAB03))
     return error;
 
   const function::RemoteFunction f = alpha::transpile(RemoteFunction(function));
@@ -68,13 +69,11 @@ std::optional<std::string> check_alpha_branch_scalar_function(const RemoteFuncti
     ++processed;
   }
 
-  if (processed == 0) return "AB09: Failed to generate any example inputs from input_schema";
+  if (processed == 0) return fc::message(Code::kAB09);
   if (processed >= 2) {
     for (size_t i = 0; i < records.size(); ++i) {
       if (records[i].inputs.size() + (records[i].skipped ? 1 : 0) < 2) {
-        return "AB10: Task [" + std::to_string(i) +
-               "]: task input is a fixed value \u2014 task inputs must be derived from the parent "
-               "input, otherwise the score is useless";
+        return fc::message(Code::kAB10, {fc::num(i)});
       }
     }
   }
@@ -82,8 +81,7 @@ std::optional<std::string> check_alpha_branch_scalar_function(const RemoteFuncti
     const auto* p = std::get_if<task::PlaceholderScalarFunctionTaskExpression>(&plain.tasks[i].value);
     if (!p) continue;
     if (auto error = fc::check_scalar_fields({p->input_schema}, seed)) {
-      return "AB11: Task [" + std::to_string(i) + "]: placeholder scalar field validation failed: " +
-             *error;
+      return fc::message(Code::kAB11, {fc::num(i), *error});
     }
   }
   return std::nullopt;

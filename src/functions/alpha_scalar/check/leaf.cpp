@@ -18,6 +18,7 @@ namespace kestrune::functions::alpha_scalar::check {
 namespace {
 
 namespace fc = functions::check;
+using fc::Code;
 
 // What the fixed-value rule needs of one task over all inputs.
 struct TaskRecord {
@@ -30,18 +31,14 @@ struct TaskRecord {
 std::optional<std::string> check_alpha_leaf_scalar_function(const RemoteFunction& function,
                                                              std::optional<uint64_t> seed) {
   const auto* leaf = std::get_if<LeafFunction>(&function.value);
-  if (!leaf) return "AS01: Expected alpha.scalar.leaf.function, got alpha.scalar.branch.function";
+  if (!leaf) return fc::message(Code::kAS01);
   if (auto error = fc::check_opening(leaf->description, expression::InputSchema{leaf->input_schema},
-                                     !leaf->tasks.empty(),
-                                     "AS03: Functions must have at least one task"))
+                                     !leaf->tasks.empty(), Code::kAS03))
     return error;
   for (size_t i = 0; i < leaf->tasks.size(); ++i) {
     const auto& task = std::get<VectorCompletionTaskExpression>(leaf->tasks[i].value);
     const size_t count = task.responses.size();
-    if (count < 2) {
-      return fc::fill("AS10: Task [{}]: responses must have at least 2 responses, found {}",
-                      {fc::num(i), fc::num(count)});
-    }
+    if (count < 2) return fc::message(Code::kAS10, {fc::num(i), fc::num(count)});
   }
 
   const function::RemoteFunction f = alpha::transpile(RemoteFunction(function));
@@ -81,18 +78,15 @@ std::optional<std::string> check_alpha_leaf_scalar_function(const RemoteFunction
     ++processed;
   }
 
-  if (processed == 0) return "AS18: Failed to generate any example inputs from input_schema";
+  if (processed == 0) return fc::message(Code::kAS18);
   if (processed >= 2) {
     for (size_t i = 0; i < records.size(); ++i) {
       if (records[i].tasks.size() + (records[i].skipped ? 1 : 0) < 2) {
-        return fc::fill(
-            "AS19: Task [{}]: task has fixed parameters \u2014 messages, tools, and/or responses "
-            "must be derived from the parent input, otherwise the score is useless",
-            {fc::num(i)});
+        return fc::message(Code::kAS19, {fc::num(i)});
       }
     }
   }
-  return fc::check_modality_coverage(declared, reached, "AS20");
+  return fc::check_modality_coverage(declared, reached, Code::kAS20);
 }
 
 }  // namespace kestrune::functions::alpha_scalar::check

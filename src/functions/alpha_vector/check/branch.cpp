@@ -20,7 +20,8 @@ namespace kestrune::functions::alpha_vector::check {
 namespace {
 
 namespace fc = functions::check;
-using fc::fill;
+using fc::Code;
+using fc::message;
 using fc::num;
 
 struct Position {
@@ -37,28 +38,13 @@ struct TaskRecord {
   bool skipped = false;
 };
 
-const char kFixedInput[] =
-    "AW18: Task [{}]: task input is a fixed value \u2014 task inputs must be derived from the "
-    "parent input, otherwise the score is useless";
-const char kFixedMapped[] =
-    "AW19: Task [{}]: mapped input at index {} is a fixed value \u2014 mapped inputs must be "
-    "derived from the parent input";
-const char kEqualMapped[] =
-    "AW20: Task [{}]: all mapped inputs are equal to each other for every example input \u2014 "
-    "rankings are useless if every item is the same";
-
-const fc::MergedInputCodes kMergeCodes{
-    "AW13: Merged input validation, input {}: input_split failed: {}",
-    "AW15: Merged input validation, input {}, subset {}: input_merge failed: {}"};
+const fc::MergedInputCodes kMergeCodes{Code::kAW13, Code::kAW15};
 
 std::optional<std::string> ratio_rules(const BranchFunction& branch) {
   uint64_t s = 0;
   const uint64_t t = branch.tasks.size();
   for (const auto& task : branch.tasks) s += task.scalar_like() ? 1 : 0;
-  if (s == t && t == 1) {
-    return "AW08: A branch vector function with a single task must use a vector-like task "
-           "(vector.function or placeholder.vector.function)";
-  }
+  if (s == t && t == 1) return message(Code::kAW08);
   if (t >= 2 && 2 * s > t) return scalar_share_message(s, t);
   return std::nullopt;
 }
@@ -91,17 +77,19 @@ void record(TaskRecord& r, const task::CompiledTask& entry) {
 
 std::optional<std::string> rules_over_inputs(const std::vector<TaskRecord>& records) {
   for (size_t i = 0; i < records.size(); ++i) {
-    if (records[i].inputs.size() + records[i].skipped < 2) return fill(kFixedInput, {num(i)});
+    if (records[i].inputs.size() + records[i].skipped < 2) return message(Code::kAW18, {num(i)});
   }
   for (size_t i = 0; i < records.size(); ++i) {
     const uint64_t s = records[i].skipped;
     for (const auto& [j, p] : records[i].mapped) {
-      if (p.observed + s >= 2 && p.inputs.size() + s < 2) return fill(kFixedMapped, {num(i), num(j)});
+      if (p.observed + s >= 2 && p.inputs.size() + s < 2) {
+        return message(Code::kAW19, {num(i), num(j)});
+      }
     }
   }
   for (size_t i = 0; i < records.size(); ++i) {
     const TaskRecord& r = records[i];
-    if (r.is_mapped && !r.mapped_inputs_differ && !r.skipped) return fill(kEqualMapped, {num(i)});
+    if (r.is_mapped && !r.mapped_inputs_differ && !r.skipped) return message(Code::kAW20, {num(i)});
   }
   return std::nullopt;
 }
@@ -112,13 +100,13 @@ std::optional<std::string> placeholder_fields(const function::RemoteVectorFuncti
     const auto& t = f.tasks[i].value;
     if (const auto* p = std::get_if<task::PlaceholderScalarFunctionTaskExpression>(&t)) {
       if (auto error = fc::check_scalar_fields({p->input_schema}, seed)) {
-        return fill("AW21: Task [{}]: placeholder scalar field validation failed: {}", {num(i), *error});
+        return message(Code::kAW21, {num(i), *error});
       }
     } else if (const auto* p = std::get_if<task::PlaceholderVectorFunctionTaskExpression>(&t)) {
       fc::VectorFieldsValidation fields{p->input_schema, p->output_length, p->input_split,
                                         p->input_merge};
       if (auto error = fc::check_vector_fields(std::move(fields), seed)) {
-        return fill("AW22: Task [{}]: placeholder vector field validation failed: {}", {num(i), *error});
+        return message(Code::kAW22, {num(i), *error});
       }
     }
   }
@@ -131,18 +119,17 @@ std::string scalar_share_message(uint64_t s, uint64_t t) {
   double percent = static_cast<double>(s) / static_cast<double>(t) * 100;
   // nearbyint rounds in the default mode: to nearest, ties to even.
   auto whole = static_cast<long long>(std::nearbyint(percent));
-  return "AW09: At most 50% of tasks in a branch vector function may be scalar-like, found " +
-         std::to_string(s) + "/" + std::to_string(t) + " (" + std::to_string(whole) + "%)";
+  return message(Code::kAW09, {num(s), num(t), std::to_string(whole)});
 }
 
 std::optional<std::string> check_alpha_branch_vector_function(const RemoteFunction& function,
                                                                const fc::FullChildren* children,
                                                                std::optional<uint64_t> seed) {
   const auto* branch = std::get_if<BranchFunction>(&function.value);
-  if (!branch) return "AW01: Expected alpha.vector.branch.function, got alpha.vector.leaf.function";
+  if (!branch) return message(Code::kAW01);
   if (auto error = fc::check_opening(
           branch->description, alpha::transpile(VectorFunctionInputSchema(branch->input_schema)),
-          !branch->tasks.empty(), "AW02: Functions must have at least one task"))
+          !branch->tasks.empty(), Code::kAW02))
     return error;
   if (auto error = ratio_rules(*branch)) return error;
 
@@ -197,7 +184,7 @@ std::optional<std::string> check_alpha_branch_vector_function(const RemoteFuncti
       return error;
   }
 
-  if (processed == 0) return "AW17: Failed to generate any example inputs from input_schema";
+  if (processed == 0) return message(Code::kAW17);
   if (processed >= 2) {
     if (auto error = rules_over_inputs(records)) return error;
   }

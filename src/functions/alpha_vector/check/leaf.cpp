@@ -20,7 +20,8 @@ namespace kestrune::functions::alpha_vector::check {
 namespace {
 
 namespace fc = functions::check;
-using fc::fill;
+using fc::Code;
+using fc::message;
 using fc::num;
 
 struct Position {
@@ -35,9 +36,7 @@ struct TaskRecord {
   bool skipped = false;
 };
 
-const fc::MergedInputCodes kMergeCodes{
-    "AV09: Merged input validation, input {}: input_split failed: {}",
-    "AV11: Merged input validation, input {}, subset {}: input_merge failed: {}"};
+const fc::MergedInputCodes kMergeCodes{Code::kAV09, Code::kAV11};
 
 void record(TaskRecord& r, const task::VectorCompletionTask& vc) {
   std::string first;
@@ -59,18 +58,12 @@ std::optional<std::string> rules_over_inputs(const std::vector<TaskRecord>& reco
     const uint64_t s = records[i].skipped;
     for (const auto& [j, p] : records[i].positions) {
       if (p.observed + s >= 2 && p.responses.size() + s < 2) {
-        return fill("AV16: Task [{}]: response at index {} is a fixed value \u2014 responses must "
-                    "be derived from an array in the input",
-                    {num(i), num(j)});
+        return message(Code::kAV16, {num(i), num(j)});
       }
     }
   }
   for (size_t i = 0; i < records.size(); ++i) {
-    if (!records[i].responses_differ && !records[i].skipped) {
-      return fill("AV17: Task [{}]: all responses are equal to each other for every example input "
-                  "\u2014 rankings are useless if every item is the same",
-                  {num(i)});
-    }
+    if (!records[i].responses_differ && !records[i].skipped) return message(Code::kAV17, {num(i)});
   }
   return std::nullopt;
 }
@@ -80,10 +73,10 @@ std::optional<std::string> rules_over_inputs(const std::vector<TaskRecord>& reco
 std::optional<std::string> check_alpha_leaf_vector_function(const RemoteFunction& function,
                                                              std::optional<uint64_t> seed) {
   const auto* leaf = std::get_if<LeafFunction>(&function.value);
-  if (!leaf) return "AV01: Expected alpha.vector.leaf.function, got alpha.vector.branch.function";
+  if (!leaf) return message(Code::kAV01);
   if (auto error = fc::check_opening(
           leaf->description, alpha::transpile(VectorFunctionInputSchema(leaf->input_schema)),
-          !leaf->tasks.empty(), "AV03: Functions must have at least one task"))
+          !leaf->tasks.empty(), Code::kAV03))
     return error;
 
   const function::RemoteFunction f = alpha::transpile(RemoteFunction(function));
@@ -137,11 +130,11 @@ std::optional<std::string> check_alpha_leaf_vector_function(const RemoteFunction
       return error;
   }
 
-  if (processed == 0) return "AV15: Failed to generate any example inputs from input_schema";
+  if (processed == 0) return message(Code::kAV15);
   if (processed >= 2) {
     if (auto error = rules_over_inputs(records)) return error;
   }
-  return fc::check_modality_coverage(declared, reached, "AV18");
+  return fc::check_modality_coverage(declared, reached, Code::kAV18);
 }
 
 }  // namespace kestrune::functions::alpha_vector::check
