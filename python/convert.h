@@ -117,9 +117,10 @@ class PyNode {
   bool entries(C& out, ReadState& st) const;
   size_t size_hint() const;
   bool skip(ReadState& st) const;
-  // Whether the whole value could be taken as a copy takes it, looking at no more
-  // than `budget` nodes: an endless sequence is not followed to its end.
-  bool take_all(ReadState& st, size_t& budget) const;
+  // Whether the whole value could be taken as a copy takes it: every node is
+  // visited (depth bounds the walk, polling lets Ctrl-C stop it), but a range
+  // is settled by its first and last items, since the others lie between them.
+  bool take_all(ReadState& st) const;
 
   PyNode() = default;
   PyNode(const PyNode& o)
@@ -135,6 +136,8 @@ class PyNode {
  private:
   // Takes obj_ (already held) at nesting `depth`.
   bool classify(int depth, ReadState& st);
+  // Whether a range's items can all be taken, judged by its ends alone.
+  bool range_takes_whole(ReadState& st) const;
 
   Owned obj_;
   Kind kind_ = Kind::kNull;
