@@ -352,27 +352,31 @@ struct FixedString {
 //
 // A value is written as its name and read like an externally tagged union whose
 // variants carry no data (a bare name, or a one-entry map from the name to null).
+// Bare bytes name no value, as they name no variant of such a union; only the
+// enumerations of agent definitions and the tags of input schemas, declared
+// with BytesNamedEnum, also take a name given as UTF-8 bytes.
 // The declaration order gives each value its position: a name given by position,
 // the order values sort in, and the random draw.
-template <FixedString Name, FixedString... Values>
-class Enum {
+template <bool BytesName, FixedString Name, FixedString... Values>
+class BasicEnum {
  public:
   static constexpr std::string_view kName = Name.view();
   static constexpr std::array<std::string_view, sizeof...(Values)> kValues = {Values.view()...};
+  static constexpr bool kBytesName = BytesName;
   static_assert(sizeof...(Values) > 0 && sizeof...(Values) < 256);
 
-  constexpr Enum() = default;  // the first value
+  constexpr BasicEnum() = default;  // the first value
   // Only a literal that names a value compiles.
-  consteval Enum(const char* name) : index_(position(name)) {}
-  static constexpr Enum at(size_t index) {
-    Enum e;
+  consteval BasicEnum(const char* name) : index_(position(name)) {}
+  static constexpr BasicEnum at(size_t index) {
+    BasicEnum e;
     e.index_ = static_cast<uint8_t>(index);
     return e;
   }
 
   constexpr size_t index() const { return index_; }
   constexpr std::string_view name() const { return kValues[index_]; }
-  constexpr auto operator<=>(const Enum&) const = default;
+  constexpr auto operator<=>(const BasicEnum&) const = default;
 
  private:
   static consteval uint8_t position(const char* name) {
@@ -391,8 +395,15 @@ concept EnumType = requires(const T& t) {
   t.name();
 };
 
-// An enumeration with one value, named `Name`, spelled `Value` ("upstream": "mock").
+template <FixedString Name, FixedString... Values>
+using Enum = BasicEnum<false, Name, Values...>;
+template <FixedString Name, FixedString... Values>
+using BytesNamedEnum = BasicEnum<true, Name, Values...>;
+
+// An enumeration with one value, named `Name`, spelled `Value` ("role": "tool").
 template <FixedString Name, FixedString Value>
 using OneValue = Enum<Name, Value>;
+template <FixedString Name, FixedString Value>
+using BytesNamedOneValue = BytesNamedEnum<Name, Value>;
 
 }  // namespace kestrune::serde
