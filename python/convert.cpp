@@ -258,8 +258,7 @@ bool sequence_items(PyObject* obj, std::vector<Owned>& out, ReadState& st) {
 bool buffer_sequence(PyObject* obj, Value& out, ReadState& st) {
   ItemSource src;
   if (!open_items(obj, src, st)) return false;
-  Value::List list;
-  if (src.exact) list.reserve(static_cast<size_t>(src.len));
+  Value::List list;  // sized by what is read, not by the caller's length
   if (!for_each_item(obj, src, st, [&](PyObject* item) { return buffer(item, list.emplace_back(), st); })) {
     return false;
   }
@@ -410,12 +409,10 @@ bool rescan_failure(PyObject* obj, ReadState& st) {
   return st.fail_hard(std::move(scan.error));
 }
 
-size_t PyNode::size_hint() const {
-  PyObject* obj = obj_.get();
-  if (PyList_CheckExact(obj)) return static_cast<size_t>(PyList_Size(obj));
-  if (PyTuple_CheckExact(obj)) return static_cast<size_t>(PyTuple_Size(obj));
-  return 0;
-}
+// A Python list's length sizes no storage: each item it holds by one pointer
+// may read into a record a hundred times larger, and the reading may fail on an
+// early item or on the rule that bounds the list. Storage grows with what is read.
+size_t PyNode::size_hint() const { return 0; }
 
 bool PyNode::skip(ReadState& st) const { return take_all(st); }
 

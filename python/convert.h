@@ -492,8 +492,7 @@ struct PyCodec<std::vector<T>> {
     if (!guard.ok()) return st.fail(serde::errors::recursion_limit());
     ItemSource src;
     if (!open_items(obj, src, st)) return false;
-    out.clear();
-    if (src.exact) out.reserve(static_cast<size_t>(src.len));
+    out.clear();  // grows with what is read: the caller's length sizes no storage
     return for_each_item(obj, src, st, [&](PyObject* item) { return py_read(item, out.emplace_back(), st); });
   }
   static PyObject* write(const std::vector<T>& xs) {
@@ -505,6 +504,35 @@ struct PyCodec<std::vector<T>> {
       PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);  // steals item
     }
     return list.release();
+  }
+};
+
+template <class T>
+struct PyCodec<serde::RunList<T>> {
+  static bool read(PyObject* obj, serde::RunList<T>& out, ReadState& st) {
+    serde::DepthGuard guard(st);
+    if (!guard.ok()) return st.fail(serde::errors::recursion_limit());
+    ItemSource src;
+    if (!open_items(obj, src, st)) return false;
+    out.clear();
+    return for_each_item(obj, src, st, [&](PyObject* item) {
+      T x{};
+      if (!py_read(item, x, st)) return false;
+      out.push_back(std::move(x));
+      return true;
+    });
+  }
+  static PyObject* write(const serde::RunList<T>& xs) {
+    Owned list = Owned::steal(PyList_New(static_cast<Py_ssize_t>(xs.size())));
+    if (list.empty()) return nullptr;
+    Py_ssize_t i = 0;
+    bool ok = xs.each([&](const T& x) {
+      PyObject* item = py_write(x);
+      if (!item) return false;
+      PyList_SetItem(list.get(), i++, item);  // steals item
+      return true;
+    });
+    return ok ? list.release() : nullptr;
   }
 };
 

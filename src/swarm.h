@@ -58,7 +58,8 @@ struct Swarm {
 };
 
 struct InlineSwarmBase {
-  std::vector<agent::agent::InlineAgentBaseWithFallbacksOrRemoteWithCount> agents;
+  // Held as runs: a member repeated many times over is read, kept and resolved once.
+  serde::RunList<agent::agent::InlineAgentBaseWithFallbacksOrRemoteWithCount> agents;
   std::optional<weights::Weights> weights;
   static constexpr std::string_view kName = "InlineSwarmBase";
   static constexpr auto fields() {

@@ -95,7 +95,8 @@ class TaggedVariantScope {
 //     visiting a list's items or a map's entries in order;
 //   items(std::vector<N>&, total, max, st): a list's first `max` items, and how many it has;
 //   entries(Entries<N>&, st): a map's entries at once;
-//   size_hint(): how many items a list surely has (0 when unknown);
+//   size_hint(): how many items a list surely has and may size storage for (0
+//     when unknown, or when the length is only the caller's word);
 //   skip(st): an entry's value that no field reads (a node read lazily still
 //     checks that the value could have been taken); such a node declares
 //     `kSkipWalks`, and its skips wait until the record has read well, so that
@@ -912,6 +913,33 @@ struct Codec<std::vector<T>> {
       if (i) w.raw(',');
       write_json(xs[i], w);
     }
+    w.raw(']');
+  }
+};
+
+template <class T>
+struct Codec<RunList<T>> {
+  static constexpr std::string_view kExpecting = Codec<std::vector<T>>::kExpecting;
+  template <class N>
+  static bool read(const N& v, RunList<T>& out, ReadState& st) {
+    if (!v.is_list()) return fail_type(st, v, kExpecting);
+    out.clear();
+    return v.each_item(st, [&](const N& item) {
+      T x{};
+      if (!read_node(item, x, st)) return false;
+      out.push_back(std::move(x));
+      return true;
+    });
+  }
+  static void write(const RunList<T>& xs, JsonWriter& w) {
+    w.raw('[');
+    bool first = true;
+    xs.each([&](const T& x) {
+      if (!first) w.raw(',');
+      first = false;
+      write_json(x, w);
+      return true;
+    });
     w.raw(']');
   }
 };

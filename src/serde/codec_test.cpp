@@ -93,6 +93,17 @@ TEST(Codec, BytesNamedEnumAlsoReadsNamesGivenAsBytes) {
   }
 }
 
+TEST(Codec, RunListReadsAndWritesAsTheListWithEqualNeighboursKeptOnce) {
+  RunList<std::string> list;
+  ReadState st;
+  ASSERT_TRUE(read_value(Value::list({s("a"), s("a"), s("b"), Value::bytes("a")}), list, st)) << st.error;
+  EXPECT_EQ(list.size(), 4u);
+  EXPECT_EQ(list.runs().size(), 3u);
+  EXPECT_EQ(to_json(list), R"(["a","a","b","a"])");
+  EXPECT_FALSE(read_value(Value::list({s("a"), Value::u64(1, 8)}), list, st));
+  EXPECT_EQ(st.error, "invalid type: integer `1`, expected a string");
+}
+
 TEST(Codec, RecordForms) {
   EXPECT_EQ(round_trip<Inner>(m({{s("count"), Value::u64(2, 8)}, {s("x"), Value::bytes("\xff")},
                                  {s("text"), s("a")}})),

@@ -330,6 +330,52 @@ class Box {
   std::unique_ptr<T> p_;
 };
 
+// A list held as runs of equal neighbours, read and written as the plain list: a
+// list that names one value many times over (a swarm listing one agent a
+// million times) costs one value, not one per item.
+template <class T>
+class RunList {
+ public:
+  struct Run {
+    T value;
+    size_t length = 0;
+    bool operator==(const Run&) const = default;
+  };
+
+  void push_back(T x) {
+    if (!runs_.empty() && runs_.back().value == x) {
+      ++runs_.back().length;
+    } else {
+      runs_.push_back({std::move(x), 1});
+    }
+    ++size_;
+  }
+  void clear() {
+    runs_.clear();
+    size_ = 0;
+  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const std::vector<Run>& runs() const { return runs_; }
+  std::vector<Run>& runs() { return runs_; }
+  // Calls fn(value) for every item in order; stops at the first false.
+  template <class Fn>
+  bool each(Fn&& fn) const {
+    for (const Run& r : runs_) {
+      for (size_t i = 0; i < r.length; ++i) {
+        if (!fn(r.value)) return false;
+      }
+    }
+    return true;
+  }
+  // Equal runs are always merged, so equal lists hold equal runs.
+  bool operator==(const RunList&) const = default;
+
+ private:
+  std::vector<Run> runs_;
+  size_t size_ = 0;
+};
+
 // A variant without data (a unit variant of an externally tagged union).
 struct Unit {
   bool operator==(const Unit&) const = default;
