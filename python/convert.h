@@ -508,8 +508,8 @@ struct PyCodec<std::vector<T>> {
 };
 
 template <class T>
-struct PyCodec<serde::RunList<T>> {
-  static bool read(PyObject* obj, serde::RunList<T>& out, ReadState& st) {
+struct PyCodec<serde::SharedList<T>> {
+  static bool read(PyObject* obj, serde::SharedList<T>& out, ReadState& st) {
     serde::DepthGuard guard(st);
     if (!guard.ok()) return st.fail(serde::errors::recursion_limit());
     ItemSource src;
@@ -518,21 +518,19 @@ struct PyCodec<serde::RunList<T>> {
     return for_each_item(obj, src, st, [&](PyObject* item) {
       T x{};
       if (!py_read(item, x, st)) return false;
-      out.push_back(std::move(x));
+      out.push_back(std::move(x), serde::value_hash<T>);
       return true;
     });
   }
-  static PyObject* write(const serde::RunList<T>& xs) {
+  static PyObject* write(const serde::SharedList<T>& xs) {
     Owned list = Owned::steal(PyList_New(static_cast<Py_ssize_t>(xs.size())));
     if (list.empty()) return nullptr;
-    Py_ssize_t i = 0;
-    bool ok = xs.each([&](const T& x) {
-      PyObject* item = py_write(x);
-      if (!item) return false;
-      PyList_SetItem(list.get(), i++, item);  // steals item
-      return true;
-    });
-    return ok ? list.release() : nullptr;
+    for (size_t i = 0; i < xs.size(); ++i) {
+      PyObject* item = py_write(xs[i]);
+      if (!item) return nullptr;
+      PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);  // steals item
+    }
+    return list.release();
   }
 };
 

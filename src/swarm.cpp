@@ -121,35 +121,34 @@ std::optional<std::string> InlineSwarmBase::convert(const RemoteAgents* remote_a
   const std::pair<Decimal, bool> unweighted{Decimal::from_u64(1), false};
   std::vector<Merged> merged;
   std::unordered_map<std::string, size_t> rows;  // full ID -> position in `merged`
+  // Equal members resolve alike: each distinct member is resolved once, where it
+  // first takes part, and its row serves every later repeat.
+  std::vector<std::optional<size_t>> row_of(agents.values().size());
   uint64_t total = 0;
   bool total_overflow = false;
-  size_t end = 0;
-  for (auto& run : agents.runs()) {
-    size_t first = end;
-    end += run.length;
-    uint64_t count = run.value.count;
+  for (size_t i = 0; i < agents.size(); ++i) {
+    size_t member = agents.order()[i];
+    uint64_t count = agents.values()[member].count;
     if (count == 0) continue;
-    // Equal members resolve alike, so a run is resolved once; its members still
-    // merge one by one, each with its own weight.
-    AgentWithFallbacks agent;
-    if (auto error = resolve_member(std::move(run.value.agent), remote_agents, agent)) return error;
-    if (auto error = check_fallbacks(agent.inline_agent())) return error;
-    std::string full_id = agent.inline_agent().full_id();
-    auto [found, added] = rows.try_emplace(full_id, merged.size());
-    if (added) {
-      merged.push_back({full_id, std::move(agent), Decimal(), 0, (pairs.empty() ? unweighted : pairs[first]).second});
+    const auto& [weight, invert] = pairs.empty() ? unweighted : pairs[i];
+    if (!row_of[member]) {
+      AgentWithFallbacks agent;
+      if (auto error = resolve_member(std::move(agents.values()[member].agent), remote_agents, agent))
+        return error;
+      if (auto error = check_fallbacks(agent.inline_agent())) return error;
+      std::string full_id = agent.inline_agent().full_id();
+      auto [found, added] = rows.try_emplace(full_id, merged.size());
+      if (added) merged.push_back({std::move(full_id), std::move(agent), Decimal(), 0, invert});
+      row_of[member] = found->second;
     }
-    Merged& row = merged[found->second];
-    for (size_t i = first; i < end; ++i) {
-      const auto& [weight, invert] = pairs.empty() ? unweighted : pairs[i];
-      if (row.invert != invert) return "conflicting invert flags for merged agent with full_id: " + full_id;
-      // Sums beyond the bounds only arise when the total check fails below.
-      Decimal product = kdecimal::checked_mul(weight, Decimal::from_u64(count)).value_or(Decimal());
-      row.weight_sum = kdecimal::checked_add(row.weight_sum, product).value_or(row.weight_sum);
-      row.count = count > UINT64_MAX - row.count ? UINT64_MAX : row.count + count;
-      total_overflow = total_overflow || count > UINT64_MAX - total;
-      total += count;
-    }
+    Merged& row = merged[*row_of[member]];
+    if (row.invert != invert) return "conflicting invert flags for merged agent with full_id: " + row.full_id;
+    // Sums beyond the bounds only arise when the total check fails below.
+    Decimal product = kdecimal::checked_mul(weight, Decimal::from_u64(count)).value_or(Decimal());
+    row.weight_sum = kdecimal::checked_add(row.weight_sum, product).value_or(row.weight_sum);
+    row.count = count > UINT64_MAX - row.count ? UINT64_MAX : row.count + count;
+    total_overflow = total_overflow || count > UINT64_MAX - total;
+    total += count;
   }
   if (total_overflow || total < 1 || total > 128) {
     return std::string("`swarm.agents` must contain between 1 and 128 total LLMs");

@@ -917,29 +917,32 @@ struct Codec<std::vector<T>> {
   }
 };
 
+// Equal items are found by the hash of their compact JSON, which equal values share.
 template <class T>
-struct Codec<RunList<T>> {
+size_t value_hash(const T& x) {
+  return key_hash(to_json(x));
+}
+
+template <class T>
+struct Codec<SharedList<T>> {
   static constexpr std::string_view kExpecting = Codec<std::vector<T>>::kExpecting;
   template <class N>
-  static bool read(const N& v, RunList<T>& out, ReadState& st) {
+  static bool read(const N& v, SharedList<T>& out, ReadState& st) {
     if (!v.is_list()) return fail_type(st, v, kExpecting);
     out.clear();
     return v.each_item(st, [&](const N& item) {
       T x{};
       if (!read_node(item, x, st)) return false;
-      out.push_back(std::move(x));
+      out.push_back(std::move(x), value_hash<T>);
       return true;
     });
   }
-  static void write(const RunList<T>& xs, JsonWriter& w) {
+  static void write(const SharedList<T>& xs, JsonWriter& w) {
     w.raw('[');
-    bool first = true;
-    xs.each([&](const T& x) {
-      if (!first) w.raw(',');
-      first = false;
-      write_json(x, w);
-      return true;
-    });
+    for (size_t i = 0; i < xs.size(); ++i) {
+      if (i) w.raw(',');
+      write_json(xs[i], w);
+    }
     w.raw(']');
   }
 };

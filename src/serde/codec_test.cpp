@@ -93,13 +93,15 @@ TEST(Codec, BytesNamedEnumAlsoReadsNamesGivenAsBytes) {
   }
 }
 
-TEST(Codec, RunListReadsAndWritesAsTheListWithEqualNeighboursKeptOnce) {
-  RunList<std::string> list;
+TEST(Codec, SharedListReadsAndWritesAsTheListWithEqualItemsKeptOnce) {
+  SharedList<std::string> list;
   ReadState st;
-  ASSERT_TRUE(read_value(Value::list({s("a"), s("a"), s("b"), Value::bytes("a")}), list, st)) << st.error;
-  EXPECT_EQ(list.size(), 4u);
-  EXPECT_EQ(list.runs().size(), 3u);
-  EXPECT_EQ(to_json(list), R"(["a","a","b","a"])");
+  ASSERT_TRUE(read_value(Value::list({s("a"), s("a"), s("b"), Value::bytes("a"), s("b")}), list, st))
+      << st.error;
+  EXPECT_EQ(list.size(), 5u);
+  EXPECT_EQ(list.values(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(list.order(), (std::vector<size_t>{0, 0, 1, 0, 1}));
+  EXPECT_EQ(to_json(list), R"(["a","a","b","a","b"])");
   EXPECT_FALSE(read_value(Value::list({s("a"), Value::u64(1, 8)}), list, st));
   EXPECT_EQ(st.error, "invalid type: integer `1`, expected a string");
 }

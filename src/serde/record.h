@@ -32,6 +32,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -330,50 +331,57 @@ class Box {
   std::unique_ptr<T> p_;
 };
 
-// A list held as runs of equal neighbours, read and written as the plain list: a
-// list that names one value many times over (a swarm listing one agent a
-// million times) costs one value, not one per item.
+// A list whose equal items are held once, read and written as the plain list: a
+// list that names a few values many times over (a swarm listing one agent a
+// million times) costs those values and one position per item.
 template <class T>
-class RunList {
+class SharedList {
  public:
-  struct Run {
-    T value;
-    size_t length = 0;
-    bool operator==(const Run&) const = default;
-  };
+  size_t size() const { return order_.size(); }
+  bool empty() const { return order_.empty(); }
+  // The distinct items in order of first appearance, and for each item its place
+  // among them.
+  const std::vector<T>& values() const { return values_; }
+  std::vector<T>& values() { return values_; }
+  const std::vector<size_t>& order() const { return order_; }
+  const T& operator[](size_t i) const { return values_[order_[i]]; }
 
-  void push_back(T x) {
-    if (!runs_.empty() && runs_.back().value == x) {
-      ++runs_.back().length;
-    } else {
-      runs_.push_back({std::move(x), 1});
+  // Appends `x`; `hash(x)` is asked only when the last item differs from it.
+  template <class Hash>
+  void push_back(T x, Hash&& hash) {
+    if (!order_.empty() && values_[order_.back()] == x) {
+      order_.push_back(order_.back());
+      return;
     }
-    ++size_;
+    size_t h = hash(static_cast<const T&>(x));
+    auto [it, last] = index_.equal_range(h);
+    for (; it != last; ++it) {
+      if (values_[it->second] == x) {
+        order_.push_back(it->second);
+        return;
+      }
+    }
+    index_.emplace(h, values_.size());
+    order_.push_back(values_.size());
+    values_.push_back(std::move(x));
   }
   void clear() {
-    runs_.clear();
-    size_ = 0;
+    values_.clear();
+    order_.clear();
+    index_.clear();
   }
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  const std::vector<Run>& runs() const { return runs_; }
-  std::vector<Run>& runs() { return runs_; }
-  // Calls fn(value) for every item in order; stops at the first false.
-  template <class Fn>
-  bool each(Fn&& fn) const {
-    for (const Run& r : runs_) {
-      for (size_t i = 0; i < r.length; ++i) {
-        if (!fn(r.value)) return false;
-      }
+  bool operator==(const SharedList& o) const {
+    if (size() != o.size()) return false;
+    for (size_t i = 0; i < size(); ++i) {
+      if (!((*this)[i] == o[i])) return false;
     }
     return true;
   }
-  // Equal runs are always merged, so equal lists hold equal runs.
-  bool operator==(const RunList&) const = default;
 
  private:
-  std::vector<Run> runs_;
-  size_t size_ = 0;
+  std::vector<T> values_;
+  std::vector<size_t> order_;
+  std::unordered_multimap<size_t, size_t> index_;  // a hash of each distinct value
 };
 
 // A variant without data (a unit variant of an externally tagged union).

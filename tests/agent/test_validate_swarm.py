@@ -117,6 +117,8 @@ CASES = [
     ({"agents": [A] * 128}, None),
     ({"agents": [A] * 129}, Err(TOTAL)),
     ({"agents": [A] * 200 + [{**A, "model": ""}]}, Err("`model` string cannot be empty")),
+    ({"agents": [A, B] * 100 + [{**B, "fallbacks": [B]}]},
+     Err("Agent cannot have identical primary and fallback IDs: " + agent_id(B))),
     ({"agents": [A] * 200, "weights": [1] * 199 + [2]}, Err("weight at index 199 must be between 0 and 1, got 2")),
     ({"agents": [A] * 200, "weights": [{"weight": 1}] * 199 + [{"weight": 1, "invert": True}]},
      Err("conflicting invert flags for merged agent with full_id: " + agent_id(A))),
@@ -198,9 +200,9 @@ def test_millions_of_members_are_refused_by_the_count_rule_without_memory_per_me
     code = (
         "from kestrune_sdk import _native\n"
         "try:\n"
-        "    _native.validate_swarm({'agents': [%r] * 2_000_000})\n"
+        "    _native.validate_swarm({'agents': [%r, %r] * 1_000_000})\n"
         "except ValueError as e:\n"
-        "    print(e)\n" % (B,)
+        "    print(e)\n" % (B, C)
     )
     assert in_capped_process(code, memory=512 << 20).strip() == TOTAL
 
