@@ -518,7 +518,8 @@ struct PyCodec<serde::SharedList<T>> {
     return for_each_item(obj, src, st, [&](PyObject* item) {
       T x{};
       if (!py_read(item, x, st)) return false;
-      out.push_back(std::move(x), serde::value_hash<T>);
+      std::string key = serde::to_json(x);
+      out.push_back(std::move(x), std::move(key));
       return true;
     });
   }

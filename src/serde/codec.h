@@ -917,11 +917,6 @@ struct Codec<std::vector<T>> {
   }
 };
 
-// Equal items are found by the hash of their compact JSON, which equal values share.
-template <class T>
-size_t value_hash(const T& x) {
-  return key_hash(to_json(x));
-}
 
 template <class T>
 struct Codec<SharedList<T>> {
@@ -933,7 +928,9 @@ struct Codec<SharedList<T>> {
     return v.each_item(st, [&](const N& item) {
       T x{};
       if (!read_node(item, x, st)) return false;
-      out.push_back(std::move(x), value_hash<T>);
+      // The compact JSON: equal values share it, and 0.0 and -0.0 differ in it.
+      std::string key = to_json(x);
+      out.push_back(std::move(x), std::move(key));
       return true;
     });
   }

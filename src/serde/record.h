@@ -346,22 +346,15 @@ class SharedList {
   const std::vector<size_t>& order() const { return order_; }
   const T& operator[](size_t i) const { return values_[order_[i]]; }
 
-  // Appends `x`; `hash(x)` is asked only when the last item differs from it.
-  template <class Hash>
-  void push_back(T x, Hash&& hash) {
-    if (!order_.empty() && values_[order_.back()] == x) {
-      order_.push_back(order_.back());
+  // Appends `x`. `key` is a text that equal values share and that tells apart
+  // values that compare equal but are not the same (0.0 and -0.0): an item is
+  // held once only when both its key and its value match.
+  void push_back(T x, std::string key) {
+    auto [it, added] = index_.try_emplace(std::move(key), values_.size());
+    if (!added && values_[it->second] == x) {
+      order_.push_back(it->second);
       return;
     }
-    size_t h = hash(static_cast<const T&>(x));
-    auto [it, last] = index_.equal_range(h);
-    for (; it != last; ++it) {
-      if (values_[it->second] == x) {
-        order_.push_back(it->second);
-        return;
-      }
-    }
-    index_.emplace(h, values_.size());
     order_.push_back(values_.size());
     values_.push_back(std::move(x));
   }
@@ -379,9 +372,12 @@ class SharedList {
   }
 
  private:
+  struct KeyHash {
+    size_t operator()(const std::string& k) const { return key_hash(k); }
+  };
   std::vector<T> values_;
   std::vector<size_t> order_;
-  std::unordered_multimap<size_t, size_t> index_;  // a hash of each distinct value
+  std::unordered_map<std::string, size_t, KeyHash> index_;  // key -> place in values_
 };
 
 // A variant without data (a unit variant of an externally tagged union).

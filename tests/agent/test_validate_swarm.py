@@ -196,6 +196,17 @@ def test_remote_agents_keyword_and_none():
     assert _native.validate_swarm({"agents": [MOCK_PATH]}, remote_agents=REMOTE_AGENTS)["agents"][0]["count"] == 1
 
 
+@pytest.mark.parametrize("members", [
+    [{**A, "temperature": 0.0}, {**A, "temperature": -0.0}],
+    [{**A, "temperature": -0.0}, B, {**A, "temperature": 0.0}, {**A, "temperature": -0.0}],
+])
+def test_members_that_compare_equal_but_differ_resolve_each_as_itself(members):
+    counts = {}
+    for member in members:
+        counts[agent_id(member)] = counts.get(agent_id(member), 0) + 1
+    assert {m["id"]: m["count"] for m in validate({"agents": members})["agents"]} == counts
+
+
 def test_millions_of_members_are_refused_by_the_count_rule_without_memory_per_member():
     code = (
         "from kestrune_sdk import _native\n"
