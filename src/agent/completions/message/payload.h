@@ -24,7 +24,9 @@ struct PartDetailCodec {
     if (!v.is_map()) return serde::read_node(v, out, st);
     serde::detail::Entries<N> entries;
     if (!v.entries(entries, st)) return false;
-    if (entries.size() != 1) return serde::read_node(v, out, st);
+    if (entries.size() != 1) {
+      return st.fail(serde::errors::invalid_value(serde::found::kMap, "map with a single key"));
+    }
     int idx = serde::detail::variant_index(entries[0].first, ImageUrlDetail::kValues, st);
     if (idx < 0) return false;
     const N& data = entries[0].second;

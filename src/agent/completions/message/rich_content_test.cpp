@@ -100,6 +100,7 @@ TEST(ImageUrlDetail, AnEmptyMapIsAUnitOnlyInsideAContentPart) {
       {false, R"({"low":null})", R"({"url":"u","detail":"low"})"},
       {false, R"({"low":{}})", "invalid type: map, expected unit"},
       {false, R"({"low":1})", "invalid type: integer `1`, expected unit"},
+      {false, R"({"low":null,"high":null})", "invalid value: map, expected map with a single key"},
       {true, R"({"low":{}})", R"({"url":"u","detail":"low"})"},
       {true, R"({"low":{"a":1}})", "invalid type: map, expected unit"},
       {true, R"("lo")", "unknown variant `lo`, expected one of `auto`, `low`, `high`"},
