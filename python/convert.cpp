@@ -259,8 +259,7 @@ bool sequence_items(PyObject* obj, std::vector<Owned>& out, ReadState& st) {
 bool buffer_sequence(PyObject* obj, Value& out, ReadState& st) {
   ItemSource src;
   if (!open_items(obj, src, st)) return false;
-  Value::List list;
-  if (src.exact) list.reserve(static_cast<size_t>(src.len));
+  Value::List list;  // sized by what is read, not by the caller's length
   if (!for_each_item(obj, src, st, [&](PyObject* item) { return buffer(item, list.emplace_back(), st); })) {
     return false;
   }
@@ -397,17 +396,13 @@ bool PyNode::classify(int depth, ReadState& st) {
   return fail_unsupported(obj, st);
 }
 
-// Nodes that a value no field reads, or a failed reading's second look, visits at most.
-constexpr size_t kTakeBudget = size_t{1} << 20;
-
 bool rescan_failure(PyObject* obj, ReadState& st) {
   if (st.aborted) return false;
   ReadState scan;
   scan.depth = st.depth;
   scan.work = st.work;
   PyNode node;
-  size_t budget = kTakeBudget;
-  if (PyNode::make(obj, st.depth + 1, node, scan) && node.take_all(scan, budget)) return false;
+  if (PyNode::make(obj, st.depth + 1, node, scan) && node.take_all(scan)) return false;
   st.work = scan.work;
   if (scan.aborted) {
     st.aborted = true;
@@ -418,25 +413,52 @@ bool rescan_failure(PyObject* obj, ReadState& st) {
   return st.fail_hard(std::move(scan.error));
 }
 
-size_t PyNode::size_hint() const {
+// A Python list's length sizes no storage: each item it holds by one pointer
+// may read into a record a hundred times larger, and the reading may fail on an
+// early item or on the rule that bounds the list. Storage grows with what is read.
+size_t PyNode::size_hint() const { return 0; }
+
+bool PyNode::skip(ReadState& st) const { return take_all(st); }
+
+bool PyNode::range_takes_whole(ReadState& st) const {
   PyObject* obj = obj_.get();
-  if (PyList_CheckExact(obj)) return static_cast<size_t>(PyList_Size(obj));
-  if (PyTuple_CheckExact(obj)) return static_cast<size_t>(PyTuple_Size(obj));
-  return 0;
+  Py_ssize_t n = PySequence_Size(obj);
+  if (n < 0) {
+    PyErr_Clear();  // the walk meets the same failure and reports it
+    return false;
+  }
+  if (n == 0) return true;
+  // The ends are taken aside: if one cannot be, the walk finds the first item
+  // that cannot and reports it.
+  ReadState ends;
+  ends.work = st.work;
+  for (Py_ssize_t i : {Py_ssize_t{0}, n - 1}) {
+    Owned item = Owned::steal(PySequence_GetItem(obj, i));
+    PyNode node;
+    if (item.empty()) {
+      PyErr_Clear();
+      return false;
+    }
+    if (!make(item.get(), depth_ + 1, node, ends)) {
+      st.work = ends.work;
+      st.aborted = ends.aborted;  // an exception that aborts stays pending
+      return false;
+    }
+  }
+  st.work = ends.work;
+  return true;
 }
 
-bool PyNode::skip(ReadState& st) const {
-  size_t budget = kTakeBudget;
-  return take_all(st, budget);
-}
-
-bool PyNode::take_all(ReadState& st, size_t& budget) const {
+bool PyNode::take_all(ReadState& st) const {
   if (kind_ != Kind::kList && kind_ != Kind::kMap) return true;
-  // Taking a node fails only hard; running out of budget stops without an error.
-  auto take = [&](const PyNode& n) { return budget > 0 && (--budget, n.take_all(st, budget)); };
-  bool ok = kind_ == Kind::kList ? each_item(st, take)
-                                 : each_entry(st, [&](const PyNode& k, const PyNode& v) { return take(k) && take(v); });
-  return ok || !st.stopped();
+  if (Py_TYPE(obj_.get()) == &PyRange_Type) {
+    if (range_takes_whole(st)) return true;
+    if (st.aborted) return false;
+  }
+  auto take = [&](const PyNode& n) { return n.take_all(st); };
+  // Taking a node fails only hard.
+  return kind_ == Kind::kList ? each_item(st, take)
+                              : each_entry(st, [&](const PyNode& k, const PyNode& v) { return take(k) && take(v); });
 }
 
 bool PyNode::items(std::vector<PyNode>& out, size_t& total, size_t max, ReadState& st) const {

@@ -128,9 +128,10 @@ class PyNode {
   bool entries(C& out, ReadState& st) const;
   size_t size_hint() const;
   bool skip(ReadState& st) const;
-  // Whether the whole value could be taken as a copy takes it, looking at no more
-  // than `budget` nodes: an endless sequence is not followed to its end.
-  bool take_all(ReadState& st, size_t& budget) const;
+  // Whether the whole value could be taken as a copy takes it: every node is
+  // visited (depth bounds the walk, polling lets Ctrl-C stop it), but a range
+  // is settled by its first and last items, since the others lie between them.
+  bool take_all(ReadState& st) const;
 
   PyNode() = default;
   PyNode(const PyNode& o)
@@ -146,6 +147,8 @@ class PyNode {
  private:
   // Takes obj_ (already held) at nesting `depth`.
   bool classify(int depth, ReadState& st);
+  // Whether a range's items can all be taken, judged by its ends alone.
+  bool range_takes_whole(ReadState& st) const;
 
   Owned obj_;
   Kind kind_ = Kind::kNull;
@@ -500,11 +503,38 @@ struct PyCodec<std::vector<T>> {
     if (!guard.ok()) return st.fail(serde::errors::recursion_limit());
     ItemSource src;
     if (!open_items(obj, src, st)) return false;
-    out.clear();
-    if (src.exact) out.reserve(static_cast<size_t>(src.len));
+    out.clear();  // grows with what is read: the caller's length sizes no storage
     return for_each_item(obj, src, st, [&](PyObject* item) { return py_read(item, out.emplace_back(), st); });
   }
   static PyObject* write(const std::vector<T>& xs) {
+    Owned list = Owned::steal(PyList_New(static_cast<Py_ssize_t>(xs.size())));
+    if (list.empty()) return nullptr;
+    for (size_t i = 0; i < xs.size(); ++i) {
+      PyObject* item = py_write(xs[i]);
+      if (!item) return nullptr;
+      PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);  // steals item
+    }
+    return list.release();
+  }
+};
+
+template <class T>
+struct PyCodec<serde::SharedList<T>> {
+  static bool read(PyObject* obj, serde::SharedList<T>& out, ReadState& st) {
+    serde::DepthGuard guard(st);
+    if (!guard.ok()) return st.fail(serde::errors::recursion_limit());
+    ItemSource src;
+    if (!open_items(obj, src, st)) return false;
+    out.clear();
+    return for_each_item(obj, src, st, [&](PyObject* item) {
+      T x{};
+      if (!py_read(item, x, st)) return false;
+      std::string key = serde::to_json(x);
+      out.push_back(std::move(x), std::move(key));
+      return true;
+    });
+  }
+  static PyObject* write(const serde::SharedList<T>& xs) {
     Owned list = Owned::steal(PyList_New(static_cast<Py_ssize_t>(xs.size())));
     if (list.empty()) return nullptr;
     for (size_t i = 0; i < xs.size(); ++i) {

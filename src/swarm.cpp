@@ -22,17 +22,19 @@ struct Merged {
   bool invert = false;
 };
 
+// `out` stays empty when no weights are given: every member then weighs 1 and
+// is not inverted.
 std::optional<std::string> check_weights(const std::optional<weights::Weights>& given,
                                          size_t members,
                                          std::vector<std::pair<Decimal, bool>>& out) {
   if (!given) {
-    out.assign(members, {Decimal::from_u64(1), false});
-  } else {
-    out = given->to_weights_and_invert();
-    if (out.size() != members) {
-      return "weights length (" + std::to_string(out.size()) + ") does not match agents length (" +
-             std::to_string(members) + ")";
-    }
+    if (members == 0) return std::string("weights must have at least one positive value");
+    return std::nullopt;
+  }
+  out = given->to_weights_and_invert();
+  if (out.size() != members) {
+    return "weights length (" + std::to_string(out.size()) + ") does not match agents length (" +
+           std::to_string(members) + ")";
   }
   const Decimal zero, one = Decimal::from_u64(1);
   bool positive = false;
@@ -116,30 +118,35 @@ std::optional<std::string> InlineSwarmBase::convert(const RemoteAgents* remote_a
                                                     InlineSwarm& out) && {
   std::vector<std::pair<Decimal, bool>> pairs;
   if (auto error = check_weights(weights, agents.size(), pairs)) return error;
+  const std::pair<Decimal, bool> unweighted{Decimal::from_u64(1), false};
   std::vector<Merged> merged;
   std::unordered_map<std::string, size_t> rows;  // full ID -> position in `merged`
+  // Equal members resolve alike: each distinct member is resolved once, where it
+  // first takes part, and its row serves every later repeat.
+  std::vector<std::optional<size_t>> row_of(agents.values().size());
   uint64_t total = 0;
   bool total_overflow = false;
   for (size_t i = 0; i < agents.size(); ++i) {
-    uint64_t count = agents[i].count;
+    size_t member = agents.order()[i];
+    uint64_t count = agents.values()[member].count;
     if (count == 0) continue;
-    AgentWithFallbacks agent;
-    if (auto error = resolve_member(std::move(agents[i].agent), remote_agents, agent)) return error;
-    if (auto error = check_fallbacks(agent.inline_agent())) return error;
-    std::string full_id = agent.inline_agent().full_id();
-    auto [weight, invert] = pairs[i];
+    const auto& [weight, invert] = pairs.empty() ? unweighted : pairs[i];
+    if (!row_of[member]) {
+      AgentWithFallbacks agent;
+      if (auto error = resolve_member(std::move(agents.values()[member].agent), remote_agents, agent))
+        return error;
+      if (auto error = check_fallbacks(agent.inline_agent())) return error;
+      std::string full_id = agent.inline_agent().full_id();
+      auto [found, added] = rows.try_emplace(full_id, merged.size());
+      if (added) merged.push_back({std::move(full_id), std::move(agent), Decimal(), 0, invert});
+      row_of[member] = found->second;
+    }
+    Merged& row = merged[*row_of[member]];
+    if (row.invert != invert) return "conflicting invert flags for merged agent with full_id: " + row.full_id;
     // Sums beyond the bounds only arise when the total check fails below.
     Decimal product = kdecimal::checked_mul(weight, Decimal::from_u64(count)).value_or(Decimal());
-    auto [found, added] = rows.try_emplace(full_id, merged.size());
-    if (added) {
-      merged.push_back({std::move(full_id), std::move(agent), product, count, invert});
-    } else {
-      Merged* row = &merged[found->second];
-      if (row->invert != invert)
-        return "conflicting invert flags for merged agent with full_id: " + full_id;
-      row->weight_sum = kdecimal::checked_add(row->weight_sum, product).value_or(row->weight_sum);
-      row->count = count > UINT64_MAX - row->count ? UINT64_MAX : row->count + count;
-    }
+    row.weight_sum = kdecimal::checked_add(row.weight_sum, product).value_or(row.weight_sum);
+    row.count = count > UINT64_MAX - row.count ? UINT64_MAX : row.count + count;
     total_overflow = total_overflow || count > UINT64_MAX - total;
     total += count;
   }

@@ -58,7 +58,9 @@ struct Swarm {
 };
 
 struct InlineSwarmBase {
-  std::vector<agent::agent::InlineAgentBaseWithFallbacksOrRemoteWithCount> agents;
+  // Equal members are kept, and resolved, once: a member repeated many times over
+  // costs one member and a position per repeat.
+  serde::SharedList<agent::agent::InlineAgentBaseWithFallbacksOrRemoteWithCount> agents;
   std::optional<weights::Weights> weights;
   static constexpr std::string_view kName = "InlineSwarmBase";
   static constexpr auto fields() {

@@ -98,6 +98,14 @@ BUFFERED = [
     ({"type": "text", "text": True}, Err("invalid type: boolean `true`, expected a string")),
     ({"type": "text", "text": "t", "x": bytearray(b"x")},
      Err("unexpected type: 'bytearray' object is not an instance of 'bytes'")),
+    # A value no field reads is taken whole, however large.
+    ({"type": "text", "text": "t", "x": [0] * (2**20 + 5) + [bytearray()]},
+     Err("unexpected type: 'bytearray' object is not an instance of 'bytes'")),
+    ({"type": "text", "text": "t", "x": [[0] * 2**11] * 2**10 + [{"a": object()}]}, Err("unsupported type object")),
+    # A range is settled by its ends: all its items lie between them.
+    ({"type": "text", "text": "t", "x": range(2**62)}, {"type": "text", "text": "t"}),
+    ({"type": "text", "text": "t", "x": range(2**64 - 2, 2**64 + 2)},
+     Err("invalid type: integer `18446744073709551616` as u128, expected any value")),
     ({"type": "text", "text": "t", "x": 2**64},
      Err("invalid type: integer `18446744073709551616` as u128, expected any value")),
     ({"type": "text", "text": "t", "x": -(2**63) - 1},

@@ -91,8 +91,8 @@ NO_VARIANT = Err("data did not match any variant of untagged enum RichContent")
 
 
 # Endless sequences where content is read, or under a key no field reads: the
-# reading stops at the first item that settles it, and a value nothing reads is
-# looked at only so far.
+# reading stops at the first item that settles it, and a range nothing reads is
+# settled by its ends.
 @pytest.mark.parametrize(
     "call, expected",
     [

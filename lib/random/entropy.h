@@ -1,7 +1,8 @@
 // Operating-system entropy and the per-thread generator built on it. The
 // thread generator is ChaCha12 keyed with 32 bytes of entropy on first use on a
 // thread and rekeyed the same way after every 65536 bytes of output, so no
-// long stream ever hangs on one key. Failure to obtain entropy throws
+// long stream ever hangs on one key, and after a fork, so that a child process
+// does not repeat its parent's draws. Failure to obtain entropy throws
 // std::system_error: for callers it is an internal failure, never bad input.
 #pragma once
 

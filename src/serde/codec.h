@@ -39,6 +39,10 @@ struct ReadState {
   int depth = 0;  // containers entered by readers that walk input recursively
   bool aborted = false;
   bool hard = false;
+  // Reading the fields of a variant of a union tagged by a key, with no untagged
+  // union entered since: there a unit may also be given as an empty map, which
+  // the image detail honours (a content part is read so; a template is not).
+  bool in_tagged_variant = false;
   uint32_t work = 0;  // nodes visited, for the host's periodic interrupt check
 
   bool fail(std::string message) {
@@ -68,6 +72,21 @@ class DepthGuard {
   ReadState& st_;
 };
 
+// Sets `in_tagged_variant` for the life of a scope.
+class TaggedVariantScope {
+ public:
+  TaggedVariantScope(ReadState& st, bool inside) : st_(st), saved_(st.in_tagged_variant) {
+    st_.in_tagged_variant = inside;
+  }
+  ~TaggedVariantScope() { st_.in_tagged_variant = saved_; }
+  TaggedVariantScope(const TaggedVariantScope&) = delete;
+  TaggedVariantScope& operator=(const TaggedVariantScope&) = delete;
+
+ private:
+  ReadState& st_;
+  bool saved_;
+};
+
 // The readers are generic over the node they read. A node is one value of the
 // input as the tree sees it (the kinds of Value::Kind), with:
 //   kind(), is_null(), is_list(), is_map(), as_bool(), as_u64(), as_i64(),
@@ -76,7 +95,8 @@ class DepthGuard {
 //     visiting a list's items or a map's entries in order;
 //   items(std::vector<N>&, total, max, st): a list's first `max` items, and how many it has;
 //   entries(Entries<N>&, st): a map's entries at once;
-//   size_hint(): how many items a list surely has (0 when unknown);
+//   size_hint(): how many items a list surely has and may size storage for (0
+//     when unknown, or when the length is only the caller's word);
 //   skip(st): an entry's value that no field reads (a node read lazily still
 //     checks that the value could have been taken); such a node declares
 //     `kSkipWalks`, and its skips wait until the record has read well, so that
@@ -518,6 +538,7 @@ bool read_internal_entries(const Entries<N>& entries, T& out, ReadState& st, boo
   int idx = variant_index(*tag, info.variants, st);
   if (idx < 0) return false;
   bool ok = false;
+  TaggedVariantScope scope(st, true);
   visit_alternative<V>(idx, [&](auto i) {
     std::variant_alternative_t<i.value, V> alt{};
     if ((ok = read_variant_entries<decltype(alt), N>(rest, alt, st))) {
@@ -537,6 +558,7 @@ bool read_flattened_union(const Entries<N>& rest, T& out, ReadState& st) {
     return read_internal_entries(rest, out, st, false);
   } else if constexpr (info.kind == UnionKind::kUntagged) {
     bool ok = false;
+    TaggedVariantScope scope(st, false);
     ++st.quiet;
     for (size_t i = 0; i < std::variant_size_v<V> && !ok && !st.stopped(); ++i) {
       visit_alternative<V>(i, [&](auto k) {
@@ -593,6 +615,7 @@ bool read_internal(const N& v, T& out, ReadState& st, bool direct = false) {
     int idx = variant_index(items[0], info.variants, st);
     if (idx < 0) return false;
     bool ok = false;
+    TaggedVariantScope scope(st, true);
     // The variant reads the items after the tag as its list form.
     visit_alternative<V>(idx, [&](auto i) {
       using Alt = std::variant_alternative_t<i.value, V>;
@@ -614,6 +637,7 @@ template <class T, class N>
 bool read_untagged(const N& v, T& out, ReadState& st) {
   using V = decltype(out.value);
   bool ok = false;
+  TaggedVariantScope scope(st, false);
   ++st.quiet;
   for (size_t i = 0; i < std::variant_size_v<V> && !ok && !st.stopped(); ++i) {
     visit_alternative<V>(i, [&](auto k) {
@@ -627,10 +651,11 @@ bool read_untagged(const N& v, T& out, ReadState& st) {
 
 // The variant an externally tagged value names (a bare name, or a one-entry map
 // whose key names it and whose value is the data, left in `entries`), or -1 with
-// the error set.
+// the error set. A bare name must be a text unless `bytes_name`; a map's key may
+// be bytes either way, as any identifier may.
 template <class N, size_t K>
 int external_variant(const N& v, const std::array<std::string_view, K>& variants, Entries<N>& entries,
-                     ReadState& st) {
+                     ReadState& st, bool bytes_name = false) {
   if (v.is_map()) {
     if (!v.entries(entries, st)) return -1;
     if (entries.size() != 1) {
@@ -639,7 +664,7 @@ int external_variant(const N& v, const std::array<std::string_view, K>& variants
     }
     return variant_index(entries[0].first, variants, st);
   }
-  if (v.kind() != Value::Kind::kStr && v.kind() != Value::Kind::kBytes) {
+  if (v.kind() != Value::Kind::kStr && !(bytes_name && v.kind() == Value::Kind::kBytes)) {
     fail_type(st, v, "string or map");
     return -1;
   }
@@ -649,7 +674,7 @@ int external_variant(const N& v, const std::array<std::string_view, K>& variants
 template <class T, class N>
 bool read_enum(const N& v, T& out, ReadState& st) {
   Entries<N> entries;
-  int idx = external_variant(v, T::kValues, entries, st);
+  int idx = external_variant(v, T::kValues, entries, st, T::kBytesName);
   if (idx < 0) return false;
   if (!entries.empty() && !entries[0].second.is_null()) {
     return st.fail(errors::invalid_type(found_of(entries[0].second), "unit variant"));
@@ -883,6 +908,33 @@ struct Codec<std::vector<T>> {
     return v.each_item(st, [&](const N& item) { return read_node(item, out.emplace_back(), st); });
   }
   static void write(const std::vector<T>& xs, JsonWriter& w) {
+    w.raw('[');
+    for (size_t i = 0; i < xs.size(); ++i) {
+      if (i) w.raw(',');
+      write_json(xs[i], w);
+    }
+    w.raw(']');
+  }
+};
+
+
+template <class T>
+struct Codec<SharedList<T>> {
+  static constexpr std::string_view kExpecting = Codec<std::vector<T>>::kExpecting;
+  template <class N>
+  static bool read(const N& v, SharedList<T>& out, ReadState& st) {
+    if (!v.is_list()) return fail_type(st, v, kExpecting);
+    out.clear();
+    return v.each_item(st, [&](const N& item) {
+      T x{};
+      if (!read_node(item, x, st)) return false;
+      // The compact JSON: equal values share it, and 0.0 and -0.0 differ in it.
+      std::string key = to_json(x);
+      out.push_back(std::move(x), std::move(key));
+      return true;
+    });
+  }
+  static void write(const SharedList<T>& xs, JsonWriter& w) {
     w.raw('[');
     for (size_t i = 0; i < xs.size(); ++i) {
       if (i) w.raw(',');

@@ -54,7 +54,9 @@ TEST(Codec, EnumReadsNamesAndWritesThem) {
     const char* expected;  // the JSON written back, or the error text
   } cases[] = {
       {s("high"), R"("high")"},
-      {Value::bytes("medium"), R"("medium")"},
+      // Bare bytes are no name; as a map's key they are an identifier like any other.
+      {Value::bytes("medium"), "invalid type: byte array, expected string or map"},
+      {m({{Value::bytes("medium"), Value::null()}}), R"("medium")"},
       {m({{s("low"), Value::null()}}), R"("low")"},
       {m({{Value::u64(2, 8), Value::null()}}), R"("high")"},
       {s("HIGH"), "unknown variant `HIGH`, expected one of `low`, `medium`, `high`"},
@@ -69,6 +71,39 @@ TEST(Codec, EnumReadsNamesAndWritesThem) {
     std::string got = read_value(c.input, out, st) ? to_json(out) : st.error;
     EXPECT_EQ(got, c.expected);
   }
+}
+
+TEST(Codec, BytesNamedEnumAlsoReadsNamesGivenAsBytes) {
+  using Mode = BytesNamedEnum<"Mode", "instruction", "json_schema">;
+  struct Case {
+    Value input;
+    const char* expected;
+  } cases[] = {
+      {Value::bytes("json_schema"), R"("json_schema")"},
+      {s("instruction"), R"("instruction")"},
+      {Value::bytes("tool\xff"),
+       "unknown variant `tool\xEF\xBF\xBD`, expected `instruction` or `json_schema`"},
+      {Value::u64(0, 8), "invalid type: integer `0`, expected string or map"},
+  };
+  for (const auto& c : cases) {
+    Mode out{};
+    ReadState st;
+    std::string got = read_value(c.input, out, st) ? to_json(out) : st.error;
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+TEST(Codec, SharedListReadsAndWritesAsTheListWithEqualItemsKeptOnce) {
+  SharedList<std::string> list;
+  ReadState st;
+  ASSERT_TRUE(read_value(Value::list({s("a"), s("a"), s("b"), Value::bytes("a"), s("b")}), list, st))
+      << st.error;
+  EXPECT_EQ(list.size(), 5u);
+  EXPECT_EQ(list.values(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(list.order(), (std::vector<size_t>{0, 0, 1, 0, 1}));
+  EXPECT_EQ(to_json(list), R"(["a","a","b","a","b"])");
+  EXPECT_FALSE(read_value(Value::list({s("a"), Value::u64(1, 8)}), list, st));
+  EXPECT_EQ(st.error, "invalid type: integer `1`, expected a string");
 }
 
 TEST(Codec, RecordForms) {

@@ -32,6 +32,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -330,6 +331,55 @@ class Box {
   std::unique_ptr<T> p_;
 };
 
+// A list whose equal items are held once, read and written as the plain list: a
+// list that names a few values many times over (a swarm listing one agent a
+// million times) costs those values and one position per item.
+template <class T>
+class SharedList {
+ public:
+  size_t size() const { return order_.size(); }
+  bool empty() const { return order_.empty(); }
+  // The distinct items in order of first appearance, and for each item its place
+  // among them.
+  const std::vector<T>& values() const { return values_; }
+  std::vector<T>& values() { return values_; }
+  const std::vector<size_t>& order() const { return order_; }
+  const T& operator[](size_t i) const { return values_[order_[i]]; }
+
+  // Appends `x`. `key` is a text that equal values share and that tells apart
+  // values that compare equal but are not the same (0.0 and -0.0): an item is
+  // held once only when both its key and its value match.
+  void push_back(T x, std::string key) {
+    auto [it, added] = index_.try_emplace(std::move(key), values_.size());
+    if (!added && values_[it->second] == x) {
+      order_.push_back(it->second);
+      return;
+    }
+    order_.push_back(values_.size());
+    values_.push_back(std::move(x));
+  }
+  void clear() {
+    values_.clear();
+    order_.clear();
+    index_.clear();
+  }
+  bool operator==(const SharedList& o) const {
+    if (size() != o.size()) return false;
+    for (size_t i = 0; i < size(); ++i) {
+      if (!((*this)[i] == o[i])) return false;
+    }
+    return true;
+  }
+
+ private:
+  struct KeyHash {
+    size_t operator()(const std::string& k) const { return key_hash(k); }
+  };
+  std::vector<T> values_;
+  std::vector<size_t> order_;
+  std::unordered_map<std::string, size_t, KeyHash> index_;  // key -> place in values_
+};
+
 // A variant without data (a unit variant of an externally tagged union).
 struct Unit {
   bool operator==(const Unit&) const = default;
@@ -352,27 +402,31 @@ struct FixedString {
 //
 // A value is written as its name and read like an externally tagged union whose
 // variants carry no data (a bare name, or a one-entry map from the name to null).
+// Bare bytes name no value, as they name no variant of such a union; only the
+// enumerations of agent definitions and the tags of input schemas, declared
+// with BytesNamedEnum, also take a name given as UTF-8 bytes.
 // The declaration order gives each value its position: a name given by position,
 // the order values sort in, and the random draw.
-template <FixedString Name, FixedString... Values>
-class Enum {
+template <bool BytesName, FixedString Name, FixedString... Values>
+class BasicEnum {
  public:
   static constexpr std::string_view kName = Name.view();
   static constexpr std::array<std::string_view, sizeof...(Values)> kValues = {Values.view()...};
+  static constexpr bool kBytesName = BytesName;
   static_assert(sizeof...(Values) > 0 && sizeof...(Values) < 256);
 
-  constexpr Enum() = default;  // the first value
+  constexpr BasicEnum() = default;  // the first value
   // Only a literal that names a value compiles.
-  consteval Enum(const char* name) : index_(position(name)) {}
-  static constexpr Enum at(size_t index) {
-    Enum e;
+  consteval BasicEnum(const char* name) : index_(position(name)) {}
+  static constexpr BasicEnum at(size_t index) {
+    BasicEnum e;
     e.index_ = static_cast<uint8_t>(index);
     return e;
   }
 
   constexpr size_t index() const { return index_; }
   constexpr std::string_view name() const { return kValues[index_]; }
-  constexpr auto operator<=>(const Enum&) const = default;
+  constexpr auto operator<=>(const BasicEnum&) const = default;
 
  private:
   static consteval uint8_t position(const char* name) {
@@ -391,8 +445,15 @@ concept EnumType = requires(const T& t) {
   t.name();
 };
 
-// An enumeration with one value, named `Name`, spelled `Value` ("upstream": "mock").
+template <FixedString Name, FixedString... Values>
+using Enum = BasicEnum<false, Name, Values...>;
+template <FixedString Name, FixedString... Values>
+using BytesNamedEnum = BasicEnum<true, Name, Values...>;
+
+// An enumeration with one value, named `Name`, spelled `Value` ("role": "tool").
 template <FixedString Name, FixedString Value>
 using OneValue = Enum<Name, Value>;
+template <FixedString Name, FixedString Value>
+using BytesNamedOneValue = BytesNamedEnum<Name, Value>;
 
 }  // namespace kestrune::serde

@@ -3,7 +3,7 @@ fallback rules, merging by full ID, ordering, the swarm ID checked against an
 independent hash of its input, and the exact texts of swarms that fail."""
 import pytest
 
-from helpers import Err, id_of
+from helpers import Err, id_of, in_capped_process
 from kestrune_sdk import _native
 
 TOTAL = "`swarm.agents` must contain between 1 and 128 total LLMs"
@@ -113,6 +113,15 @@ CASES = [
     ({"agents": [{**A, "count": 100}, {**B, "count": 29}]}, Err(TOTAL)),
     ({"agents": [{**A, "count": 2**64 - 1}, {**A, "count": 2}]}, Err(TOTAL)),
     ({"agents": [{**A, "count": 2**64 - 1}, {**B, "count": 2}]}, Err(TOTAL)),
+    # A long list of one member still meets every rule in its order.
+    ({"agents": [A] * 128}, None),
+    ({"agents": [A] * 129}, Err(TOTAL)),
+    ({"agents": [A] * 200 + [{**A, "model": ""}]}, Err("`model` string cannot be empty")),
+    ({"agents": [A, B] * 100 + [{**B, "fallbacks": [B]}]},
+     Err("Agent cannot have identical primary and fallback IDs: " + agent_id(B))),
+    ({"agents": [A] * 200, "weights": [1] * 199 + [2]}, Err("weight at index 199 must be between 0 and 1, got 2")),
+    ({"agents": [A] * 200, "weights": [{"weight": 1}] * 199 + [{"weight": 1, "invert": True}]},
+     Err("conflicting invert flags for merged agent with full_id: " + agent_id(A))),
     ({"agents": [{**A, "model": ""}]}, Err("`model` string cannot be empty")),
     ({"agents": [{**A, "fallbacks": [B, {**C, "model": ""}]}]}, Err("`model` string cannot be empty")),
     ({"agents": [{**A, "fallbacks": [B, A]}]},
@@ -185,6 +194,28 @@ def test_remote_agents_must_be_pairs():
 def test_remote_agents_keyword_and_none():
     assert _native.validate_swarm(swarm={"agents": [A]}, remote_agents=None) == validate({"agents": [A]})
     assert _native.validate_swarm({"agents": [MOCK_PATH]}, remote_agents=REMOTE_AGENTS)["agents"][0]["count"] == 1
+
+
+@pytest.mark.parametrize("members", [
+    [{**A, "temperature": 0.0}, {**A, "temperature": -0.0}],
+    [{**A, "temperature": -0.0}, B, {**A, "temperature": 0.0}, {**A, "temperature": -0.0}],
+])
+def test_members_that_compare_equal_but_differ_resolve_each_as_itself(members):
+    counts = {}
+    for member in members:
+        counts[agent_id(member)] = counts.get(agent_id(member), 0) + 1
+    assert {m["id"]: m["count"] for m in validate({"agents": members})["agents"]} == counts
+
+
+def test_millions_of_members_are_refused_by_the_count_rule_without_memory_per_member():
+    code = (
+        "from kestrune_sdk import _native\n"
+        "try:\n"
+        "    _native.validate_swarm({'agents': [%r, %r] * 1_000_000})\n"
+        "except ValueError as e:\n"
+        "    print(e)\n" % (B, C)
+    )
+    assert in_capped_process(code, memory=512 << 20).strip() == TOTAL
 
 
 def test_deeply_nested_swarm_fails_without_crashing():

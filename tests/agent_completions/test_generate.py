@@ -2,6 +2,7 @@
 texts of what is drawn; and every generated chunk reads back, merges with
 itself, converts to unary and normalises."""
 import gc
+import os
 import sys
 
 import pytest
@@ -20,6 +21,30 @@ def test_same_seed_same_chunk():
     assert generate(seed=True) == generate(1)
     assert generate(-1) == generate(-1) != generate(0)
     assert generate() != generate()
+
+
+GENERATORS = [_native.generate_agent_completion_chunk, _native.generate_vector_completion_chunk,
+              _native.generate_function_execution_chunk, _native.generate_function_profile_computation_chunk]
+
+
+@pytest.mark.skipif(not hasattr(os, "fork"), reason="needs fork")
+@pytest.mark.parametrize("generator", GENERATORS, ids=lambda g: g.__name__)
+def test_a_forked_child_draws_its_own_chunks(generator):
+    generator()  # the thread's generator is keyed before the fork
+    read_end, write_end = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.close(read_end)
+            os.write(write_end, repr(generator()).encode())
+        finally:
+            os._exit(0)
+    os.close(write_end)
+    mine = repr(generator())
+    with os.fdopen(read_end, "rb") as pipe:
+        theirs = pipe.read().decode()
+    os.waitpid(pid, 0)
+    assert theirs and theirs != mine
 
 
 @pytest.mark.parametrize("seed, error", [(2**63, OverflowError), ("1", TypeError), (1.0, TypeError)])

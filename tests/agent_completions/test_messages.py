@@ -41,6 +41,13 @@ CHUNK_MESSAGES = [
     ({**assistant(), "role": {"assistant": None}}, piece_back(assistant())),
     ({**assistant(), "role": 0}, NO_MESSAGE_CHUNK),
     ({**tool(), "role": {0: None}}, tool()),
+    # Bytes name no value of an enumeration; as a one-entry map's key they are an identifier.
+    (assistant(finish_reason=b"stop"), NO_MESSAGE_CHUNK),
+    ({**assistant(), "role": b"assistant"}, NO_MESSAGE_CHUNK),
+    ({**tool(), "role": b"tool"}, NO_MESSAGE_CHUNK),
+    (assistant(tool_calls=[{"index": 0, "type": b"function"}]), NO_MESSAGE_CHUNK),
+    (assistant(tool_calls=[{"index": 0, "type": {b"function": None}}]),
+     piece_back(assistant(tool_calls=[{"index": 0, "type": "function"}]))),
     (assistant(request_message_ids=[]), piece_back(assistant())),
     (assistant(request_message_ids=[5, -2**63]), piece_back(assistant(request_message_ids=[5, -2**63]))),
     (assistant(name="x", usage=upstream_usage()), piece_back(assistant(usage=WRITTEN_UPSTREAM_USAGE))),

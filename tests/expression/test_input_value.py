@@ -46,6 +46,8 @@ CASES = [
     ({"text": "hi", "type": "text"}, {"type": "text", "text": "hi"}),
     (("text", "hello"), {"type": "text", "text": "hello"}),
     (["image_url", {"url": "u", "detail": "low"}], {"type": "image_url", "image_url": {"url": "u", "detail": "low"}}),
+    ({"type": "image_url", "image_url": {"url": "u", "detail": {"high": {}}}},
+     {"type": "image_url", "image_url": {"url": "u", "detail": "high"}}),
     ({"type": "input_audio", "input_audio": {"data": "d", "format": "wav"}},
      {"type": "input_audio", "input_audio": {"data": "d", "format": "wav"}}),
     ({"type": "file", "file": {}}, {"type": "file", "file": {}}),

@@ -240,6 +240,12 @@ RESPONSES = [
     ([[text(L(["x", "y"]))]], ONE),
     ([[text(L(3))]], MISMATCH),
     ([[{"type": "image_url", "image_url": L(["u", "low"])}]], '[[{"type":"image_url","image_url":{"url":"u","detail":"low"}}]]'),
+    # A detail's one-entry map holds null; an empty map there is taken only inside a content part.
+    ([[{"type": "image_url", "image_url": L({"url": "u", "detail": {"low": None}})}]],
+     '[[{"type":"image_url","image_url":{"url":"u","detail":"low"}}]]'),
+    ([[{"type": "image_url", "image_url": L({"url": "u", "detail": {"low": {}}})}]], MISMATCH),
+    ([[L({"type": "image_url", "image_url": {"url": "u", "detail": {"low": {}}}})]], MISMATCH),
+    ([[{"type": "image_url", "image_url": {"url": "u", "detail": {"low": {}}}}]], NOT_A_FUNCTION),
     ([[{"type": "input_audio", "input_audio": S("{'data': 'd'}")}]],
      '[[{"type":"input_audio","input_audio":{"data":"d","format":""}}]]'),
     ([[{"type": "video_url", "video_url": L([{"url": "v"}])}]], '[[{"type":"video_url","video_url":{"url":"v"}}]]'),

@@ -34,6 +34,9 @@ TASK_PROFILES = [
      {"tasks": [{}, GITHUB], "weights": [{"weight": 2.0, "invert": True}, {"weight": 1.0}]}),
     (SWARM, SWARM),
     ({"agents": SWARM["agents"]}, {"agents": SWARM["agents"]}),
+    # Repeated members are written back one by one, in their order.
+    ({"agents": SWARM["agents"] * 3 + [{"count": 1, "remote": "mock", "name": "a"}] + SWARM["agents"]},
+     {"agents": SWARM["agents"] * 3 + [{"count": 1, "remote": "mock", "name": "a"}] + SWARM["agents"]}),
     ({"agents": [{"count": 1, "upstream": "nobody"}]}, {}),
     ({"tasks": 5}, {}),
     ({"tasks": [5]}, {}),

@@ -138,6 +138,8 @@ ENTRY_CASES = [
     (entry(agent_inline={"upstream": "nobody"}), Err("data did not match any variant of untagged enum InlineAgent")),
     (entry(object="vector.completion.chunk"),
      Err("unknown variant `vector.completion.chunk`, expected `agent.completion.chunk`")),
+    (entry(object=b"x"), Err("invalid type: byte array, expected string or map")),
+    (entry(upstream=b"mock"), Err("invalid type: byte array, expected string or map")),
     (entry(messages_queued=1), Err("invalid type: integer `1`, expected a boolean")),
     # Values under keys nobody declares are still taken up.
     (entry(other=object()), Err("unsupported type object")),

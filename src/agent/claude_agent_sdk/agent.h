@@ -19,15 +19,15 @@
 namespace kestrune::agent::claude_agent_sdk {
 
 namespace upstream {
-using Upstream = serde::OneValue<"Upstream", "claude_agent_sdk">;
+using Upstream = serde::BytesNamedOneValue<"Upstream", "claude_agent_sdk">;
 }  // namespace upstream
 
 namespace output_mode {
-using OutputMode = serde::OneValue<"OutputMode", "instruction">;
+using OutputMode = serde::BytesNamedOneValue<"OutputMode", "instruction">;
 }  // namespace output_mode
 
 namespace effort {
-using Effort = serde::Enum<"Effort", "low", "medium", "high", "xhigh", "max">;
+using Effort = serde::BytesNamedEnum<"Effort", "low", "medium", "high", "xhigh", "max">;
 }  // namespace effort
 
 namespace agent {

@@ -14,15 +14,15 @@
 namespace kestrune::agent::codex_sdk {
 
 namespace upstream {
-using Upstream = serde::OneValue<"Upstream", "codex_sdk">;
+using Upstream = serde::BytesNamedOneValue<"Upstream", "codex_sdk">;
 }  // namespace upstream
 
 namespace output_mode {
-using OutputMode = serde::OneValue<"OutputMode", "instruction">;
+using OutputMode = serde::BytesNamedOneValue<"OutputMode", "instruction">;
 }  // namespace output_mode
 
 namespace effort {
-using Effort = serde::Enum<"Effort", "minimal", "low", "medium", "high">;
+using Effort = serde::BytesNamedEnum<"Effort", "minimal", "low", "medium", "high">;
 }  // namespace effort
 
 namespace agent {

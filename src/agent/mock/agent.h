@@ -21,11 +21,11 @@
 namespace kestrune::agent::mock {
 
 namespace upstream {
-using Upstream = serde::OneValue<"Upstream", "mock">;
+using Upstream = serde::BytesNamedOneValue<"Upstream", "mock">;
 }  // namespace upstream
 
 namespace output_mode {
-using OutputMode = serde::Enum<"OutputMode", "instruction", "json_schema", "tool_call">;
+using OutputMode = serde::BytesNamedEnum<"OutputMode", "instruction", "json_schema", "tool_call">;
 }  // namespace output_mode
 
 namespace call {

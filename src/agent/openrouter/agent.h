@@ -40,20 +40,20 @@
 namespace kestrune::agent::openrouter {
 
 namespace upstream {
-using Upstream = serde::OneValue<"Upstream", "openrouter">;
+using Upstream = serde::BytesNamedOneValue<"Upstream", "openrouter">;
 }  // namespace upstream
 
 namespace output_mode {
 // "instruction" by default, the first value.
-using OutputMode = serde::Enum<"OutputMode", "instruction", "json_schema", "tool_call">;
+using OutputMode = serde::BytesNamedEnum<"OutputMode", "instruction", "json_schema", "tool_call">;
 }  // namespace output_mode
 
 namespace verbosity {
-using Verbosity = serde::Enum<"Verbosity", "low", "medium", "high", "max">;
+using Verbosity = serde::BytesNamedEnum<"Verbosity", "low", "medium", "high", "max">;
 }  // namespace verbosity
 
 namespace context_compression {
-using ContextCompression = serde::OneValue<"ContextCompression", "middle-out">;
+using ContextCompression = serde::BytesNamedOneValue<"ContextCompression", "middle-out">;
 }  // namespace context_compression
 
 namespace agent {

@@ -15,8 +15,9 @@
 namespace kestrune::agent::openrouter::provider {
 
 // Declaration order is the sort order ("int4" lowest, "unknown" highest).
-using ProviderQuantization = serde::Enum<"ProviderQuantization", "int4", "int8", "fp4", "fp6", "fp8",
-                                         "fp16", "bf16", "fp32", "unknown">;
+using ProviderQuantization =
+    serde::BytesNamedEnum<"ProviderQuantization", "int4", "int8", "fp4", "fp6", "fp8", "fp16", "bf16",
+                          "fp32", "unknown">;
 
 struct Provider {
   std::optional<bool> allow_fallbacks;

@@ -14,10 +14,10 @@
 namespace kestrune::agent::openrouter::reasoning {
 
 using ReasoningEffort =
-    serde::Enum<"ReasoningEffort", "none", "minimal", "low", "medium", "high", "xhigh">;
+    serde::BytesNamedEnum<"ReasoningEffort", "none", "minimal", "low", "medium", "high", "xhigh">;
 
 using ReasoningSummaryVerbosity =
-    serde::Enum<"ReasoningSummaryVerbosity", "auto", "concise", "detailed">;
+    serde::BytesNamedEnum<"ReasoningSummaryVerbosity", "auto", "concise", "detailed">;
 
 struct Reasoning {
   std::optional<bool> enabled;

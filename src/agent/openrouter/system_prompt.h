@@ -11,7 +11,7 @@
 
 namespace kestrune::agent::openrouter::system_prompt {
 
-using SystemPromptRole = serde::Enum<"SystemPromptRole", "system", "developer">;
+using SystemPromptRole = serde::BytesNamedEnum<"SystemPromptRole", "system", "developer">;
 
 struct SystemPrompt {
   SystemPromptRole role;

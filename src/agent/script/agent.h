@@ -19,11 +19,11 @@
 namespace kestrune::agent::script {
 
 namespace upstream {
-using Upstream = serde::OneValue<"Upstream", "script">;
+using Upstream = serde::BytesNamedOneValue<"Upstream", "script">;
 }  // namespace upstream
 
 namespace output_mode {
-using OutputMode = serde::OneValue<"OutputMode", "instruction">;
+using OutputMode = serde::BytesNamedOneValue<"OutputMode", "instruction">;
 }  // namespace output_mode
 
 namespace script {

@@ -31,7 +31,7 @@ struct AnyOfInputSchema {
 };
 
 struct ObjectInputSchema {
-  serde::OneValue<"ObjectInputSchemaType", "object"> type;
+  serde::BytesNamedOneValue<"ObjectInputSchemaType", "object"> type;
   std::optional<std::string> description;
   serde::IndexMap<InputSchema> properties;
   std::optional<std::vector<std::string>> required;
@@ -46,7 +46,7 @@ struct ObjectInputSchema {
 };
 
 struct ArrayInputSchema {
-  serde::OneValue<"ArrayInputSchemaType", "array"> type;
+  serde::BytesNamedOneValue<"ArrayInputSchemaType", "array"> type;
   std::optional<std::string> description;
   std::optional<uint64_t> min_items;
   std::optional<uint64_t> max_items;
@@ -63,7 +63,7 @@ struct ArrayInputSchema {
 };
 
 struct StringInputSchema {
-  serde::OneValue<"StringInputSchemaType", "string"> type;
+  serde::BytesNamedOneValue<"StringInputSchemaType", "string"> type;
   std::optional<std::string> description;
   std::optional<std::vector<std::string>> enum_;
   static constexpr std::string_view kName = "StringInputSchema";
@@ -79,7 +79,7 @@ struct StringInputSchema {
 template <class Bound, serde::FixedString TypeName, serde::FixedString Tag,
           serde::FixedString Name>
 struct BoundedInputSchema {
-  serde::OneValue<TypeName, Tag> type;
+  serde::BytesNamedOneValue<TypeName, Tag> type;
   std::optional<std::string> description;
   std::optional<Bound> minimum;
   std::optional<Bound> maximum;
@@ -102,7 +102,7 @@ using NumberInputSchema =
 // The boolean kind and the four media kinds carry only their tag and a description.
 template <serde::FixedString TypeName, serde::FixedString Tag, serde::FixedString Name>
 struct TagOnlyInputSchema {
-  serde::OneValue<TypeName, Tag> type;
+  serde::BytesNamedOneValue<TypeName, Tag> type;
   std::optional<std::string> description;
   static constexpr std::string_view kName = Name.view();
   static constexpr auto fields() {

@@ -14,34 +14,36 @@ namespace kestrune::agent::completions::message {
 
 using ImageUrlDetail = serde::Enum<"ImageUrlDetail", "auto", "low", "high">;
 
-// A content part hands its payload on as buffered data, where a unit variant may
-// also carry an empty map ({"low": {}} reads as "low").
+// The detail's own reading: a one-entry map's value must be null ("unit"),
+// though a content part, which hands its payload on as the fields of a tagged
+// variant, also takes an empty map there ({"low": {}} reads as "low"); a
+// template field or an expression result does not.
 struct PartDetailCodec {
   template <class N>
   static bool read(const N& v, std::optional<ImageUrlDetail>& out, serde::ReadState& st) {
-    // Unlike the agents' names, a detail given as bare bytes is no name (as a
-    // one-entry map's key it is).
-    if (v.kind() == serde::Value::Kind::kBytes) {
-      return st.fail(serde::errors::invalid_type(serde::found::kBytes, "string or map"));
+    if (!v.is_map()) return serde::read_node(v, out, st);
+    serde::detail::Entries<N> entries;
+    if (!v.entries(entries, st)) return false;
+    if (entries.size() != 1) {
+      return st.fail(serde::errors::invalid_value(serde::found::kMap, "map with a single key"));
     }
-    if (v.is_map()) {
-      std::vector<std::pair<N, N>> entries;
-      if (!v.entries(entries, st)) return false;
-      if (entries.size() == 1 && entries[0].second.is_map()) {
-        bool empty = true;
-        if (!entries[0].second.each_entry(st, [&](const N&, const N&) { return empty = false; })) {
-          if (st.stopped()) return false;
-        }
-        if (empty) {
-          // The name alone, as its bare text would be read.
-          int idx = serde::detail::variant_index(entries[0].first, ImageUrlDetail::kValues, st);
-          if (idx < 0) return false;
-          out = ImageUrlDetail::at(static_cast<size_t>(idx));
-          return true;
-        }
-      }
+    int idx = serde::detail::variant_index(entries[0].first, ImageUrlDetail::kValues, st);
+    if (idx < 0) return false;
+    const N& data = entries[0].second;
+    if (!data.is_null() && !(st.in_tagged_variant && data.is_map() && empty_map(data, st))) {
+      if (st.stopped()) return false;
+      return serde::fail_type(st, data, "unit");
     }
-    return serde::read_node(v, out, st);
+    out = ImageUrlDetail::at(static_cast<size_t>(idx));
+    return true;
+  }
+
+ private:
+  template <class N>
+  static bool empty_map(const N& v, serde::ReadState& st) {
+    bool empty = true;
+    v.each_entry(st, [&](const N&, const N&) { return empty = false; });
+    return empty && !st.stopped();
   }
 };
 

@@ -1,8 +1,11 @@
 // Appending content and the text-or-image check, which no module function
-// reaches on its own; the canonical form is covered through vector_response_id.
+// reaches on its own, and the image detail's texts, which the unions around every
+// payload hide; the canonical form is covered through vector_response_id.
 #include "agent/completions/message/rich_content.h"
 
 #include <gtest/gtest.h>
+
+#include "serde/json_parse.h"
 
 namespace kestrune::agent::completions::message {
 namespace {
@@ -75,6 +78,42 @@ TEST(RichContentId, HashesTheTextAsItStands) {
   EXPECT_NE(parts.id(), "1zlJJGfHG0kCszfGisSltb");
   parts.prepare();
   EXPECT_EQ(parts.id(), "1zlJJGfHG0kCszfGisSltb");
+}
+
+// A payload read on its own (as a template field or an expression result is)
+// takes only null as a detail's unit; inside a content part an empty map too.
+template <class T>
+std::string read_json(std::string_view text) {
+  T out{};
+  serde::ReadState st;
+  std::optional<serde::Value> v = serde::parse_json(text);
+  if (!v) return "not JSON";
+  return serde::read_value(*v, out, st) ? serde::to_json(out) : st.error;
+}
+
+TEST(ImageUrlDetail, AnEmptyMapIsAUnitOnlyInsideAContentPart) {
+  struct Case {
+    bool in_part;  // read as a content part, else as the payload alone
+    const char* detail;
+    const char* expected;  // the payload written back, or the error
+  } cases[] = {
+      {false, R"({"low":null})", R"({"url":"u","detail":"low"})"},
+      {false, R"({"low":{}})", "invalid type: map, expected unit"},
+      {false, R"({"low":1})", "invalid type: integer `1`, expected unit"},
+      {false, R"({"low":null,"high":null})", "invalid value: map, expected map with a single key"},
+      {true, R"({"low":{}})", R"({"url":"u","detail":"low"})"},
+      {true, R"({"low":{"a":1}})", "invalid type: map, expected unit"},
+      {true, R"("lo")", "unknown variant `lo`, expected one of `auto`, `low`, `high`"},
+  };
+  for (const auto& c : cases) {
+    std::string payload = std::string(R"({"url":"u","detail":)") + c.detail + "}";
+    std::string got = c.in_part ? read_json<RichContentPart>(R"({"type":"image_url","image_url":)" + payload + "}")
+                                : read_json<ImageUrl>(payload);
+    std::string want = c.expected[0] == '{' && c.in_part
+                           ? std::string(R"({"type":"image_url","image_url":)") + c.expected + "}"
+                           : std::string(c.expected);
+    EXPECT_EQ(got, want) << c.detail;
+  }
 }
 
 }  // namespace
