@@ -25,6 +25,10 @@
 #include "decimal_readers.h"
 #include "serde/codec.h"
 
+namespace kestrune::functions::expression {
+struct InputValue;
+}
+
 namespace kestrune::py {
 
 using serde::ReadState;
@@ -358,9 +362,16 @@ constexpr bool is_internal_union() {
   }
 }
 
+// A function input: in one pass where it is plainly valid, else by the tree's
+// rules (the general reading, which alone makes the error texts).
+bool py_read_input_value(PyObject* obj, functions::expression::InputValue& out, ReadState& st);
+bool py_read_input_value_general(PyObject* obj, functions::expression::InputValue& out, ReadState& st);
+
 template <class T>
 bool py_read(PyObject* obj, T& out, ReadState& st) {
-  if constexpr (serde::needs_buffer<T>()) {
+  if constexpr (std::is_same_v<T, functions::expression::InputValue>) {
+    return py_read_input_value(obj, out, st);
+  } else if constexpr (serde::needs_buffer<T>()) {
     return read_in_place(obj, st, [&](const PyNode& node) {
       if constexpr (is_internal_union<T>()) {
         return serde::detail::read_internal(node, out, st, true);

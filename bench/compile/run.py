@@ -8,6 +8,12 @@
             json.dumps included);
   starlark  the Starlark benchmark cases through compile_function_tasks, against
             starlark-pyo3 evaluating the same source with the same input;
+  inputs    reading a function input: validate_function_input with a trivial
+            schema and compile_function_tasks of a function without tasks,
+            against orjson.dumps of the same input (lists of 1,000 ints,
+            floats, strings and one-key dicts, and a 60-item document);
+  document  one JMESPath task over that 60-item document (lookups, filters,
+            projections, functions) against `jmespath` searching it;
   compile   a realistic definition: 8 tasks in both languages, two of them
             mapped over a 100-item input; and a vector completion task of 20
             templated messages (text and image parts, tool calls) and templated
@@ -15,7 +21,7 @@
             splits their instructions into the engines' share (parse and search
             or run) and the rest (reading templates, converting, writing).
 
-Usage: python3 bench/compile/run.py [--budget-ms N] [--rounds R] [--profile]
+Usage: python3 bench/compile/run.py [--budget-ms N] [--rounds R] [--profile] [--only SECTIONS]
 Each side is timed R rounds in alternation and its fastest round kept.
 """
 import argparse
@@ -128,6 +134,78 @@ def bench_starlark(budget, rounds):
             print(f"{name:<20}{o:9.2f}{t:10.2f}{o / t:11.3f}")
     if ratios:
         print(f"  ours / pyo3: geometric mean {geomean(ratios):.3f}, largest {max(ratios):.3f}")
+
+
+def document():
+    """A realistic input of 60 records: ids, names, floats, small lists, nested dicts."""
+    regions = ["north", "south", "east", "west"]
+    items = [{"id": 1000 + i, "name": f"product {i}", "price": round(4.99 + i * 1.37, 2),
+              "rating": (i * 7 % 50) / 10, "tags": ["sale", "new", "eco"][i % 3:i % 3 + 2],
+              "stock": {"region": regions[i % 4], "count": i * 3 % 17, "reserved": i % 2 == 0},
+              "dims": [10.0 + i % 5, 4.5, 2.25]} for i in range(60)]
+    return {"request": "req-8f3a2c", "user": {"id": 42, "name": "Ada", "locale": "en-GB"},
+            "items": items, "page": {"size": 60, "next": "cursor-2"}}
+
+
+INPUT_CASES = {
+    "1000 ints": lambda: {"a": list(range(1000))},
+    "1000 floats": lambda: {"a": [i / 7 for i in range(1000)]},
+    "1000 strings": lambda: {"a": [f"value {i}" for i in range(1000)]},
+    "1000 one-key dicts": lambda: {"a": [{"k": i} for i in range(1000)]},
+    "60-item document": document,
+}
+
+
+def bench_inputs(budget, rounds):
+    import orjson
+    validate = {"type": "scalar.function", "description": "d", "input_schema": {"type": "object", "properties": {}},
+                "tasks": []}
+    no_tasks = {"type": "scalar.function", "tasks": []}
+    print(f"\n{'input':<22}{'orjson us':>10}{'validate':>10}{'ratio':>7}{'compile':>10}{'ratio':>7}")
+    worst = 0.0
+    for name, make in INPUT_CASES.items():
+        value = make()
+        assert _native.validate_function_input(validate, value) is True
+        d, v, c = fastest(rounds, budget, lambda: orjson.dumps(value),
+                          lambda: _native.validate_function_input(validate, value),
+                          lambda: _native.compile_function_tasks(no_tasks, value))
+        worst = max(worst, v / d, c / d)
+        print(f"{name:<22}{d:10.2f}{v:10.2f}{v / d:7.2f}{c:10.2f}{c / d:7.2f}")
+    print(f"  largest ratio to orjson.dumps {worst:.2f} (target 2)")
+
+
+DOCUMENT_EXPRESSIONS = [
+    "items[17].stock.region",
+    "user.name",
+    "items[?price > `40`].name",
+    "items[?stock.reserved && contains(tags, 'sale')].id",
+    "items[*].stock.count",
+    "items[].{id: id, r: rating}",
+    "sort_by(items, &rating)[:3].name",
+    "max_by(items, &price).id",
+    "length(items[?rating > `2.5`])",
+    "sum(items[*].price)",
+]
+
+
+def bench_document(budget, rounds):
+    try:
+        import jmespath
+    except ImportError:
+        print("\n  jmespath is not installed")
+        return
+    value = document()
+    print(f"\n{'expression over the document':44}{'ours us':>9}{'jmespath':>10}{'ours/theirs':>12}")
+    ratios = []
+    for expr in DOCUMENT_EXPRESSIONS:
+        f = one_task([{"$jmespath": f"input | ({expr})"}])
+        compiled = jmespath.compile(expr)
+        assert _native.compile_function_tasks(f, value)[0]["input"] == [compiled.search(value)]
+        o, p = fastest(rounds, budget, lambda: _native.compile_function_tasks(f, value),
+                       lambda: compiled.search(value))
+        ratios.append(o / p)
+        print(f"{expr[:43]:44}{o:9.2f}{p:10.2f}{o / p:12.2f}")
+    print(f"  ours / jmespath: geometric mean {geomean(ratios):.2f} (target 0.5), largest {max(ratios):.2f}")
 
 
 def bench_input():
@@ -248,11 +326,21 @@ def main():
     ap.add_argument("--budget-ms", type=int, default=100)
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--profile", action="store_true")
+    ap.add_argument("--only", help="comma-separated sections: jmespath, inputs, document, starlark, compile")
     args = ap.parse_args()
     budget = args.budget_ms / 1000
-    bench_jmespath(budget, args.rounds)
-    bench_starlark(budget, args.rounds)
-    bench_realistic(budget, args.rounds, args.profile)
+    sections = set(args.only.split(",")) if args.only else None
+    wanted = lambda name: sections is None or name in sections  # noqa: E731
+    if wanted("jmespath"):
+        bench_jmespath(budget, args.rounds)
+    if wanted("inputs"):
+        bench_inputs(budget, args.rounds)
+    if wanted("document"):
+        bench_document(budget, args.rounds)
+    if wanted("starlark"):
+        bench_starlark(budget, args.rounds)
+    if wanted("compile"):
+        bench_realistic(budget, args.rounds, args.profile)
 
 
 if __name__ == "__main__":

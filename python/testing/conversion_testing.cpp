@@ -132,6 +132,17 @@ PyObject* round_trip(PyObject* module, PyObject* arg) {
   });
 }
 
+// An input value read only by the general reading, which the one pass must match.
+PyObject* general_input_value(PyObject* module, PyObject* arg) {
+  StateScope scope(module);
+  return guarded([&]() -> PyObject* {
+    functions::expression::InputValue value;
+    ReadState st;
+    if (!py_read_input_value_general(arg, value, st)) return read_failure(st);
+    return py_write(value);
+  });
+}
+
 // Agent kinds and their attachments as the agent unions hand them over: the
 // argument buffered first, then read by the tree's rules.
 template <class T>
@@ -210,6 +221,8 @@ PyMethodDef kMethods[] = {
     {"buffered_vote", buffered_round_trip<vector::completions::response::vote::Vote>, METH_O, nullptr},
     {"buffered_logprobs", buffered_round_trip<agent::completions::response::Logprobs>, METH_O, nullptr},
     ROUND_TRIP(input_value, functions::expression::InputValue),
+    {"general_input_value", general_input_value, METH_O, nullptr},
+    {"buffered_input_value", buffered_round_trip<functions::expression::InputValue>, METH_O, nullptr},
     ROUND_TRIP(input_schema, functions::expression::InputSchema),
     {"object_input_schema", buffered_round_trip<functions::expression::ObjectInputSchema>, METH_O, nullptr},
     {"validate_input", validate_input, METH_VARARGS, nullptr},

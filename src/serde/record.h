@@ -243,6 +243,15 @@ struct IndexMap {
     entries.emplace_back(std::move(key), std::move(value));
     if (!slots_.empty()) add_slot(entries.size() - 1);
   }
+  // Appends a key the caller knows to be absent (a snapshot of another map's
+  // distinct keys), without looking for it; the value is made from `args`.
+  template <class... A>
+  T& append_new(std::string key, A&&... args) {
+    entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                         std::forward_as_tuple(std::forward<A>(args)...));
+    if (!slots_.empty()) add_slot(entries.size() - 1);
+    return entries.back().second;
+  }
   const T* find(std::string_view key) const {
     if (entries.size() <= kLinear) {
       for (const auto& [k, v] : entries) {

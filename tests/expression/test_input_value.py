@@ -1,6 +1,7 @@
 """Input values read from Python objects and written back (the Python form and
 the compact JSON text), through the test module's round-trip functions."""
 import collections
+import collections.abc
 import dataclasses
 import math
 import types
@@ -8,7 +9,7 @@ import types
 import pytest
 
 import _conversion_testing as t
-from helpers import Err, check
+from helpers import Err, check, exact
 
 NO_VARIANT = Err("data did not match any variant of untagged enum InputValue")
 
@@ -96,3 +97,154 @@ def test_nested_deeper_than_the_bound_fails():
     loop = {}
     loop["self"] = loop
     check(t.input_value, loop, Err("recursion limit exceeded"))
+
+
+# ---- The one pass against the general reading ----
+#
+# Function inputs are read in one pass where they are plainly valid, and by the
+# general reading otherwise; both must give the same value or the same error.
+
+
+class Keys(collections.abc.Mapping):
+    def __init__(self, d):
+        self.d = d
+
+    def __getitem__(self, k):
+        return self.d[k]
+
+    def __iter__(self):
+        return iter(self.d)
+
+    def __len__(self):
+        return len(self.d)
+
+
+class Items(collections.abc.Sequence):
+    def __init__(self, xs):
+        self.xs = xs
+
+    def __getitem__(self, i):
+        return self.xs[i]
+
+    def __len__(self):
+        return len(self.xs)
+
+
+class Broken(collections.abc.Mapping):
+    def __getitem__(self, k):
+        raise KeyError(k)
+
+    def __iter__(self):
+        return iter(())
+
+    def __len__(self):
+        return 0
+
+    def keys(self):
+        raise RuntimeError("boom")
+
+
+class Str(str):
+    pass
+
+
+class Int(int):
+    pass
+
+
+def nested(depth):
+    value = []
+    for _ in range(depth):
+        value = [value]
+    return value
+
+
+def looped_list():
+    loop = []
+    loop.append(loop)
+    return loop
+
+
+TEXT_PART = {"type": "text", "text": "hi"}
+U128 = Err("invalid type: integer `18446744073709551616` as u128, expected any value")
+BYTEARRAY = Err("unexpected type: 'bytearray' object is not an instance of 'bytes'")
+
+BOTH_ROADS = [
+    # Plain data of every kind, at the top and nested.
+    ({"ids": list(range(5)), "f": [0.5, -0.0], "s": ["", "é", "日本"], "b": [True, False], "o": [{"k": 1}, {}]},
+     {"ids": [0, 1, 2, 3, 4], "f": [0.5, -0.0], "s": ["", "é", "日本"], "b": [True, False], "o": [{"k": 1}, {}]}),
+    ([2**63 - 1, 2**63, 2**64 - 1, -(2**63)], [2**63 - 1, 9223372036854775808.0, 18446744073709551616.0, -(2**63)]),
+    ({"t": (1, (2, "x")), "u": ()}, {"t": [1, [2, "x"]], "u": []}),
+    ([2**64], U128),
+    ({"a": [1, {"b": -(2**63) - 1}]}, Err("invalid type: integer `-9223372036854775809` as i128, expected any value")),
+    ([1, 2**200], Err("OverflowError: int too big to convert")),
+    # Content parts, where they stand in plain data and whatever else they hold.
+    ({"a": [TEXT_PART, {"type": "image_url", "image_url": {"url": "u"}}]},
+     {"a": [TEXT_PART, {"type": "image_url", "image_url": {"url": "u"}}]}),
+    ({"a": {"type": "text", "text": "hi", "x": [None, object]}}, Err("unsupported type type")),
+    ({"a": {"type": "text", "text": "hi", "x": [None, Keys({})]}}, {"a": TEXT_PART}),
+    ({"a": {"type": "text", "text": "hi", "x": bytearray()}}, BYTEARRAY),
+    ({"a": {"type": "text", "text": "hi", "n": 2**64}}, U128),
+    ([{"type": "text"}, {"type": "object", "a": 1}, {"type": "file", "file": 5}, {"type": 9, "text": "x"}],
+     [{"type": "text"}, {"type": "object", "a": 1}, {"type": "file", "file": 5}, {"type": 9, "text": "x"}]),
+    ([{"type": 0, "text": "x"}, {"type": b"text", "text": b"x"}, {"type": "file", "file": {}}],
+     [TEXT_PART | {"text": "x"}, TEXT_PART | {"text": "x"}, {"type": "file", "file": {}}]),
+    ({"type": None}, NO_VARIANT),
+    ({"a": ["text", "hi"], "b": [0, "hi"], "c": [5, {}], "d": (b"text", "hi")},
+     {"a": TEXT_PART, "b": TEXT_PART, "c": {"type": "file", "file": {}}, "d": TEXT_PART}),
+    ([[0], [0, 1], ["text"], ["text", "a", "b"], [1, 2, 3, 4], [True, 1], ["a", "b"]],
+     [[0], [0, 1], ["text"], ["text", "a", "b"], [1, 2, 3, 4], [True, 1], ["a", "b"]]),
+    ([["text", None]], NO_VARIANT),
+    ([["text", object()], bytearray()], Err("unsupported type object")),
+    ({"a": {"type": "text", "x": object()}, "b": bytearray()}, Err("unsupported type object")),
+    # Nulls, bytes, keys that are not text.
+    ({"a": [1, None]}, NO_VARIANT),
+    ({"type": "text", "text": None}, NO_VARIANT),
+    ({b"k": [b"v"]}, {"k": ["v"]}),
+    ({"a": b"\xff"}, NO_VARIANT),
+    ({"a": [bytearray(b"x")]}, BYTEARRAY),
+    ({"a": {(1, 2): 3}}, NO_VARIANT),
+    ({"a": 1, 2: "b"}, NO_VARIANT),
+    ({"a": {None: 1}}, NO_VARIANT),
+    (["\ud800"], Err("UnicodeEncodeError: 'utf-8' codec can't encode character '\\ud800' in position 0: "
+                     "surrogates not allowed")),
+    # Other mappings and sequences, subclasses, dataclasses and sets.
+    ({"m": Keys({"a": [1]}), "p": types.MappingProxyType({"b": 1}), "o": collections.OrderedDict(z=1)},
+     {"m": {"a": [1]}, "p": {"b": 1}, "o": {"z": 1}}),
+    ({"q": Items([1, "x"]), "s": Str("s"), "i": [Int(7)], "d": Point(2, "q"), "f": frozenset([3]), "e": {4}},
+     {"q": [1, "x"], "s": "s", "i": [7], "d": {"x": 2, "y": "q"}, "f": [3], "e": [4]}),
+    ({"a": Broken()}, Err("RuntimeError: boom")),
+    ([object()], Err("unsupported type object")),
+    # Floats that are not finite.
+    ([float("inf"), float("-inf")], [float("inf"), float("-inf")]),
+    # Nesting: at the bound, past it, and a value that holds itself.
+    (nested(2000), Err("recursion limit exceeded")),
+    ({"a": looped_list()}, Err("recursion limit exceeded")),
+]
+
+
+@pytest.mark.parametrize("value, expected", BOTH_ROADS)
+def test_one_pass_reads_as_the_general_reading(value, expected):
+    for read in (t.input_value, t.general_input_value):
+        check(read, value, expected, lambda a, b: exact(a) == exact(b))
+
+
+def test_one_pass_keeps_nan():
+    for read in (t.input_value, t.general_input_value):
+        [got] = read([float("nan")])
+        assert math.isnan(got)
+
+
+def depth_of(value):
+    depth = 0
+    while value:
+        [value] = value
+        depth += 1
+    return depth
+
+
+def test_one_pass_reads_to_the_nesting_bound():
+    # The argument is at nesting 1, so 1023 lists inside it still read.
+    for read in (t.input_value, t.general_input_value):
+        assert depth_of(read(nested(1023))) == 1023
+        check(read, nested(1024), Err("recursion limit exceeded"))

@@ -1,0 +1,288 @@
+// Function inputs read in one pass over the Python objects.
+//
+// The general reading of an input value tries its seven variants in turn on each
+// node. Plain data decides its variant by its type alone: an exact str, int,
+// float or bool is a leaf, and an exact dict or list that cannot be a content
+// part is an object or an array. The pass reads those directly and hands each
+// node that could be a part (a dict with a "type" key naming a content kind or
+// given in another form, a short list whose first item may name one) to the
+// general reading, which decides it as it always has. Anything else, and every
+// failure, makes the pass give up: the general reading then reads the whole
+// value, so every refusal and its text stay those of the general reading.
+//
+// The pass runs none of the caller's code: it never looks inside objects of
+// other types, and a part candidate is handed over only when it holds nothing
+// but plain data. Only a signal handler may run, at a periodic poll; the pass
+// holds every container it is inside, so that a handler that changes the input
+// frees nothing under it.
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "convert.h"
+#include "functions/expression/input_value.h"
+
+namespace kestrune::py {
+namespace {
+
+using functions::expression::InputArray;
+using functions::expression::InputObject;
+using functions::expression::InputValue;
+using Part = InputValue::Part;
+
+constexpr auto kKinds = Part::union_info().variants;
+// Lists at most this long may be a part's list form (the kind, its payload, and
+// one more that makes it fail as one).
+constexpr size_t kPartListMax = serde::detail::list_form_items<decltype(Part::value)>();
+
+// Nodes of a part candidate looked at before it is handed over; a larger one
+// gives the value to the general reading whole.
+constexpr size_t kPlainBudget = size_t{1} << 16;
+
+bool names_kind(std::string_view s) { return std::find(kKinds.begin(), kKinds.end(), s) != kKinds.end(); }
+
+// The keys and values of the dicts being read, held while their entries are
+// read: one stack per thread, used in nesting order. A call that re-enters from
+// a signal handler pushes above and pops back to where it found the stack.
+std::vector<PyObject*>& held_stack() {
+  // A plain pointer is read without the first-use guard of a thread-local object.
+  thread_local std::vector<PyObject*>* current = nullptr;
+  if (!current) {
+    thread_local std::vector<PyObject*> owned;
+    current = &owned;
+  }
+  return *current;
+}
+
+class Held {
+ public:
+  explicit Held(std::vector<PyObject*>& stack) : stack_(stack), base_(stack.size()) {}
+  ~Held() {
+    // From the top, so that a finalizer that re-enters finds a consistent stack.
+    while (stack_.size() > base_) {
+      PyObject* o = stack_.back();
+      stack_.pop_back();
+      Py_DECREF(o);
+    }
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+  void push(PyObject* o) {
+    stack_.push_back(o);
+    Py_INCREF(o);
+  }
+  PyObject* operator[](size_t i) const { return stack_[base_ + i]; }
+
+ private:
+  std::vector<PyObject*>& stack_;
+  size_t base_;
+};
+
+// Whether a value holds only objects of the exact built-in kinds that the tree
+// classifies by type, so that reading it by the tree's rules runs no caller code.
+// Looks at no more than `budget` nodes (shared items count at each place).
+bool plain(PyObject* obj, int depth, size_t& budget) {
+  if (depth > serde::kMaxDepth || budget == 0) return false;
+  --budget;
+  PyTypeObject* type = Py_TYPE(obj);
+  if (type == &PyUnicode_Type || type == &PyLong_Type || type == &PyFloat_Type || type == &PyBool_Type ||
+      type == &PyBytes_Type || obj == Py_None) {
+    return true;
+  }
+  if (type == &PyList_Type || type == &PyTuple_Type) {
+    bool list = type == &PyList_Type;
+    Py_ssize_t n = list ? PyList_Size(obj) : PyTuple_Size(obj);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      if (!plain(list ? PyList_GetItem(obj, i) : PyTuple_GetItem(obj, i), depth + 1, budget)) return false;
+    }
+    return true;
+  }
+  if (type == &PyDict_Type) {
+    Py_ssize_t pos = 0;
+    PyObject *k, *v;
+    while (PyDict_Next(obj, &pos, &k, &v)) {
+      if (!plain(k, depth + 1, budget) || !plain(v, depth + 1, budget)) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+using Variant = decltype(InputValue::value);
+
+// Where the pass puts the value it reads: the argument's own, a new item of an
+// array, or a new entry of an object under `key`.
+struct Place {
+  InputValue* top = nullptr;
+  InputArray* items = nullptr;
+  InputObject* map = nullptr;
+  std::string_view key;
+
+  InputValue& operator()(Variant&& v) const {
+    if (items) return items->emplace_back(std::move(v));
+    if (map) return map->append_new(std::string(key), std::move(v));
+    top->value = std::move(v);
+    return *top;
+  }
+};
+
+class OnePass {
+ public:
+  explicit OnePass(ReadState& st) : st_(st), held_(held_stack()) {}
+
+  // Reads `obj` at nesting `depth` into the value that `put` places and
+  // returns; false when the pass gives up on the value.
+  bool node(PyObject* obj, int depth, const Place& put) {
+    PyTypeObject* type = Py_TYPE(obj);
+    if (type == &PyUnicode_Type) {
+      std::string_view s;
+      if (!utf8_view(obj, s)) return clear();
+      put(Variant(std::in_place_index<kString>, s));
+      return true;
+    }
+    if (type == &PyLong_Type) {
+      int overflow = 0;
+      long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
+      if (overflow == 0) {
+        if (v == -1 && PyErr_Occurred()) return clear();
+        put(Variant(std::in_place_index<kInteger>, static_cast<int64_t>(v)));
+        return true;
+      }
+      if (overflow < 0) return false;
+      // Above the signed range: the nearest number, as the integer variant refuses it.
+      unsigned long long u = PyLong_AsUnsignedLongLong(obj);
+      if (u == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return clear();
+      put(Variant(std::in_place_index<kNumber>, static_cast<double>(u)));
+      return true;
+    }
+    if (type == &PyFloat_Type) {
+      put(Variant(std::in_place_index<kNumber>, PyFloat_AsDouble(obj)));
+      return true;
+    }
+    if (type == &PyBool_Type) {
+      put(Variant(std::in_place_index<kBoolean>, obj == Py_True));
+      return true;
+    }
+    if (depth > serde::kMaxDepth) return false;
+    if (type == &PyDict_Type) return dict(obj, depth, put);
+    if (type == &PyList_Type || type == &PyTuple_Type) return list(obj, type == &PyList_Type, depth, put);
+    return false;
+  }
+
+  // A poll's handler raised: the reading ends with that, not with a second try.
+  bool interrupted() const { return interrupted_; }
+
+ private:
+  // Keep in sync with InputValue's variant order.
+  static constexpr size_t kObject = 1, kArray = 2, kString = 3, kInteger = 4, kNumber = 5, kBoolean = 6;
+
+  bool clear() {
+    PyErr_Clear();
+    return false;
+  }
+
+  bool tick() {
+    if (poll(st_)) return true;
+    interrupted_ = true;
+    return false;
+  }
+
+  // The general reading of one node, which decides whether it is a part.
+  bool general(PyObject* obj, int depth, const Place& put) {
+    size_t budget = kPlainBudget;
+    if (!plain(obj, depth, budget)) return false;
+    InputValue& out = put(Variant(std::in_place_index<kBoolean>, false));
+    ++st_.quiet;
+    PyNode node;
+    bool ok = PyNode::make(obj, depth, node, st_) && serde::read_node(node, out, st_);
+    --st_.quiet;
+    return ok;
+  }
+
+  // Whether a "type" value, or the first item of a short list, might name a content kind.
+  static bool may_name_kind(PyObject* tag) {
+    PyTypeObject* type = Py_TYPE(tag);
+    if (type == &PyFloat_Type || type == &PyBool_Type || type == &PyDict_Type || type == &PyList_Type ||
+        type == &PyTuple_Type) {
+      return false;
+    }
+    if (type != &PyUnicode_Type) return true;
+    std::string_view s;
+    if (!utf8_view(tag, s)) {
+      PyErr_Clear();
+      return true;
+    }
+    return names_kind(s);
+  }
+
+  bool dict(PyObject* obj, int depth, const Place& put) {
+    Owned hold = Owned::borrow(obj);
+    // Keys and values are taken first, with no caller code running, so that the
+    // keys are distinct and a handler that changes the dict frees nothing read.
+    Held held(held_);
+    Py_ssize_t pos = 0;
+    PyObject *k, *v;
+    size_t n = 0;
+    while (PyDict_Next(obj, &pos, &k, &v)) {
+      std::string_view key;
+      if (Py_TYPE(k) != &PyUnicode_Type) return false;
+      if (!utf8_view(k, key)) return clear();
+      if (key == Part::union_info().tag && may_name_kind(v)) return general(obj, depth, put);
+      held.push(k);
+      held.push(v);
+      ++n;
+    }
+    auto& map = std::get<kObject>(put(Variant(std::in_place_index<kObject>)).value);
+    map.entries.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+      if (!tick()) return false;
+      std::string_view key;
+      if (!utf8_view(held[2 * i], key)) return clear();  // made above, so it is only read
+      if (!node(held[2 * i + 1], depth + 1, Place{.map = &map, .key = key})) return false;
+    }
+    return true;
+  }
+
+  bool list(PyObject* obj, bool is_list, int depth, const Place& put) {
+    Owned hold = Owned::borrow(obj);
+    Py_ssize_t n = is_list ? PyList_Size(obj) : PyTuple_Size(obj);
+    if (n >= 1 && static_cast<size_t>(n) <= kPartListMax &&
+        may_name_kind(is_list ? PyList_GetItem(obj, 0) : PyTuple_GetItem(obj, 0))) {
+      return general(obj, depth, put);
+    }
+    auto& items = std::get<kArray>(put(Variant(std::in_place_index<kArray>)).value);
+    items.reserve(static_cast<size_t>(n));
+    Place add{.items = &items};
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      if (!tick()) return false;
+      // Fetched after the poll: a handler may have shortened the list.
+      PyObject* item = is_list ? PyList_GetItem(obj, i) : PyTuple_GetItem(obj, i);
+      if (!item) return clear();
+      if (!node(item, depth + 1, add)) return false;
+    }
+    return true;
+  }
+
+  ReadState& st_;
+  std::vector<PyObject*>& held_;
+  bool interrupted_ = false;
+};
+
+}  // namespace
+
+bool py_read_input_value(PyObject* obj, InputValue& out, ReadState& st) {
+  OnePass pass(st);
+  if (pass.node(obj, st.depth + 1, Place{.top = &out})) return true;
+  if (st.aborted || pass.interrupted()) return false;
+  st.error.clear();
+  st.hard = false;
+  out = InputValue{};
+  return py_read_input_value_general(obj, out, st);
+}
+
+bool py_read_input_value_general(PyObject* obj, InputValue& out, ReadState& st) {
+  return read_in_place(obj, st, [&](const PyNode& node) { return serde::read_node(node, out, st); });
+}
+
+}  // namespace kestrune::py
