@@ -516,3 +516,83 @@ def test_a_signal_handlers_exception_passes_through(name, long_arguments):
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous)
     assert info.value is raised[0]
+
+
+# ---- Calls from inside another call ----
+#
+# A caller's __getitem__ or a signal handler may call the module while a call is
+# reading; whatever the outer call keeps per thread must come through intact.
+
+DOCUMENT = {"user": {"id": 7, "tags": ["a", "b"]}, "items": [{"id": i, "d": {"x": i / 2}} for i in range(20)]}
+PROMPT = [MESSAGE, {"role": "assistant", "content": [{"type": "text", "text": "ok"}]}]
+SUMMARY = {"type": "scalar.function", "tasks": [
+    {"type": "scalar.function", "remote": "mock", "name": "f", "output": {"$special": "output"},
+     "input": {"n": {"$jmespath": "length(input.items)"}, "x": {"$jmespath": "sum(input.items[].d.x)"},
+               "s": {"$starlark": "input['user']['tags'] + [str(len(input['items']))]"}}}]}
+
+
+def inner_calls():
+    return _native.prompt_id(PROMPT), _native.compile_function_tasks(SUMMARY, DOCUMENT)
+
+
+class Calling(collections.abc.Sequence):
+    """A sequence that calls the module each time an item is read."""
+
+    def __init__(self, items):
+        self.items = items
+        self.results = []
+
+    def __len__(self):
+        return len(self.items)
+
+    def __getitem__(self, i):
+        self.results.append(inner_calls())
+        return self.items[i]
+
+
+def test_a_callers_getitem_calls_the_module_during_another_calls_reading():
+    expected = inner_calls()
+    items = Calling([{"id": 1, "d": {"x": 0.5}}, {"id": 2, "d": {"x": 1.0}}])
+    value = {"user": {"id": 1, "tags": ["c"]}, "items": items}
+    plain = {"user": {"id": 1, "tags": ["c"]}, "items": list(items.items)}
+    assert _native.compile_function_tasks(SUMMARY, value) == _native.compile_function_tasks(SUMMARY, plain)
+    messages = Calling(PROMPT)
+    assert _native.prompt_id(messages) == _native.prompt_id(PROMPT)
+    # The tree's rules may read an item more than once; every read made both calls.
+    assert len(items.results) >= 2 and len(messages.results) >= 2
+    assert all(r == expected for r in items.results + messages.results)
+
+
+def test_a_signal_handler_calls_the_module_while_an_input_is_read():
+    expected = inner_calls()
+    big = {"user": {"id": 1, "tags": []}, "items": [{"id": i, "d": {"x": 1.0, "y": [i, "a"]}} for i in range(100_000)]}
+    wanted = _native.compile_function_tasks(SUMMARY, big)
+    results = []
+    previous = signal.signal(signal.SIGALRM, lambda *_: results.append(inner_calls()))
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.0005, 0.0005)
+        got = _native.compile_function_tasks(SUMMARY, big)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert got == wanted
+    assert results and all(r == expected for r in results)
+
+
+def test_ctrl_c_stops_a_long_function_input_read():
+    big = [{"k": [1, 2.5, "s"]}] * 2_000_000
+    no_tasks = {"type": "scalar.function", "tasks": []}
+    start = time.perf_counter()
+    _native.compile_function_tasks(no_tasks, big[:200_000])
+    tenth = time.perf_counter() - start
+    previous = signal.signal(signal.SIGALRM, signal.default_int_handler)
+    try:
+        signal.setitimer(signal.ITIMER_REAL, tenth / 10)
+        start = time.perf_counter()
+        with pytest.raises(KeyboardInterrupt):
+            _native.compile_function_tasks(no_tasks, big)
+        # Stopped inside the call, not after it returned.
+        assert time.perf_counter() - start < tenth * 5
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
