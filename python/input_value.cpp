@@ -21,6 +21,7 @@
 
 #include "convert.h"
 #include "functions/expression/input_value.h"
+#include "native_stack/native_stack.h"
 
 namespace kestrune::py {
 namespace {
@@ -83,7 +84,7 @@ class Held {
 // classifies by type, so that reading it by the tree's rules runs no caller code.
 // Looks at no more than `budget` nodes (shared items count at each place).
 bool plain(PyObject* obj, int depth, size_t& budget) {
-  if (depth > serde::kMaxDepth || budget == 0) return false;
+  if (depth > serde::kMaxDepth || budget == 0 || native_stack::low()) return false;
   --budget;
   PyTypeObject* type = Py_TYPE(obj);
   if (type == &PyUnicode_Type || type == &PyLong_Type || type == &PyFloat_Type || type == &PyBool_Type ||
@@ -164,14 +165,13 @@ class OnePass {
       put(Variant(std::in_place_index<kBoolean>, obj == Py_True));
       return true;
     }
-    if (depth > serde::kMaxDepth) return false;
+    // Past the bound, or where a thread's small stack runs short, the general
+    // reading refuses the value.
+    if (depth > serde::kMaxDepth || native_stack::low()) return false;
     if (type == &PyDict_Type) return dict(obj, depth, put);
     if (type == &PyList_Type || type == &PyTuple_Type) return list(obj, type == &PyList_Type, depth, put);
     return false;
   }
-
-  // A poll's handler raised: the reading ends with that, not with a second try.
-  bool interrupted() const { return interrupted_; }
 
  private:
   // Keep in sync with InputValue's variant order.
@@ -182,11 +182,8 @@ class OnePass {
     return false;
   }
 
-  bool tick() {
-    if (poll(st_)) return true;
-    interrupted_ = true;
-    return false;
-  }
+  // A handler that raises at a poll aborts the reading: no second try.
+  bool tick() { return poll(st_); }
 
   // The general reading of one node, which decides whether it is a part.
   bool general(PyObject* obj, int depth, const Place& put) {
@@ -266,7 +263,6 @@ class OnePass {
 
   ReadState& st_;
   std::vector<PyObject*>& held_;
-  bool interrupted_ = false;
 };
 
 }  // namespace
@@ -274,7 +270,7 @@ class OnePass {
 bool py_read_input_value(PyObject* obj, InputValue& out, ReadState& st) {
   OnePass pass(st);
   if (pass.node(obj, st.depth + 1, Place{.top = &out})) return true;
-  if (st.aborted || pass.interrupted()) return false;
+  if (st.aborted) return false;
   st.error.clear();
   st.hard = false;
   out = InputValue{};

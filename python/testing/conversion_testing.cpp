@@ -135,11 +135,11 @@ PyObject* round_trip(PyObject* module, PyObject* arg) {
 // An input value read only by the general reading, which the one pass must match.
 PyObject* general_input_value(PyObject* module, PyObject* arg) {
   StateScope scope(module);
-  return guarded([&]() -> PyObject* {
+  return run([&]() -> Outcome {
     functions::expression::InputValue value;
     ReadState st;
     if (!py_read_input_value_general(arg, value, st)) return read_failure(st);
-    return py_write(value);
+    return Outcome::steal(py_write(value));
   });
 }
 
