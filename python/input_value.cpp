@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <tuple>
 
 #include "convert.h"
 #include "functions/expression/input_value.h"
@@ -112,6 +113,20 @@ bool plain(PyObject* obj, int depth, size_t& budget) {
 
 using Variant = decltype(InputValue::value);
 
+// A value made where it is placed: converted into the InputValue that a
+// container constructs, so that no variant is made first and moved in.
+template <size_t I, class... A>
+struct Make {
+  std::tuple<A...> args;
+  operator InputValue() const {
+    return std::apply([](const A&... a) { return InputValue{Variant(std::in_place_index<I>, a...)}; }, args);
+  }
+};
+template <size_t I, class... A>
+Make<I, A...> make(A... a) {
+  return Make<I, A...>{{a...}};
+}
+
 // Where the pass puts the value it reads: the argument's own, a new item of an
 // array, or a new entry of an object under `key`.
 struct Place {
@@ -120,10 +135,11 @@ struct Place {
   InputObject* map = nullptr;
   std::string_view key;
 
-  InputValue& operator()(Variant&& v) const {
-    if (items) return items->emplace_back(std::move(v));
-    if (map) return map->append_new(std::string(key), std::move(v));
-    top->value = std::move(v);
+  template <class M>
+  InputValue& operator()(const M& m) const {
+    if (items) return items->emplace_back(m);
+    if (map) return map->append_new(std::string(key), m);
+    *top = m;
     return *top;
   }
 };
@@ -139,7 +155,7 @@ class OnePass {
     if (type == &PyUnicode_Type) {
       std::string_view s;
       if (!utf8_view(obj, s)) return clear();
-      put(Variant(std::in_place_index<kString>, s));
+      put(make<kString>(s));
       return true;
     }
     if (type == &PyLong_Type) {
@@ -147,22 +163,22 @@ class OnePass {
       long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
       if (overflow == 0) {
         if (v == -1 && PyErr_Occurred()) return clear();
-        put(Variant(std::in_place_index<kInteger>, static_cast<int64_t>(v)));
+        put(make<kInteger>(static_cast<int64_t>(v)));
         return true;
       }
       if (overflow < 0) return false;
       // Above the signed range: the nearest number, as the integer variant refuses it.
       unsigned long long u = PyLong_AsUnsignedLongLong(obj);
       if (u == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return clear();
-      put(Variant(std::in_place_index<kNumber>, static_cast<double>(u)));
+      put(make<kNumber>(static_cast<double>(u)));
       return true;
     }
     if (type == &PyFloat_Type) {
-      put(Variant(std::in_place_index<kNumber>, PyFloat_AsDouble(obj)));
+      put(make<kNumber>(PyFloat_AsDouble(obj)));
       return true;
     }
     if (type == &PyBool_Type) {
-      put(Variant(std::in_place_index<kBoolean>, obj == Py_True));
+      put(make<kBoolean>(obj == Py_True));
       return true;
     }
     // Past the bound, or where a thread's small stack runs short, the general
@@ -189,7 +205,7 @@ class OnePass {
   bool general(PyObject* obj, int depth, const Place& put) {
     size_t budget = kPlainBudget;
     if (!plain(obj, depth, budget)) return false;
-    InputValue& out = put(Variant(std::in_place_index<kBoolean>, false));
+    InputValue& out = put(make<kBoolean>(false));
     ++st_.quiet;
     PyNode node;
     bool ok = PyNode::make(obj, depth, node, st_) && serde::read_node(node, out, st_);
@@ -230,7 +246,7 @@ class OnePass {
       held.push(v);
       ++n;
     }
-    auto& map = std::get<kObject>(put(Variant(std::in_place_index<kObject>)).value);
+    auto& map = std::get<kObject>(put(make<kObject>()).value);
     map.entries.reserve(n);
     for (size_t i = 0; i < n; ++i) {
       if (!tick()) return false;
@@ -248,7 +264,7 @@ class OnePass {
         may_name_kind(is_list ? PyList_GetItem(obj, 0) : PyTuple_GetItem(obj, 0))) {
       return general(obj, depth, put);
     }
-    auto& items = std::get<kArray>(put(Variant(std::in_place_index<kArray>)).value);
+    auto& items = std::get<kArray>(put(make<kArray>()).value);
     items.reserve(static_cast<size_t>(n));
     Place add{.items = &items};
     for (Py_ssize_t i = 0; i < n; ++i) {
