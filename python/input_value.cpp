@@ -146,7 +146,7 @@ struct Place {
 
 class OnePass {
  public:
-  explicit OnePass(ReadState& st) : st_(st), held_(held_stack()) {}
+  explicit OnePass(ReadState& st) : st_(st), held_(held_stack()), stack_floor_(native_stack::floor()) {}
 
   // Reads `obj` at nesting `depth` into the value that `put` places and
   // returns; false when the pass gives up on the value.
@@ -183,7 +183,7 @@ class OnePass {
     }
     // Past the bound, or where a thread's small stack runs short, the general
     // reading refuses the value.
-    if (depth > serde::kMaxDepth || native_stack::low()) return false;
+    if (depth > serde::kMaxDepth || stack_low()) return false;
     if (type == &PyDict_Type) return dict(obj, depth, put);
     if (type == &PyList_Type || type == &PyTuple_Type) return list(obj, type == &PyList_Type, depth, put);
     return false;
@@ -196,6 +196,11 @@ class OnePass {
   bool clear() {
     PyErr_Clear();
     return false;
+  }
+
+  // As native_stack::low(), with the thread's stack floor read once per pass.
+  bool stack_low() const {
+    return stack_floor_ != 0 && native_stack::here() < stack_floor_ + native_stack::kReserve;
   }
 
   // A handler that raises at a poll aborts the reading: no second try.
@@ -279,6 +284,7 @@ class OnePass {
 
   ReadState& st_;
   std::vector<PyObject*>& held_;
+  uintptr_t stack_floor_;
 };
 
 }  // namespace
