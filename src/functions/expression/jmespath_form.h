@@ -8,6 +8,8 @@
 // makes and the bytes of their texts (strings and keys), for the compile budget.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -100,9 +102,29 @@ jmespath::Value JmespathWriter::leaf(const T& x) {
     } else if constexpr (std::is_same_v<T, serde::Unit>) {
       return jmespath::Value::null();
     } else if constexpr (requires { x.entries; }) {  // serde::IndexMap
+      // Placed in byte order here (stably, as the object would), the entries
+      // need no sorting by the object, which would swap them whole.
+      const size_t n = x.entries.size();
+      std::array<uint32_t, 16> few;
+      std::vector<uint32_t> many;
+      uint32_t* order = few.data();
+      if (n > few.size()) {
+        many.resize(n);
+        order = many.data();
+      }
+      for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+      auto before = [&](uint32_t a, uint32_t b) { return x.entries[a].first < x.entries[b].first; };
+      if (n <= few.size()) {
+        for (size_t i = 1; i < n; ++i) {
+          for (size_t j = i; j > 0 && before(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+        }
+      } else {
+        std::stable_sort(order, order + n, before);
+      }
       std::vector<jmespath::Object::Entry> entries;
-      entries.reserve(x.entries.size());
-      for (const auto& [k, v] : x.entries) {
+      entries.reserve(n);
+      for (size_t i = 0; i < n; ++i) {
+        const auto& [k, v] = x.entries[order[i]];
         bytes_ += k.size();
         entries.emplace_back(k, (*this)(v));
       }
