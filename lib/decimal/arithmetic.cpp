@@ -127,6 +127,10 @@ Narrowed narrow_fit(Narrow num, Narrow den, std::uint32_t scale, NarrowFitted& o
 // The result of fit(num, den, scale) when 128 bits suffice; none otherwise.
 std::optional<std::optional<Decimal>> narrow_result(Narrow num, Narrow den, std::uint32_t scale,
                                                     bool negative) {
+  // A whole mantissa that fits at a valid scale is its own result: nothing to drop.
+  if (den == 1 && num < Decimal::kMantissaLimit && scale <= Decimal::kMaxScale) {
+    return Decimal::from_parts(num, scale, negative && num != 0);
+  }
   NarrowFitted f;
   switch (narrow_fit(num, den, scale, f)) {
     case Narrowed::kFitted:
