@@ -154,10 +154,10 @@ int trailing_zeros(Mantissa m) {
   return low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<std::uint64_t>(m >> 64));
 }
 
-int bit_width(Mantissa m) {
-  const auto high = static_cast<std::uint64_t>(m >> 64);
-  return high != 0 ? 128 - std::countl_zero(high)
-                   : 64 - std::countl_zero(static_cast<std::uint64_t>(m));
+// Fifths that take an odd M < kNoFifth to kNoFifth or beyond.
+int fifths_to_reach(Mantissa m, int from) {
+  while (m < kFifths.from[from]) ++from;
+  return from;
 }
 
 // The binary-to-decimal trade of the stepwise form for a negative exponent,
@@ -166,10 +166,20 @@ int bit_width(Mantissa m) {
 // odd), then halved until it is odd and under kNoFifth again; each run is taken
 // at once.
 Mantissa trade_powers(std::uint64_t significand, int steps, int& k) {
-  Mantissa m = significand;
+  const int zeros = std::min(std::countr_zero(significand), steps);
+  k += zeros;
+  steps -= zeros;
+  Mantissa m = significand >> zeros;
+  if (steps == 0) return m;
+  // Fewer fifths than this cannot reach kNoFifth from below 2^53.
+  int fifths = fifths_to_reach(m, 17);
   while (true) {
-    // M < 5 * kNoFifth < 8 * kNoFifth, so at most three halvings bring it under.
-    const int under = (m >= kNoFifth) + (m >= 2 * kNoFifth) + (m >= 4 * kNoFifth);
+    if (fifths >= steps) return m * kFifths.power[steps];
+    m *= kFifths.power[fifths];
+    steps -= fifths;
+    // kNoFifth <= M < 5 * kNoFifth < 8 * kNoFifth: one to three halvings bring it
+    // under, then its trailing zeros go too.
+    const int under = 1 + (m >= 2 * kNoFifth) + (m >= 4 * kNoFifth);
     const int halvings = under + trailing_zeros(m >> under);
     if (halvings >= steps) {
       k += steps;
@@ -178,13 +188,7 @@ Mantissa trade_powers(std::uint64_t significand, int steps, int& k) {
     m >>= halvings;
     k += halvings;
     steps -= halvings;
-    // Fewer fifths than this cannot reach kNoFifth from below 2^width.
-    const int width = bit_width(m);
-    int fifths = width < 93 ? (93 - width) * 100 / 233 + 1 : 1;
-    while (m < kFifths.from[fifths]) ++fifths;
-    if (fifths >= steps) return m * kFifths.power[steps];
-    m *= kFifths.power[fifths];
-    steps -= fifths;
+    fifths = fifths_to_reach(m, 1);
   }
 }
 
@@ -242,7 +246,7 @@ std::optional<Decimal> convert(Float x, Format format) {
   return from_binary(split(x), format);
 }
 
-double pow10_by_squaring(std::uint32_t exponent) {
+constexpr double pow10_by_squaring(std::uint32_t exponent) {
   double result = 1.0;
   double power = 10.0;
   for (; exponent != 0; exponent >>= 1) {
@@ -251,6 +255,19 @@ double pow10_by_squaring(std::uint32_t exponent) {
   }
   return result;
 }
+
+// The scales' powers as doubles, formed by squaring as written out.
+struct ScalePowers {
+  double of[Decimal::kMaxScale + 1];
+};
+
+constexpr ScalePowers make_scale_powers() {
+  ScalePowers p{};
+  for (std::uint32_t s = 0; s <= Decimal::kMaxScale; ++s) p.of[s] = pow10_by_squaring(s);
+  return p;
+}
+
+constexpr ScalePowers kScalePowers = make_scale_powers();
 
 }  // namespace
 
@@ -280,14 +297,22 @@ double to_f64(const Decimal& d) {
     if (d.is_zero()) return 0.0;
     magnitude = static_cast<double>(d.mantissa());
   } else {
-    Mantissa p = 1;
-    for (std::uint32_t i = 0; i < d.scale(); ++i) p *= 10;
-    double i = static_cast<double>(d.mantissa() / p);
-    double f = static_cast<double>(d.mantissa() % p) / static_cast<double>(p);
+    const Mantissa p = kPowers.ten[d.scale()];
+    Mantissa whole, rest;
+    if (d.mantissa() <= UINT64_MAX && p <= UINT64_MAX) {
+      const auto m = static_cast<std::uint64_t>(d.mantissa());
+      whole = m / static_cast<std::uint64_t>(p);
+      rest = m % static_cast<std::uint64_t>(p);
+    } else {
+      whole = d.mantissa() / p;
+      rest = d.mantissa() % p;
+    }
+    double i = static_cast<double>(whole);
+    double f = static_cast<double>(rest) / static_cast<double>(p);
     if (f == 0) {
       magnitude = i;
     } else {
-      double w = pow10_by_squaring(d.scale());
+      double w = kScalePowers.of[d.scale()];
       magnitude = std::round((i + f) * w) / w;
     }
   }
