@@ -149,8 +149,9 @@ constexpr Fifths make_fifths() {
 
 constexpr Fifths kFifths = make_fifths();
 
-int trailing_zeros(Mantissa m) {
-  const auto low = static_cast<std::uint64_t>(m);
+// The position of M's lowest set bit at or above `from` (< 64); M has one there.
+int lowest_bit_from(Mantissa m, int from) {
+  const auto low = static_cast<std::uint64_t>(m) & (~std::uint64_t{0} << from);
   return low != 0 ? std::countr_zero(low) : 64 + std::countr_zero(static_cast<std::uint64_t>(m >> 64));
 }
 
@@ -180,7 +181,7 @@ Mantissa trade_powers(std::uint64_t significand, int steps, int& k) {
     // kNoFifth <= M < 5 * kNoFifth < 8 * kNoFifth: one to three halvings bring it
     // under, then its trailing zeros go too.
     const int under = 1 + (m >= 2 * kNoFifth) + (m >= 4 * kNoFifth);
-    const int halvings = under + trailing_zeros(m >> under);
+    const int halvings = lowest_bit_from(m, under);
     if (halvings >= steps) {
       k += steps;
       return m >> steps;
