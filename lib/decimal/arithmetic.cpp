@@ -124,9 +124,29 @@ Narrowed narrow_fit(Narrow num, Narrow den, std::uint32_t scale, NarrowFitted& o
   return Narrowed::kOverflow;
 }
 
+// fit(num, 1, scale) in 128 bits: sums and products. The fewest places to drop
+// are those after which the truncated mantissa fits; one more is dropped only
+// when rounding carries it to the limit.
+std::optional<Decimal> whole_result(Narrow num, std::uint32_t scale, bool negative) {
+  constexpr Narrow limit = Decimal::kMantissaLimit;
+  std::uint32_t drop = scale > Decimal::kMaxScale ? scale - Decimal::kMaxScale : 0;
+  // limit * 10^9 < 2^128 <= limit * 10^10: no mantissa needs more than ten.
+  while (drop < 10 && num >= limit * kNarrowPow10[drop]) ++drop;
+  for (; drop <= scale; ++drop) {
+    if (drop == 0) return Decimal::from_parts(num, scale, negative && num != 0);
+    const Narrow divisor = kNarrowPow10[drop];
+    Narrow q = num / divisor;
+    const Narrow twice_rest = (num - q * divisor) * 2;  // below 2 * 10^38 < 2^128
+    if (twice_rest > divisor || (twice_rest == divisor && (q & 1) != 0)) ++q;
+    if (q < limit) return Decimal::from_parts(q, scale - drop, negative && q != 0);
+  }
+  return std::nullopt;
+}
+
 // The result of fit(num, den, scale) when 128 bits suffice; none otherwise.
 std::optional<std::optional<Decimal>> narrow_result(Narrow num, Narrow den, std::uint32_t scale,
                                                     bool negative) {
+  if (den == 1) return whole_result(num, scale, negative);
   NarrowFitted f;
   switch (narrow_fit(num, den, scale, f)) {
     case Narrowed::kFitted:

@@ -1,46 +1,37 @@
 // Construction, comparison and text of decimals. Comparison aligns both
-// mantissas to the larger scale, in 128 bits when that does not overflow and
-// otherwise in 256 bits, where no alignment can (2^96 * 10^28 < 2^190).
+// mantissas to the larger scale in 128 bits; an alignment that overflows them
+// already decides the order, since the other mantissa is below 2^96.
 #include "decimal/decimal.h"
 
 #include <algorithm>
-#include <boost/multiprecision/cpp_int.hpp>
+#include <array>
 
 namespace kdecimal {
 namespace {
 
-using Wide = boost::multiprecision::uint256_t;
+constexpr std::uint32_t kPowers = 29;  // 10^0 .. 10^28, every scale difference
 
-Wide to_wide(Decimal::Mantissa m) {
-  Wide w = static_cast<std::uint64_t>(m >> 64);
-  w <<= 64;
-  w |= static_cast<std::uint64_t>(m);
-  return w;
+constexpr std::array<Decimal::Mantissa, kPowers> make_powers() {
+  std::array<Decimal::Mantissa, kPowers> p{};
+  p[0] = 1;
+  for (std::uint32_t i = 1; i < kPowers; ++i) p[i] = p[i - 1] * 10;
+  return p;
 }
-
-Wide aligned(const Decimal& d, std::uint32_t scale) {
-  Wide w = to_wide(d.mantissa());
-  for (std::uint32_t s = d.scale(); s < scale; ++s) w *= 10;
-  return w;
-}
+constexpr std::array<Decimal::Mantissa, kPowers> kPow10 = make_powers();
 
 std::weak_ordering compare_magnitude(const Decimal& a, const Decimal& b) {
-  std::uint32_t scale = std::max(a.scale(), b.scale());
-  // Most alignments fit 128 bits; only those that do not take the wide path.
-  Decimal::Mantissa nx = a.mantissa(), ny = b.mantissa();
-  bool narrow = true;
-  for (std::uint32_t s = a.scale(); narrow && s < scale; ++s) {
-    narrow = !__builtin_mul_overflow(nx, 10, &nx);
+  if (a.scale() == b.scale()) return a.mantissa() <=> b.mantissa();
+  // The operand of fewer places is scaled up; when that leaves 128 bits it is
+  // the larger, since the other mantissa is below 2^96.
+  const bool a_fewer = a.scale() < b.scale();
+  const Decimal& fewer = a_fewer ? a : b;
+  const Decimal& more = a_fewer ? b : a;
+  Decimal::Mantissa scaled;
+  std::weak_ordering order = std::weak_ordering::greater;
+  if (!__builtin_mul_overflow(fewer.mantissa(), kPow10[more.scale() - fewer.scale()], &scaled)) {
+    order = scaled <=> more.mantissa();
   }
-  for (std::uint32_t s = b.scale(); narrow && s < scale; ++s) {
-    narrow = !__builtin_mul_overflow(ny, 10, &ny);
-  }
-  if (narrow) return nx <=> ny;
-  Wide x = aligned(a, scale);
-  Wide y = aligned(b, scale);
-  if (x < y) return std::weak_ordering::less;
-  if (x > y) return std::weak_ordering::greater;
-  return std::weak_ordering::equivalent;
+  return a_fewer ? order : 0 <=> order;
 }
 
 std::string digits_of(Decimal::Mantissa m) {

@@ -23,6 +23,12 @@ std::optional<Decimal> from_f32(float x);
 // without the reduction to 2^52, so no shortening towards the shortest text.
 std::optional<Decimal> from_f64_retain(double x);
 
+// The same three conversions taken one binary or decimal digit per step, as
+// the rule reads. Slow; kept as the reference the ones above are tested against.
+std::optional<Decimal> from_f64_stepwise(double x);
+std::optional<Decimal> from_f32_stepwise(float x);
+std::optional<Decimal> from_f64_retain_stepwise(double x);
+
 // Never fails; a negative zero of scale 0 gives +0.0.
 double to_f64(const Decimal& d);
 

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "decimal/test_util.h"
 
@@ -125,6 +130,84 @@ TEST(FloatConversion, RetainKeepsTheBinaryDigits) {
     EXPECT_EQ(d->to_string(), c.decimal) << c.input;
   }
   EXPECT_FALSE(from_f64_retain(1e+29));
+}
+
+// Same mantissa, scale and sign flag, or both failing.
+::testing::AssertionResult same_form(const std::optional<Decimal>& fast,
+                                     const std::optional<Decimal>& stepwise) {
+  if (!fast || !stepwise) {
+    if (!fast && !stepwise) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (fast ? fast->to_string() : "none") << " vs "
+                                         << (stepwise ? stepwise->to_string() : "none");
+  }
+  if (fast->mantissa() == stepwise->mantissa() && fast->scale() == stepwise->scale() &&
+      fast->is_sign_negative() == stepwise->is_sign_negative()) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << fast->to_string() << " vs " << stepwise->to_string();
+}
+
+void expect_same_as_stepwise(double x) {
+  EXPECT_TRUE(same_form(from_f64(x), from_f64_stepwise(x))) << std::hexfloat << x;
+  EXPECT_TRUE(same_form(from_f64_retain(x), from_f64_retain_stepwise(x))) << std::hexfloat << x;
+  const auto f = static_cast<float>(x);
+  EXPECT_TRUE(same_form(from_f32(f), from_f32_stepwise(f))) << std::hexfloat << f;
+}
+
+// The values that pin the rule's corners, with both neighbours of each.
+TEST(FloatConversion, FastFormsAgreeOnTheCorners) {
+  const double corners[] = {
+      0.1, 0.30000000000000004, 0.6666666666666666, 4503599627370495.5, 4503599627370496.0,
+      9007199254740993.0, 1e-28, 1.449e-28, 9.5e-29, 9.4e-29, 8e-29, 1e-30,
+      std::ldexp(1.0, 95), std::ldexp(1.0, 96), 7.922816251426433e+28, 1e+28,
+      std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+      std::ldexp(1.0, -1022) - std::numeric_limits<double>::denorm_min(),
+      std::numeric_limits<double>::max(), 0.5, 1.0, 0.0018, 0.4444444444444445, 0.4445, 0.45,
+      1.0 / 3.0, 2.0 / 3.0, 123.456, std::ldexp(1.0, 52) - 0.5, std::ldexp(1.0, 24) - 0.5,
+      std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 0.0,
+  };
+  for (double c : corners) {
+    for (double x : {c, std::nextafter(c, 0.0), std::nextafter(c, HUGE_VAL)}) {
+      expect_same_as_stepwise(x);
+      expect_same_as_stepwise(-x);
+    }
+  }
+}
+
+// Random doubles over every exponent, dyadic fractions (whose expansions end
+// in a 5, the half-up cases), decimals that sit on a ...445 rounding edge, and
+// the bands near 10^-28 and 2^96.
+TEST(FloatConversion, FastFormsAgreeWithTheStepwiseOnes) {
+  std::mt19937_64 rng(20251217);
+  std::vector<double> xs;
+  for (int i = 0; i < 60000; ++i) {
+    const std::uint64_t bits = rng();
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    xs.push_back(x);
+  }
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 20000; ++i) {
+    xs.push_back(unit(rng));
+    xs.push_back(unit(rng) / (1.0 + 9.0 * unit(rng)));
+    xs.push_back(std::ldexp(static_cast<double>(rng() >> 11), -static_cast<int>(rng() % 150)));
+    xs.push_back(std::ldexp(static_cast<double>(rng() % 4096), -static_cast<int>(rng() % 64)));
+    xs.push_back(1e-28 * (0.5 + 2.0 * unit(rng)));
+    xs.push_back(std::ldexp(1.0 + unit(rng), 93 + static_cast<int>(rng() % 4)));
+  }
+  for (int i = 0; i < 20000; ++i) {
+    // d.ddd...d45 or ...445 with 14 to 18 digits and a random exponent.
+    char text[64];
+    const int digits = 12 + static_cast<int>(rng() % 5);
+    const auto lead = static_cast<unsigned long long>(rng() % 900000000000ULL + 100000000000ULL);
+    std::snprintf(text, sizeof text, "%llu%s5e%d", lead, digits % 2 ? "4" : "44",
+                  static_cast<int>(rng() % 60) - 45);
+    const double x = std::strtod(text, nullptr);
+    xs.push_back(x);
+    xs.push_back(std::nextafter(x, 0.0));
+    xs.push_back(std::nextafter(x, HUGE_VAL));
+  }
+  for (double x : xs) expect_same_as_stepwise(x);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Fuzz target: doubles and decimals from raw bytes through both conversions
-// and every operation; results must stay within the type's invariants and the
+// and every operation; results must stay within the type's invariants, the
+// fast float conversions must give the stepwise ones' forms, and the
 // arithmetic must agree with comparison.
 #include <cmath>
 #include <cstdlib>
@@ -22,6 +23,16 @@ void check(const std::optional<kdecimal::Decimal>& d) {
   if (d && (d->mantissa() >= kdecimal::Decimal::kMantissaLimit || d->scale() > 28)) std::abort();
 }
 
+void check_same(const std::optional<kdecimal::Decimal>& fast,
+                const std::optional<kdecimal::Decimal>& stepwise) {
+  check(fast);
+  if (fast.has_value() != stepwise.has_value()) std::abort();
+  if (fast && (fast->mantissa() != stepwise->mantissa() || fast->scale() != stepwise->scale() ||
+               fast->is_sign_negative() != stepwise->is_sign_negative())) {
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   double x;
   std::memcpy(&x, data, sizeof x);
   std::optional<kdecimal::Decimal> fx = kdecimal::from_f64(x);
-  check(fx);
+  check_same(fx, kdecimal::from_f64_stepwise(x));
   if (fx && !std::isfinite(kdecimal::to_f64(*fx))) std::abort();
-  check(kdecimal::from_f64_retain(x));
+  check_same(kdecimal::from_f64_retain(x), kdecimal::from_f64_retain_stepwise(x));
   float f;
   std::memcpy(&f, data + 8, sizeof f);
-  check(kdecimal::from_f32(f));
+  check_same(kdecimal::from_f32(f), kdecimal::from_f32_stepwise(f));
 
   kdecimal::Decimal a = decimal_from(data);
   kdecimal::Decimal b = decimal_from(data + 14);

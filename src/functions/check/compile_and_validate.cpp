@@ -1,6 +1,8 @@
 #include "functions/check/compile_and_validate.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -304,12 +306,34 @@ std::optional<std::string> validate_output_expression(const std::string& text, u
       return message(Code::kCV10, {label, num(t - 1), out.error().display()});
     }
     if (auto error = check_against_parent(label, *out, parent_length)) return error;
-    if (!seen.insert(serde::to_json(*out)).second) return message(Code::kCV11, {label, num(t)});
+    if (!seen.insert(duplicate_key(*out)).second) return message(Code::kCV11, {label, num(t)});
   }
   return std::nullopt;
 }
 
 }  // namespace
+
+// A decimal is written as the shortest text of its double, one text per double
+// (-0.0 apart from 0.0), so a scalar's or a vector's text is fixed by the bits
+// of its doubles, which key the set more cheaply; any other output keeps its text.
+std::string duplicate_key(const TaskOutputOwned& out) {
+  std::string key;
+  auto append = [&key](const Decimal& d) {
+    const auto bits = std::bit_cast<std::array<char, sizeof(double)>>(kdecimal::to_f64(d));
+    key.append(bits.data(), bits.size());
+  };
+  if (const auto* scalar = std::get_if<Decimal>(&out.value)) {
+    key.push_back('s');
+    append(*scalar);
+  } else if (const auto* vector = std::get_if<expression::DecimalVector>(&out.value)) {
+    key.reserve(1 + vector->size() * sizeof(double));
+    key.push_back('v');
+    for (const Decimal& x : *vector) append(x);
+  } else {
+    key = "t" + serde::to_json(out);
+  }
+  return key;
+}
 
 std::string task_label(const std::string& text, uint64_t task_index,
                        std::optional<uint64_t> instance) {

@@ -52,6 +52,10 @@ std::optional<std::string> validate_compiled_task(const std::string& text, uint6
 // n positive scores adding up to 1 within rounding.
 std::vector<kdecimal::Decimal> random_scores(uint64_t n, krandom::ThreadRng& rng);
 
+// The key of an output in the set of outputs seen by the trials: two outputs
+// have equal keys exactly when their compact JSON texts are equal.
+std::string duplicate_key(const expression::TaskOutputOwned& out);
+
 // "Input {}, task [{}]" or "Input {}, task [{}][{}]".
 std::string task_label(const std::string& text, uint64_t task_index,
                        std::optional<uint64_t> instance = std::nullopt);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "decimal/arithmetic.h"
+#include "decimal/test_util.h"
+#include "serde/codec.h"
 #include "functions/expression/test_support.h"
 
 namespace kestrune::functions::check {
@@ -55,6 +57,45 @@ TEST(RandomScores, ArePositiveAndAddUpToOne) {
       sum = *kdecimal::checked_add(sum, s);
     }
     EXPECT_NEAR(kdecimal::to_f64(sum), 1.0, 1e-12);
+  }
+}
+
+// The trials' set of seen outputs is keyed without writing JSON; its keys must
+// still tell two outputs apart exactly when their texts differ.
+TEST(DuplicateKey, EqualExactlyWhenTheTextsAre) {
+  const std::pair<std::string, std::string> pairs[] = {
+      {"0.5", "0.50"},
+      {"0.1", "0.1000000000000000055511151231"},
+      {"0.1", "0.1000000000000000055511151232"},
+      {"0.3333333333333333", "0.3333333333333333148296162562"},
+      {"1", "1.0"},
+      {"0", "-0"},
+      {"0.0", "-0.0"},
+      {"0.5", "[0.5]"},
+      {"[]", "[]"},
+      {"[]", "[[]]"},
+      {"[0.2,0.8]", "[0.20,0.80]"},
+      {"[0.2,0.8]", "[0.8,0.2]"},
+      {"[0.2,0.8]", "[0.2,0.8,0]"},
+      {"[[0.2],[0.8]]", "[[0.20],[0.80]]"},
+      {R"({"error":"x"})", R"({"error":"x"})"},
+      {R"({"error":"x"})", R"({"error":"y"})"},
+  };
+  auto output = [](const std::string& text) {
+    // Decimals keep the written form, which reading numbers from JSON would lose.
+    if (text.front() != '[' && text.front() != '{') {
+      return expression::TaskOutputOwned{kdecimal::testing::parse(text)};
+    }
+    if (text == "[0.20,0.80]") {
+      return expression::TaskOutputOwned{expression::DecimalVector{
+          kdecimal::testing::parse("0.20"), kdecimal::testing::parse("0.80")}};
+    }
+    return read_json<expression::TaskOutputOwned>(text);
+  };
+  for (const auto& [a, b] : pairs) {
+    const auto x = output(a), y = output(b);
+    EXPECT_EQ(duplicate_key(x) == duplicate_key(y), serde::to_json(x) == serde::to_json(y))
+        << a << " vs " << b;
   }
 }
 

@@ -70,15 +70,33 @@ std::optional<DecimalVector> l1_normalize(const DecimalVector& v) {
   return out;
 }
 
+namespace {
+
+// The weights i / (n - 1) of one length n > 1. The checks apply the weighted sum
+// to a thousand outputs of one length in a row, so the last length's weights are
+// kept instead of being divided out again for every output.
+const DecimalVector& weights_of(size_t n) {
+  thread_local DecimalVector weights;
+  if (weights.size() != n) {
+    const Decimal last = Decimal::from_u64(n - 1);
+    DecimalVector fresh;
+    fresh.reserve(n);
+    // i <= n - 1, so no quotient leaves the decimal range.
+    for (size_t i = 0; i < n; ++i) fresh.push_back(*kdecimal::checked_div(Decimal::from_u64(i), last));
+    weights = std::move(fresh);
+  }
+  return weights;
+}
+
+}  // namespace
+
 std::optional<Decimal> weighted_sum(const DecimalVector& v) {
   if (v.empty()) return Decimal();
   if (v.size() == 1) return kdecimal::checked_add(Decimal(), v[0]);
-  const Decimal last = Decimal::from_u64(v.size() - 1);
+  const DecimalVector& weights = weights_of(v.size());
   Decimal sum;
   for (size_t i = 0; i < v.size(); ++i) {
-    auto weight = kdecimal::checked_div(Decimal::from_u64(i), last);
-    if (!weight) return std::nullopt;
-    auto product = kdecimal::checked_mul(v[i], *weight);
+    auto product = kdecimal::checked_mul(v[i], weights[i]);
     if (!product) return std::nullopt;
     auto next = kdecimal::checked_add(sum, *product);
     if (!next) return std::nullopt;
