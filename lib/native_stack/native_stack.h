@@ -18,8 +18,14 @@
 namespace native_stack {
 
 // Left free below the deepest checked level: the unchecked work under it
-// (allocation, formatting, a call into the host) runs in this room.
+// (allocation, formatting, a call into the host, the writers that follow a
+// bounded reading) runs in this room. AddressSanitizer's frames are several
+// times larger, and so is its room.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr size_t kReserve = 512 * 1024;
+#else
 inline constexpr size_t kReserve = 128 * 1024;
+#endif
 
 // The lowest usable address of the calling thread's stack, or 0 when
 // unknown. Asking the system is slow (for the main thread it reads the

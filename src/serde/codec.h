@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "content_id.h"
+#include "native_stack/native_stack.h"
 #include "serde/errors.h"
 #include "serde/json.h"
 #include "serde/record.h"
@@ -709,6 +710,9 @@ bool read_external(const N& v, T& out, ReadState& st) {
 
 template <class T, class N>
 bool read_node(const N& v, T& out, ReadState& st) {
+  // Trees are bounded in depth, but a small thread may not hold that many
+  // levels of a reader.
+  if (native_stack::low()) return st.fail_hard(errors::recursion_limit());
   if constexpr (RecordType<T>) {
     return detail::read_record(v, out, st);
   } else if constexpr (EnumType<T>) {

@@ -119,7 +119,7 @@ REFUSED = (
         ("$jmespath", "'input'", 1023, "list"),
     ],
 )
-@pytest.mark.parametrize("stack", [1 << 20, 1 << 18])
+@pytest.mark.parametrize("stack", [1 << 20, 1 << 19, 1 << 18])
 def test_small_thread_stacks_are_never_overrun(language, source, depth, expected, stack):
     code = RUN + f"""
 import threading

@@ -79,6 +79,8 @@ Result<OneOrMany<T>> deserialize_result(const serde::Value& v) {
   ++st.quiet;
   T one{};
   if (serde::read_value(v, one, st)) return OneOrMany<T>::one(std::move(one));
+  // Stopped short of the thread's stack: no other reading would fare better.
+  if (st.hard) return ExpressionError::limit(std::move(st.error));
   if (v.is_list()) {
     std::vector<T> values;
     bool ok = true;
@@ -86,6 +88,7 @@ Result<OneOrMany<T>> deserialize_result(const serde::Value& v) {
       if (item.is_null()) continue;
       T x{};
       if (!serde::read_value(item, x, st)) {
+        if (st.hard) return ExpressionError::limit(std::move(st.error));
         ok = false;
         break;
       }
