@@ -10,7 +10,7 @@ import time
 
 import pytest
 
-from helpers import Err, in_capped_process
+from helpers import Err, check_in_capped_process, in_capped_process
 from kestrune_sdk import _native
 
 MESSAGE = {"role": "user", "content": "hi"}
@@ -103,15 +103,7 @@ NO_VARIANT = Err("data did not match any variant of untagged enum RichContent")
     ],
 )
 def test_endless_sequences_are_never_copied(call, expected):
-    code = (
-        "from kestrune_sdk import _native\n"
-        "try:\n"
-        "    print(repr(%s))\n"
-        "except ValueError as e:\n"
-        "    print(repr(e.args))\n" % call
-    )
-    want = (str(expected),) if isinstance(expected, Err) else expected
-    assert in_capped_process(code).strip() == repr(want)
+    check_in_capped_process(call, expected)
 
 
 class RaisingKeys(collections.abc.Mapping):
@@ -568,9 +560,15 @@ def test_a_signal_handler_calls_the_module_while_an_input_is_read():
     big = {"user": {"id": 1, "tags": []}, "items": [{"id": i, "d": {"x": 1.0, "y": [i, "a"]}} for i in range(100_000)]}
     wanted = _native.compile_function_tasks(SUMMARY, big)
     results = []
-    previous = signal.signal(signal.SIGALRM, lambda *_: results.append(inner_calls()))
+
+    def handler(*_):
+        results.append(inner_calls())
+        # Armed again only once done, so that no handler runs inside another's calls.
+        signal.setitimer(signal.ITIMER_REAL, 0.0005)
+
+    previous = signal.signal(signal.SIGALRM, handler)
     try:
-        signal.setitimer(signal.ITIMER_REAL, 0.0005, 0.0005)
+        signal.setitimer(signal.ITIMER_REAL, 0.0005)
         got = _native.compile_function_tasks(SUMMARY, big)
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
