@@ -507,6 +507,19 @@ struct PyCodec<std::optional<T>> {
   }
 };
 
+// A Python list of the items of any indexable list of records.
+template <class List>
+PyObject* write_list(const List& xs) {
+  Owned list = Owned::steal(PyList_New(static_cast<Py_ssize_t>(xs.size())));
+  if (list.empty()) return nullptr;
+  for (size_t i = 0; i < xs.size(); ++i) {
+    PyObject* item = py_write(xs[i]);
+    if (!item) return nullptr;
+    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);  // steals item
+  }
+  return list.release();
+}
+
 template <class T>
 struct PyCodec<std::vector<T>> {
   static bool read(PyObject* obj, std::vector<T>& out, ReadState& st) {
@@ -517,16 +530,7 @@ struct PyCodec<std::vector<T>> {
     out.clear();  // grows with what is read: the caller's length sizes no storage
     return for_each_item(obj, src, st, [&](PyObject* item) { return py_read(item, out.emplace_back(), st); });
   }
-  static PyObject* write(const std::vector<T>& xs) {
-    Owned list = Owned::steal(PyList_New(static_cast<Py_ssize_t>(xs.size())));
-    if (list.empty()) return nullptr;
-    for (size_t i = 0; i < xs.size(); ++i) {
-      PyObject* item = py_write(xs[i]);
-      if (!item) return nullptr;
-      PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);  // steals item
-    }
-    return list.release();
-  }
+  static PyObject* write(const std::vector<T>& xs) { return write_list(xs); }
 };
 
 template <class T>
@@ -545,16 +549,7 @@ struct PyCodec<serde::SharedList<T>> {
       return true;
     });
   }
-  static PyObject* write(const serde::SharedList<T>& xs) {
-    Owned list = Owned::steal(PyList_New(static_cast<Py_ssize_t>(xs.size())));
-    if (list.empty()) return nullptr;
-    for (size_t i = 0; i < xs.size(); ++i) {
-      PyObject* item = py_write(xs[i]);
-      if (!item) return nullptr;
-      PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item);  // steals item
-    }
-    return list.release();
-  }
+  static PyObject* write(const serde::SharedList<T>& xs) { return write_list(xs); }
 };
 
 template <class T>

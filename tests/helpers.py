@@ -115,6 +115,21 @@ def in_capped_process(code, memory=1 << 30, timeout=300):
     return done.stdout
 
 
+def check_in_capped_process(call, expected, memory=1 << 30):
+    """Evaluates the module call `call` (source text) in a capped process, as
+    `in_capped_process` does, and compares its value, or its ValueError's text
+    where `expected` is an Err, with `expected`."""
+    code = (
+        "from kestrune_sdk import _native\n"
+        "try:\n"
+        "    print(repr(%s))\n"
+        "except ValueError as e:\n"
+        "    print(repr(e.args))\n" % call
+    )
+    want = (str(expected),) if isinstance(expected, Err) else expected
+    assert in_capped_process(code, memory=memory).strip() == repr(want)
+
+
 # ---- Agent completion records: plain dicts with the required keys and whatever a case adds ----
 
 def chunk(**fields):

@@ -5,7 +5,7 @@ import signal
 
 import pytest
 
-from helpers import Err, Prefix, check, in_capped_process
+from helpers import Err, Prefix, check, check_in_capped_process
 from kestrune_sdk import _native as n
 
 SCHEMA = {"type": "object", "properties": {}}
@@ -495,15 +495,7 @@ BYTE_BOUNDS = [
 
 @pytest.mark.parametrize("call, expected", BYTE_BOUNDS)
 def test_compiles_whose_texts_would_fill_memory_fail(call, expected):
-    code = (
-        "from kestrune_sdk import _native\n"
-        "try:\n"
-        "    print(repr(%s))\n"
-        "except ValueError as e:\n"
-        "    print(repr(e.args))\n" % call
-    )
-    want = (str(expected),) if isinstance(expected, Err) else expected
-    assert in_capped_process(code, memory=2 << 30).strip() == repr(want)
+    check_in_capped_process(call, expected, memory=2 << 30)
 
 
 def test_a_doubling_map_is_refused_before_it_is_compiled():
