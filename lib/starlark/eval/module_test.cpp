@@ -380,7 +380,11 @@ TEST(Robustness, ASmallThreadStackBoundsRecursionToo) {
             0);
   pthread_join(th, nullptr);
   pthread_attr_destroy(&attr);
-  EXPECT_TRUE(err.empty() || err.find("call stack") != std::string::npos) << err;
+  // Done, or refused by the call budget or by the stack check before the stack
+  // runs out (which happens first depends on the build's frame sizes).
+  EXPECT_TRUE(err.empty() || err.find("call stack") != std::string::npos ||
+              err.find("recursion limit exceeded") != std::string::npos)
+      << err;
 }
 
 TEST(Robustness, CancellationStopsARunawayLoop) {
