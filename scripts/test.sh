@@ -29,7 +29,7 @@ mkdir -p "$stage/kestrune_sdk"
 cp python/kestrune_sdk/__init__.py build/sanitize/python/_native*.so "$stage/kestrune_sdk/"
 LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)" \
   PYTHONMALLOC=malloc ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  PYTHONPATH="$PWD/$stage:$PWD/build/sanitize/python" python3 -m pytest -q -p no:cacheprovider tests
+  PYTHONPATH="$PWD/$stage:$PWD/build/sanitize/python" python3 -m pytest -q -p no:cacheprovider -n "$jobs" tests
 
 # The records defined only for tests live in a module of the test build.
-PYTHONPATH="$PWD/build/tests/python" python3 -m pytest -q tests
+PYTHONPATH="$PWD/build/tests/python" python3 -m pytest -q -n "$jobs" tests

@@ -11,6 +11,9 @@ import sys
 
 import pytest
 
+# The module under test is the AddressSanitizer build, preloaded with its runtime.
+SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
+
 
 class Err(str):
     """An expected ValueError text."""
@@ -102,10 +105,8 @@ def in_capped_process(code, memory=1 << 30, timeout=300):
     test of hostile sizes shows that nothing of that size is allocated; returns
     its output. Under AddressSanitizer (which reserves a huge shadow) the cap is
     left off and only the time limit holds."""
-    sanitized = "asan" in os.environ.get("LD_PRELOAD", "")
-
     def cap():
-        if not sanitized:
+        if not SANITIZED:
             resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
 
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))

@@ -3,7 +3,7 @@ fallback rules, merging by full ID, ordering, the swarm ID checked against an
 independent hash of its input, and the exact texts of swarms that fail."""
 import pytest
 
-from helpers import Err, id_of, in_capped_process
+from helpers import SANITIZED, Err, id_of, in_capped_process
 from kestrune_sdk import _native
 
 TOTAL = "`swarm.agents` must contain between 1 and 128 total LLMs"
@@ -208,12 +208,15 @@ def test_members_that_compare_equal_but_differ_resolve_each_as_itself(members):
 
 
 def test_millions_of_members_are_refused_by_the_count_rule_without_memory_per_member():
+    # The sanitized build runs uncapped, where the size proves nothing and costs
+    # minutes: a thousand repeats take the same paths there.
+    repeats = 1_000 if SANITIZED else 1_000_000
     code = (
         "from kestrune_sdk import _native\n"
         "try:\n"
-        "    _native.validate_swarm({'agents': [%r, %r] * 1_000_000})\n"
+        "    _native.validate_swarm({'agents': [%r, %r] * %d})\n"
         "except ValueError as e:\n"
-        "    print(e)\n" % (B, C)
+        "    print(e)\n" % (B, C, repeats)
     )
     assert in_capped_process(code, memory=512 << 20).strip() == TOTAL
 

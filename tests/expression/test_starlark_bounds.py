@@ -2,16 +2,13 @@
 depth bound, threads with small native stacks, strings that are not UTF-8 and
 integers too big to print. Each ends in a clear ValueError (or, on Ctrl-C, a
 KeyboardInterrupt); the ones that used to crash run in a fresh interpreter."""
-import os
 import signal
 import time
 
 import pytest
 
-from helpers import Err, Prefix, check, in_capped_process
+from helpers import SANITIZED, Err, Prefix, check, in_capped_process
 from kestrune_sdk import _native
-
-SANITIZED = "asan" in os.environ.get("LD_PRELOAD", "")
 
 # Compiles one task whose input is the Starlark source `src` and prints the
 # first line of the outcome: the input compiled, or the error.
