@@ -36,7 +36,8 @@ class Arena {
     size_t at = (used_ + align - 1) & ~(align - 1);
     if (blocks_.empty() || at + bytes > capacity_) {
       size_t size = bytes + align > kBlock ? bytes + align : kBlock;
-      blocks_.push_back(std::make_unique<std::byte[]>(size));
+      // Left uninitialised: every object is constructed or copied in before use.
+      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
       capacity_ = size;
       used_ = 0;
       at = (reinterpret_cast<uintptr_t>(blocks_.back().get()) % align)
