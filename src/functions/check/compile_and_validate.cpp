@@ -271,6 +271,30 @@ std::optional<std::string> check_against_parent(const std::string& label,
                  {label, serde::to_json(std::get<expression::TaskOutputError>(out.value).error)});
 }
 
+// The trials as every output expression takes them: each raw output from
+// `draw_raw`, evaluated, its result checked against the parent, then for
+// being new.
+std::optional<std::string> general_trials(const std::string& label, const Task& task,
+                                          const InputValue& input,
+                                          std::optional<uint64_t> parent_length,
+                                          const std::function<TaskOutputOwned()>& draw_raw) {
+  std::unordered_set<std::string> seen;
+  for (uint64_t t = 1; t <= kTrials; ++t) {
+    expression::TaskOutput raw{draw_raw()};
+    Result<TaskOutputOwned> out = task.compile_output(input, raw);
+    if (!out) {
+      return message(Code::kCV10, {label, num(t - 1), out.error().display()});
+    }
+    if (auto error = check_against_parent(label, *out, parent_length)) return error;
+    if (!seen.insert(duplicate_key(*out)).second) return message(Code::kCV11, {label, num(t)});
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> pass_through_trials(const std::string& label, uint64_t n,
+                                               std::optional<uint64_t> parent_length,
+                                               const ScoreDraw& draw);
+
 std::optional<std::string> validate_output_expression(const std::string& text, uint64_t index,
                                                       const InputValue& input,
                                                       const task::CompiledTask& entry,
@@ -298,20 +322,95 @@ std::optional<std::string> validate_output_expression(const std::string& text, u
   }
 
   krandom::ThreadRng rng = krandom::thread_rng();
-  std::unordered_set<std::string> seen;
+  if (shape->kind == OutputShape::Kind::kVector && shape->lengths[0] > 0) {
+    const uint64_t n = shape->lengths[0];
+    return vector_output_trials(
+        label, *first, input, n, parent_length,
+        [&rng, n](std::vector<double>& scores) { draw_scores(n, rng, scores); }, false);
+  }
+  return general_trials(label, *first, input, parent_length,
+                        [&] { return random_task_output(*shape, rng); });
+}
+
+std::vector<Decimal> to_decimals(const std::vector<double>& scores) {
+  std::vector<Decimal> out;
+  out.reserve(scores.size());
+  for (double x : scores) out.push_back(decimal_from_computed(x));
+  return out;
+}
+
+// Sums of at most kMaxOutputLength scores in this band, each within 10^-20 of
+// its decimal, are at most 10^-10 off the exact decimal sum (the doubles'
+// rounding included), so that sum is inside CV15's window of 0.99 to 1.01.
+bool sum_surely_in_window(const std::vector<double>& scores) {
+  if (scores.size() > kMaxOutputLength) return false;
+  double sum = 0;
+  for (double x : scores) sum += x;
+  return sum >= 0.995 && sum <= 1.005;
+}
+
+// The trials of an output expression that passes a vector of n >= 1 scores
+// through: each result is its raw output, so its rules are judged on the
+// doubles. Two outputs have equal duplicate keys only when their first scores
+// read back (decimal, then double) as the same double; a score of 10^-12 to 1
+// reads back within 2^-40 of itself, so two such first scores are then under
+// 2^24 bit patterns apart. Only trials that near are compared by their keys.
+std::optional<std::string> pass_through_trials(const std::string& label, uint64_t n,
+                                               std::optional<uint64_t> parent_length,
+                                               const ScoreDraw& draw) {
+  constexpr uint64_t kNear = uint64_t{1} << 24;
+  std::vector<double> drawn;        // every trial's scores, trial after trial
+  std::vector<uint64_t> patterns;   // each trial's first score, or 0 outside the band
+  std::vector<double> scores;
   for (uint64_t t = 1; t <= kTrials; ++t) {
-    expression::TaskOutput raw{random_task_output(*shape, rng)};
-    Result<TaskOutputOwned> out = first->compile_output(input, raw);
-    if (!out) {
-      return message(Code::kCV10, {label, num(t - 1), out.error().display()});
+    draw(scores);
+    // Where the expression's evaluation polls for an interrupt.
+    if (expression::interrupt_requested()) {
+      return message(Code::kCV10, {label, num(t - 1), expression::interrupted_error().display()});
     }
-    if (auto error = check_against_parent(label, *out, parent_length)) return error;
-    if (!seen.insert(duplicate_key(*out)).second) return message(Code::kCV11, {label, num(t)});
+    if (!sum_surely_in_window(scores)) {
+      if (auto error = check_against_parent(label, TaskOutputOwned{to_decimals(scores)}, parent_length))
+        return error;
+    } else if (auto error = check_vector_length(label, n, parent_length)) {
+      return error;
+    }
+    const double first = scores[0];
+    const uint64_t pattern = first >= 1e-12 && first <= 1 ? std::bit_cast<uint64_t>(first) : 0;
+    std::optional<std::string> key;
+    for (uint64_t e = 0; e + 1 < t; ++e) {
+      const uint64_t other = patterns[e];
+      const bool near = pattern == 0 || other == 0 ||
+                        (pattern > other ? pattern - other : other - pattern) < kNear;
+      if (!near) continue;
+      if (!key) key = duplicate_key(TaskOutputOwned{to_decimals(scores)});
+      const auto from = drawn.begin() + static_cast<std::ptrdiff_t>(e * n);
+      const std::vector<double> earlier(from, from + static_cast<std::ptrdiff_t>(n));
+      if (duplicate_key(TaskOutputOwned{to_decimals(earlier)}) == *key) {
+        return message(Code::kCV11, {label, num(t)});
+      }
+    }
+    patterns.push_back(pattern);
+    drawn.insert(drawn.end(), scores.begin(), scores.end());
   }
   return std::nullopt;
 }
 
 }  // namespace
+
+std::optional<std::string> vector_output_trials(const std::string& label, const task::Task& task,
+                                                const InputValue& input, uint64_t n,
+                                                std::optional<uint64_t> parent_length,
+                                                const ScoreDraw& draw, bool general) {
+  static const expression::Expression kPassThrough = expression::Expression::special("output");
+  if (!general && task.output() == kPassThrough) {
+    return pass_through_trials(label, n, parent_length, draw);
+  }
+  std::vector<double> scores;
+  return general_trials(label, task, input, parent_length, [&] {
+    draw(scores);
+    return TaskOutputOwned{to_decimals(scores)};
+  });
+}
 
 // A decimal is written as the shortest text of its double, one text per double
 // (-0.0 apart from 0.0), so a scalar's or a vector's text is fixed by the bits
@@ -355,13 +454,9 @@ Result<uint64_t> output_length(const expression::Expression& e, const InputValue
 }
 
 std::vector<Decimal> random_scores(uint64_t n, krandom::ThreadRng& rng) {
-  std::vector<double> draws(n);
-  double sum = 0;
-  for (double& x : draws) sum += (x = krandom::uniform_f64(rng, 0.01, 1.0));
-  std::vector<Decimal> out;
-  out.reserve(n);
-  for (double x : draws) out.push_back(decimal_from_computed(x / sum));
-  return out;
+  std::vector<double> scores;
+  draw_scores(n, rng, scores);
+  return to_decimals(scores);
 }
 
 std::optional<std::string> validate_compiled_task(const std::string& text, uint64_t task_index,

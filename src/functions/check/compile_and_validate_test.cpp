@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <memory>
+
 #include "decimal/arithmetic.h"
 #include "decimal/test_util.h"
 #include "serde/codec.h"
+#include "functions/expression/scope.h"
 #include "functions/expression/test_support.h"
+#include "random/chacha.h"
 
 namespace kestrune::functions::check {
 namespace {
@@ -97,6 +102,88 @@ TEST(DuplicateKey, EqualExactlyWhenTheTextsAre) {
     EXPECT_EQ(duplicate_key(x) == duplicate_key(y), serde::to_json(x) == serde::to_json(y))
         << a << " vs " << b;
   }
+}
+
+// The trials of an output that passes its scores through judge them as
+// doubles; on the same draws they must end as the evaluated trials do:
+// random draws, repeated ones (CV11), first scores a few patterns apart,
+// sums outside the window (CV15), lengths against the parent, scores outside
+// the band the comparison is drawn for, and an interrupt.
+TEST(VectorOutputTrials, PassingThroughAgreesWithEvaluating) {
+  using Draws = std::function<void(uint64_t trial, std::vector<double>&)>;
+  auto seeded = [](uint64_t seed) {
+    auto rng = std::make_shared<krandom::ChaCha12>(krandom::ChaCha12::from_seed(seed));
+    return Draws([rng](uint64_t, std::vector<double>& y) { draw_scores(y.size(), *rng, y); });
+  };
+  auto fixed = [](std::vector<double> v) {
+    return Draws([v](uint64_t, std::vector<double>& y) { y = v; });
+  };
+  // The first score moves by `step` patterns a trial, the rest stay.
+  auto creeping = [](double first, uint64_t step) {
+    return Draws([first, step](uint64_t t, std::vector<double>& y) {
+      y = {std::bit_cast<double>(std::bit_cast<uint64_t>(first) + (t - 1) * step), 1 - first};
+    });
+  };
+  struct Case {
+    std::string name;
+    uint64_t n;
+    std::optional<uint64_t> parent;
+    Draws draws;
+    std::optional<std::string> expected;  // "" leaves the verdict to the comparison
+  } cases[] = {
+      {"random", 3, 3, seeded(7), std::nullopt},
+      {"random, many", 300, 300, seeded(8), std::nullopt},
+      {"random, no parent", 3, std::nullopt, seeded(9), "CV13"},
+      {"random, other length", 3, 4, seeded(10), "CV14"},
+      {"repeated", 2, 2, fixed({0.25, 0.75}), "CV11"},
+      {"one score", 1, 1, fixed({1.0}), "CV11"},
+      {"creeping by one", 2, 2, creeping(0.1, 1), ""},
+      {"creeping by 2^12", 2, 2, creeping(0.1, 4096), ""},
+      {"creeping by 2^20", 2, 2, creeping(0.3, 1 << 20), ""},
+      {"sum too small", 2, 2, fixed({0.25, 0.5}), "CV15"},
+      {"sum too large", 2, 2, fixed({0.5, 0.52}), "CV15"},
+      {"sum at the edge", 2, 2, fixed({0.5, 0.4949999}), ""},
+      {"tiny first score", 2, 2, fixed({1e-15, 1 - 1e-15}), "CV11"},
+  };
+  task::Task task{task::VectorCompletionTask{{}, {}, expression::Expression::special("output")}};
+  const InputValue input = expression::testing::input("{}");
+  for (auto& c : cases) {
+    std::optional<std::string> verdicts[2];
+    for (bool general : {true, false}) {
+      uint64_t trial = 0;
+      ScoreDraw draw = [&](std::vector<double>& y) {
+        y.resize(c.n);
+        c.draws(++trial, y);
+      };
+      // A fresh generator per road: both see the same draws.
+      if (c.name.starts_with("random")) c.draws = seeded(c.n * 1000 + c.parent.value_or(0));
+      verdicts[general] = vector_output_trials("L", task, input, c.n, c.parent, draw, general);
+    }
+    EXPECT_EQ(verdicts[false], verdicts[true]) << c.name;
+    if (!c.expected) {
+      EXPECT_EQ(verdicts[true], std::nullopt) << c.name;
+    } else if (!c.expected->empty()) {
+      ASSERT_TRUE(verdicts[true]) << c.name;
+      EXPECT_TRUE(verdicts[true]->starts_with(*c.expected)) << c.name << ": " << *verdicts[true];
+    }
+  }
+}
+
+TEST(VectorOutputTrials, AnInterruptEndsBothRoadsAtTheSameTrial) {
+  static int polls;
+  expression::set_interrupt_check([] { return ++polls == 5; });
+  task::Task task{task::VectorCompletionTask{{}, {}, expression::Expression::special("output")}};
+  const InputValue input = expression::testing::input("{}");
+  std::optional<std::string> verdicts[2];
+  for (bool general : {true, false}) {
+    polls = 0;
+    auto rng = krandom::ChaCha12::from_seed(3);
+    ScoreDraw draw = [&](std::vector<double>& y) { draw_scores(2, rng, y); };
+    verdicts[general] = vector_output_trials("L", task, input, 2, 2, draw, general);
+  }
+  expression::set_interrupt_check(nullptr);
+  EXPECT_EQ(verdicts[true], "CV10: L: output expression evaluation failed (trial 4): interrupted");
+  EXPECT_EQ(verdicts[false], verdicts[true]);
 }
 
 TEST(BoundedOutputLength, RefusesLengthsNoTrialCouldAllocate) {
