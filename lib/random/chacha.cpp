@@ -92,6 +92,12 @@ void ChaCha12::fill(std::span<std::uint8_t> out) {
 
 std::uint32_t ChaCha12::next_u32() { return next_u32_le(*this); }
 
-std::uint64_t ChaCha12::next_u64() { return next_u64_le(*this); }
+std::uint64_t ChaCha12::next_u64() {
+  // Eight bytes left in the buffer are read in place; otherwise they straddle a refill.
+  if (position_ + 8 > kBufferSize) return next_u64_le(*this);
+  const std::uint8_t* p = &buffer_[position_];
+  position_ += 8;
+  return load_le32(p) | static_cast<std::uint64_t>(load_le32(p + 4)) << 32;
+}
 
 }  // namespace krandom

@@ -30,6 +30,8 @@ TEST(ChaCha12, AllReadsShareOneStream) {
   got.insert(got.end(), std::begin(odd), std::end(odd));
   append_le(pieces.next_u32(), 4);
   append_le(pieces.next_u64(), 8);
+  // From byte 265, one of these straddles the refill at byte 512.
+  for (int i = 0; i < 40; ++i) append_le(pieces.next_u64(), 8);
   std::vector<std::uint8_t> rest(600 - got.size());
   pieces.fill(rest);
   got.insert(got.end(), rest.begin(), rest.end());
