@@ -182,9 +182,13 @@ std::optional<OutputShape> mapped_shape(const std::vector<Task>& tasks, const Ch
   return shape;
 }
 
-Decimal random_scalar(krandom::ThreadRng& rng) {
-  double x = krandom::uniform_f64(rng, 0.01, 0.99);
+// A raw scalar drawn as a double, read as a decimal.
+Decimal scalar_of(double x) {
   return kdecimal::from_f64_retain(x).value_or(Decimal::from_parts(5, 1, false).value());
+}
+
+Decimal random_scalar(krandom::ThreadRng& rng) {
+  return scalar_of(krandom::uniform_f64(rng, 0.01, 0.99));
 }
 
 TaskOutputOwned random_task_output(const OutputShape& shape, krandom::ThreadRng& rng) {
@@ -291,7 +295,7 @@ std::optional<std::string> general_trials(const std::string& label, const Task& 
   return std::nullopt;
 }
 
-std::optional<std::string> pass_through_trials(const std::string& label, uint64_t n,
+std::optional<std::string> pass_through_trials(const std::string& label, TrialShape shape,
                                                std::optional<uint64_t> parent_length,
                                                const ScoreDraw& draw);
 
@@ -322,10 +326,15 @@ std::optional<std::string> validate_output_expression(const std::string& text, u
   }
 
   krandom::ThreadRng rng = krandom::thread_rng();
+  if (shape->kind == OutputShape::Kind::kScalar) {
+    return output_trials(
+        label, *first, input, {true, 1}, parent_length,
+        [&rng](std::vector<double>& scalar) { draw_scalar(rng, scalar); }, false);
+  }
   if (shape->kind == OutputShape::Kind::kVector && shape->lengths[0] > 0) {
     const uint64_t n = shape->lengths[0];
-    return vector_output_trials(
-        label, *first, input, n, parent_length,
+    return output_trials(
+        label, *first, input, {false, n}, parent_length,
         [&rng, n](std::vector<double>& scores) { draw_scores(n, rng, scores); }, false);
   }
   return general_trials(label, *first, input, parent_length,
@@ -339,57 +348,86 @@ std::vector<Decimal> to_decimals(const std::vector<double>& scores) {
   return out;
 }
 
-// Sums of at most kMaxOutputLength scores in this band, each within 10^-20 of
-// its decimal, are at most 10^-10 off the exact decimal sum (the doubles'
+// A trial's raw output as the general road draws it.
+TaskOutputOwned exact_output(TrialShape shape, const std::vector<double>& drawn) {
+  if (shape.scalar) return TaskOutputOwned{scalar_of(drawn[0])};
+  return TaskOutputOwned{to_decimals(drawn)};
+}
+
+// Whether CV12 to CV15 surely pass without the decimals. A scalar between 0
+// and 1 reads as a decimal inside CV12's window of -0.01 to 1.01. Sums of at
+// most kMaxOutputLength scores in this band, each within 10^-20 of its
+// decimal, are at most 10^-10 off the exact decimal sum (the doubles'
 // rounding included), so that sum is inside CV15's window of 0.99 to 1.01.
-bool sum_surely_in_window(const std::vector<double>& scores) {
-  if (scores.size() > kMaxOutputLength) return false;
+// Lengths are judged apart.
+bool surely_in_window(TrialShape shape, const std::vector<double>& drawn) {
+  if (shape.scalar) return drawn[0] >= 0 && drawn[0] <= 1;
+  if (drawn.size() > kMaxOutputLength) return false;
   double sum = 0;
-  for (double x : scores) sum += x;
+  for (double x : drawn) sum += x;
   return sum >= 0.995 && sum <= 1.005;
 }
 
-// The trials of an output expression that passes a vector of n >= 1 scores
-// through: each result is its raw output, so its rules are judged on the
-// doubles. Two outputs have equal duplicate keys only when their first scores
-// read back (decimal, then double) as the same double; a score of 10^-12 to 1
-// reads back within 2^-40 of itself, so two such first scores are then under
-// 2^24 bit patterns apart. Only trials that near are compared by their keys.
-std::optional<std::string> pass_through_trials(const std::string& label, uint64_t n,
+// The trials of an output expression that passes its raw output (a scalar
+// or n >= 1 scores) through: each result is its raw output, so its rules are
+// judged on the doubles. Two outputs have equal duplicate keys only when their
+// first values read back (decimal, then double) as the same double; a value of
+// 10^-12 to 1 reads back within 2^-40 of itself, so two such first values are
+// then under 2^24 bit patterns apart. Only trials that near are compared by
+// their keys.
+std::optional<std::string> pass_through_trials(const std::string& label, TrialShape shape,
                                                std::optional<uint64_t> parent_length,
                                                const ScoreDraw& draw) {
+  const uint64_t n = shape.n;
   constexpr uint64_t kNear = uint64_t{1} << 24;
-  std::vector<double> drawn;        // every trial's scores, trial after trial
-  std::vector<uint64_t> patterns;   // each trial's first score, or 0 outside the band
+  std::vector<double> drawn;  // every trial's scores, trial after trial
+  // (first score's bit pattern, trial) in order of patterns, for the trials in the band.
+  std::vector<std::pair<uint64_t, uint64_t>> firsts;
+  bool any_outside = false;
   std::vector<double> scores;
+  std::vector<uint64_t> candidates;
   for (uint64_t t = 1; t <= kTrials; ++t) {
     draw(scores);
     // Where the expression's evaluation polls for an interrupt.
     if (expression::interrupt_requested()) {
       return message(Code::kCV10, {label, num(t - 1), expression::interrupted_error().display()});
     }
-    if (!sum_surely_in_window(scores)) {
-      if (auto error = check_against_parent(label, TaskOutputOwned{to_decimals(scores)}, parent_length))
+    if (!surely_in_window(shape, scores) || (shape.scalar && parent_length)) {
+      if (auto error = check_against_parent(label, exact_output(shape, scores), parent_length))
         return error;
-    } else if (auto error = check_vector_length(label, n, parent_length)) {
-      return error;
+    } else if (!shape.scalar) {
+      if (auto error = check_vector_length(label, n, parent_length)) return error;
     }
     const double first = scores[0];
-    const uint64_t pattern = first >= 1e-12 && first <= 1 ? std::bit_cast<uint64_t>(first) : 0;
-    std::optional<std::string> key;
-    for (uint64_t e = 0; e + 1 < t; ++e) {
-      const uint64_t other = patterns[e];
-      const bool near = pattern == 0 || other == 0 ||
-                        (pattern > other ? pattern - other : other - pattern) < kNear;
-      if (!near) continue;
-      if (!key) key = duplicate_key(TaskOutputOwned{to_decimals(scores)});
-      const auto from = drawn.begin() + static_cast<std::ptrdiff_t>(e * n);
-      const std::vector<double> earlier(from, from + static_cast<std::ptrdiff_t>(n));
-      if (duplicate_key(TaskOutputOwned{to_decimals(earlier)}) == *key) {
-        return message(Code::kCV11, {label, num(t)});
+    const bool inside = first >= 1e-12 && first <= 1;
+    const uint64_t pattern = std::bit_cast<uint64_t>(first);
+    candidates.clear();
+    auto at = std::lower_bound(firsts.begin(), firsts.end(), std::pair<uint64_t, uint64_t>{pattern, 0});
+    if (!inside || any_outside) {
+      for (uint64_t e = 1; e < t; ++e) candidates.push_back(e);
+    } else {
+      for (auto i = at; i != firsts.end() && i->first - pattern < kNear; ++i) {
+        candidates.push_back(i->second);
+      }
+      for (auto i = at; i != firsts.begin() && pattern - (i - 1)->first < kNear; --i) {
+        candidates.push_back((i - 1)->second);
       }
     }
-    patterns.push_back(pattern);
+    if (!candidates.empty()) {
+      const std::string key = duplicate_key(exact_output(shape, scores));
+      for (uint64_t e : candidates) {
+        const auto from = drawn.begin() + static_cast<std::ptrdiff_t>((e - 1) * n);
+        const std::vector<double> earlier(from, from + static_cast<std::ptrdiff_t>(n));
+        if (duplicate_key(exact_output(shape, earlier)) == key) {
+          return message(Code::kCV11, {label, num(t)});
+        }
+      }
+    }
+    if (inside) {
+      firsts.insert(at, {pattern, t});
+    } else {
+      any_outside = true;
+    }
     drawn.insert(drawn.end(), scores.begin(), scores.end());
   }
   return std::nullopt;
@@ -397,18 +435,18 @@ std::optional<std::string> pass_through_trials(const std::string& label, uint64_
 
 }  // namespace
 
-std::optional<std::string> vector_output_trials(const std::string& label, const task::Task& task,
-                                                const InputValue& input, uint64_t n,
-                                                std::optional<uint64_t> parent_length,
-                                                const ScoreDraw& draw, bool general) {
+std::optional<std::string> output_trials(const std::string& label, const task::Task& task,
+                                         const InputValue& input, TrialShape shape,
+                                         std::optional<uint64_t> parent_length,
+                                         const ScoreDraw& draw, bool general) {
   static const expression::Expression kPassThrough = expression::Expression::special("output");
   if (!general && task.output() == kPassThrough) {
-    return pass_through_trials(label, n, parent_length, draw);
+    return pass_through_trials(label, shape, parent_length, draw);
   }
-  std::vector<double> scores;
+  std::vector<double> drawn;
   return general_trials(label, task, input, parent_length, [&] {
-    draw(scores);
-    return TaskOutputOwned{to_decimals(scores)};
+    draw(drawn);
+    return exact_output(shape, drawn);
   });
 }
 

@@ -60,23 +60,34 @@ void draw_scores(uint64_t n, Rng& rng, std::vector<double>& out) {
   for (double& x : out) x /= sum;
 }
 
+// One trial's raw scalar as a double, over [0.01, 0.99).
+template <class Rng>
+void draw_scalar(Rng& rng, std::vector<double>& out) {
+  out.assign(1, krandom::uniform_f64(rng, 0.01, 0.99));
+}
+
 // n positive scores adding up to 1 within rounding: draw_scores' doubles read
 // as decimals.
 std::vector<kdecimal::Decimal> random_scores(uint64_t n, krandom::ThreadRng& rng);
 
-// Fills one trial's scores.
+// Fills one trial's raw output as doubles: a scalar's one, or a vector's scores.
 using ScoreDraw = std::function<void(std::vector<double>&)>;
 
-// CV10 to CV17 over the trials of one task whose raw output is a vector of
-// n >= 1 scores, each trial's scores from `draw`, the first failure's message.
-// An output expression that passes the scores through takes them as doubles
-// and converts them only where a rule needs their decimals; `general` runs
-// the expression on every trial instead, the road the faster one must agree
-// with.
-std::optional<std::string> vector_output_trials(const std::string& label, const task::Task& task,
-                                                const InputValue& input, uint64_t n,
-                                                std::optional<uint64_t> parent_length,
-                                                const ScoreDraw& draw, bool general);
+// The raw output of one task's trials: one scalar, or a vector of n >= 1 scores.
+struct TrialShape {
+  bool scalar;
+  uint64_t n;
+};
+
+// CV10 to CV17 over the trials of one task, each trial's raw output from
+// `draw`, the first failure's message. An output expression that passes the
+// raw output through takes it as doubles and converts them only where a rule
+// needs their decimals; `general` runs the expression on every trial instead,
+// the road the faster one must agree with.
+std::optional<std::string> output_trials(const std::string& label, const task::Task& task,
+                                         const InputValue& input, TrialShape shape,
+                                         std::optional<uint64_t> parent_length,
+                                         const ScoreDraw& draw, bool general);
 
 // The key of an output in the set of outputs seen by the trials: two outputs
 // have equal keys exactly when their compact JSON texts are equal.
