@@ -212,6 +212,14 @@ std::vector<Decimal> vector_sweep(bool mapped, uint64_t i, uint64_t m, Conversio
   return mapped ? systematic_map_scalar(i, m, conversions) : systematic_vector(i, m, conversions);
 }
 
+// A verdict found for task 0 as task `index` gives it: the index fills the
+// message's first "Task [{}]".
+std::string reindexed(const std::string& found, const std::string& index) {
+  constexpr std::string_view kFirst = "Task [0]";
+  const size_t at = found.find(kFirst);
+  return found.substr(0, at) + "Task [" + index + "]" + found.substr(at + kFirst.size());
+}
+
 // The vector sweeps' verdict when every result is its raw output (of m = n scores).
 std::optional<std::string> passed_through_vectors(const std::string& index, bool mapped,
                                                   uint64_t n) {
@@ -276,11 +284,12 @@ std::optional<std::string> check_vector_distribution(uint64_t task_index,
       }
       if (shape.m != n) return std::nullopt;  // every sweep has m elements
     }
-    thread_local std::map<std::tuple<std::string, bool, uint64_t>, std::optional<std::string>>
-        verdicts;
-    return remembered<std::tuple<std::string, bool, uint64_t>>(
-        verdicts, {index, mapped, n},
-        [&index, mapped, n] { return passed_through_vectors(index, mapped, n); });
+    // Kept as found for task 0; the task's index is the message's first word.
+    thread_local std::map<std::pair<bool, uint64_t>, std::optional<std::string>> verdicts;
+    const std::optional<std::string>& kept = remembered<std::pair<bool, uint64_t>>(
+        verdicts, {mapped, n}, [mapped, n] { return passed_through_vectors("0", mapped, n); });
+    if (!kept) return std::nullopt;
+    return reindexed(*kept, index);
   }
   Conversions conversions;
   std::vector<Stats> stats;

@@ -386,6 +386,8 @@ std::optional<std::string> pass_through_trials(const std::string& label, TrialSh
   bool any_outside = false;
   std::vector<double> scores;
   std::vector<uint64_t> candidates;
+  drawn.reserve(kTrials * n);
+  firsts.reserve(kTrials);
   for (uint64_t t = 1; t <= kTrials; ++t) {
     draw(scores);
     // Where the expression's evaluation polls for an interrupt.
