@@ -157,12 +157,9 @@ bool passes_through(const task::Task& task) {
   return task.output() == kPassThrough;
 }
 
-// What the evaluation of a passed-through output would fail with: only an
-// interrupt, polled once per evaluation.
-std::optional<std::string> interrupted() {
-  if (!expression::interrupt_requested()) return std::nullopt;
-  return expression::interrupted_error().display();
-}
+// What the evaluation of a passed-through output fails with: only an
+// interrupt, which it polls once.
+std::string interrupted() { return expression::interrupted_error().display(); }
 
 // A verdict of the sweeps that depends only on its key, kept per thread; no
 // caller code runs while it is read or filled.
@@ -245,7 +242,9 @@ std::optional<std::string> check_scalar_distribution(uint64_t task_index,
   const std::string index = num(task_index);
   if (!general && passes_through(task)) {
     for (uint64_t i = 0; i < kSweeps; ++i) {
-      if (auto failure = interrupted()) return message(Code::kOD01, {index, num(i), *failure});
+      if (expression::interrupt_requested()) {
+        return message(Code::kOD01, {index, num(i), interrupted()});
+      }
       if (shape) return std::nullopt;  // the scores are no scalar
     }
     thread_local std::map<std::string, std::optional<std::string>> verdicts;
@@ -278,9 +277,9 @@ std::optional<std::string> check_vector_distribution(uint64_t task_index,
   const bool mapped = shape.kind == VectorRawShape::Kind::kMappedScalars;
   if (!general && passes_through(task)) {
     for (uint64_t i = 0; i < kSweeps; ++i) {
-      if (auto failure = interrupted()) {
+      if (expression::interrupt_requested()) {
         if (mapped && i == 0) return message(Code::kOD09, {index});
-        return message(Code::kOD05, {index, num(i), *failure});
+        return message(Code::kOD05, {index, num(i), interrupted()});
       }
       if (shape.m != n) return std::nullopt;  // every sweep has m elements
     }
