@@ -65,6 +65,11 @@ void four_blocks(const std::array<std::uint32_t, 8>& key, std::uint64_t counter,
   }
 }
 
+// Apart, so that the common read needs no frame.
+[[gnu::noinline]] std::uint64_t straddling_u64(ChaCha12& generator) {
+  return next_u64_le(generator);
+}
+
 }  // namespace
 
 Key expand_seed(std::uint64_t seed) {
@@ -112,10 +117,11 @@ std::uint32_t ChaCha12::next_u32() { return next_u32_le(*this); }
 
 std::uint64_t ChaCha12::next_u64() {
   // Eight bytes left in the buffer are read in place; otherwise they straddle a refill.
-  if (position_ + 8 > kBufferSize) return next_u64_le(*this);
-  const std::uint8_t* p = &buffer_[position_];
+  if (position_ + 8 > kBufferSize) [[unlikely]] return straddling_u64(*this);
+  std::uint64_t v;
+  std::memcpy(&v, &buffer_[position_], sizeof v);
   position_ += 8;
-  return load_le32(p) | static_cast<std::uint64_t>(load_le32(p + 4)) << 32;
+  return std::endian::native == std::endian::little ? v : __builtin_bswap64(v);
 }
 
 }  // namespace krandom
