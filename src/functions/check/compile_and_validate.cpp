@@ -368,26 +368,48 @@ bool surely_in_window(TrialShape shape, const std::vector<double>& drawn) {
   return sum >= 0.995 && sum <= 1.005;
 }
 
+// The blocks of 2^24 bit patterns that trials' first values fell in: an
+// open-addressed set of 256 slots, of which at most kTrials are taken. 0 marks
+// a free slot; no value of the band (10^-12 to 1) is in block 0.
+class Blocks {
+ public:
+  bool contains(uint64_t block) const {
+    for (size_t i = slot(block);; i = (i + 1) % kSlots) {
+      if (slots_[i] == block) return true;
+      if (slots_[i] == 0) return false;
+    }
+  }
+  void insert(uint64_t block) {
+    size_t i = slot(block);
+    while (slots_[i] != 0 && slots_[i] != block) i = (i + 1) % kSlots;
+    slots_[i] = block;
+  }
+
+ private:
+  static constexpr size_t kSlots = 256;
+  static_assert(kTrials < kSlots);
+  static size_t slot(uint64_t block) { return (block * 0x9E3779B97F4A7C15ULL) >> 56; }
+  std::array<uint64_t, kSlots> slots_{};
+};
+
 // The trials of an output expression that passes its raw output (a scalar
 // or n >= 1 scores) through: each result is its raw output, so its rules are
 // judged on the doubles. Two outputs have equal duplicate keys only when their
 // first values read back (decimal, then double) as the same double; a value of
 // 10^-12 to 1 reads back within 2^-40 of itself, so two such first values are
-// then under 2^24 bit patterns apart. Only trials that near are compared by
-// their keys.
+// then under 2^24 bit patterns apart, in the same or neighbouring blocks of
+// 2^24. Only trials that near are compared by their keys.
 std::optional<std::string> pass_through_trials(const std::string& label, TrialShape shape,
                                                std::optional<uint64_t> parent_length,
                                                const ScoreDraw& draw) {
   const uint64_t n = shape.n;
-  constexpr uint64_t kNear = uint64_t{1} << 24;
-  std::vector<double> drawn;  // every trial's scores, trial after trial
-  // (first score's bit pattern, trial) in order of patterns, for the trials in the band.
-  std::vector<std::pair<uint64_t, uint64_t>> firsts;
+  std::vector<double> drawn;     // every trial's scores, trial after trial
+  std::vector<uint64_t> blocks;  // each trial's first value's block, 0 outside the band
+  Blocks taken;
   bool any_outside = false;
   std::vector<double> scores;
-  std::vector<uint64_t> candidates;
   drawn.reserve(kTrials * n);
-  firsts.reserve(kTrials);
+  blocks.reserve(kTrials);
   for (uint64_t t = 1; t <= kTrials; ++t) {
     draw(scores);
     // Where the expression's evaluation polls for an interrupt.
@@ -401,23 +423,15 @@ std::optional<std::string> pass_through_trials(const std::string& label, TrialSh
       if (auto error = check_vector_length(label, n, parent_length)) return error;
     }
     const double first = scores[0];
-    const bool inside = first >= 1e-12 && first <= 1;
-    const uint64_t pattern = std::bit_cast<uint64_t>(first);
-    candidates.clear();
-    auto at = std::lower_bound(firsts.begin(), firsts.end(), std::pair<uint64_t, uint64_t>{pattern, 0});
-    if (!inside || any_outside) {
-      for (uint64_t e = 1; e < t; ++e) candidates.push_back(e);
-    } else {
-      for (auto i = at; i != firsts.end() && i->first - pattern < kNear; ++i) {
-        candidates.push_back(i->second);
-      }
-      for (auto i = at; i != firsts.begin() && pattern - (i - 1)->first < kNear; --i) {
-        candidates.push_back((i - 1)->second);
-      }
-    }
-    if (!candidates.empty()) {
+    const uint64_t block =
+        first >= 1e-12 && first <= 1 ? std::bit_cast<uint64_t>(first) >> 24 : 0;
+    const bool near = block == 0 || any_outside || taken.contains(block - 1) ||
+                      taken.contains(block) || taken.contains(block + 1);
+    if (near && t > 1) {
       const std::string key = duplicate_key(exact_output(shape, scores));
-      for (uint64_t e : candidates) {
+      for (uint64_t e = 1; e < t; ++e) {
+        const uint64_t other = blocks[e - 1];
+        if (block != 0 && other != 0 && (other + 1 < block || block + 1 < other)) continue;
         const auto from = drawn.begin() + static_cast<std::ptrdiff_t>((e - 1) * n);
         const std::vector<double> earlier(from, from + static_cast<std::ptrdiff_t>(n));
         if (duplicate_key(exact_output(shape, earlier)) == key) {
@@ -425,11 +439,12 @@ std::optional<std::string> pass_through_trials(const std::string& label, TrialSh
         }
       }
     }
-    if (inside) {
-      firsts.insert(at, {pattern, t});
-    } else {
+    if (block == 0) {
       any_outside = true;
+    } else {
+      taken.insert(block);
     }
+    blocks.push_back(block);
     drawn.insert(drawn.end(), scores.begin(), scores.end());
   }
   return std::nullopt;

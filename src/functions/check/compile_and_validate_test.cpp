@@ -150,6 +150,7 @@ TEST(OutputTrials, PassingThroughAgreesWithEvaluating) {
       {"creeping by one", {false, 2}, 2, creeping(0.1, 1, false), ""},
       {"creeping by 2^12", {false, 2}, 2, creeping(0.1, 4096, false), ""},
       {"creeping by 2^20", {false, 2}, 2, creeping(0.3, 1 << 20, false), ""},
+      {"creeping by 2^24", {false, 2}, 2, creeping(0.3, 1 << 24, false), std::nullopt},
       {"scalars creeping by one", {true, 1}, std::nullopt, creeping(0.7, 1, true), ""},
       {"scalars creeping by 2^14", {true, 1}, std::nullopt, creeping(0.01, 1 << 14, true), ""},
       {"sum too small", {false, 2}, 2, fixed({0.25, 0.5}), "CV15"},
