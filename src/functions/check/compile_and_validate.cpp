@@ -355,17 +355,21 @@ TaskOutputOwned exact_output(TrialShape shape, const std::vector<double>& drawn)
 }
 
 // Whether CV12 to CV15 surely pass without the decimals. A scalar between 0
-// and 1 reads as a decimal inside CV12's window of -0.01 to 1.01. Sums of at
-// most kMaxOutputLength scores in this band, each within 10^-20 of its
-// decimal, are at most 10^-10 off the exact decimal sum (the doubles'
-// rounding included), so that sum is inside CV15's window of 0.99 to 1.01.
-// Lengths are judged apart.
+// and 1 reads as a decimal inside CV12's window of -0.01 to 1.01. Scores
+// between 0 and 1 each read within 10^-20 of themselves, so a sum of at most
+// kMaxOutputLength of them in this band is at most 10^-10 off the exact
+// decimal sum (the doubles' rounding included), inside CV15's window of 0.99
+// to 1.01. Lengths are judged apart.
 bool surely_in_window(TrialShape shape, const std::vector<double>& drawn) {
   if (shape.scalar) return drawn[0] >= 0 && drawn[0] <= 1;
   if (drawn.size() > kMaxOutputLength) return false;
   double sum = 0;
-  for (double x : drawn) sum += x;
-  return sum >= 0.995 && sum <= 1.005;
+  bool unit = true;
+  for (double x : drawn) {
+    sum += x;
+    unit = unit && x >= 0 && x <= 1;
+  }
+  return unit && sum >= 0.995 && sum <= 1.005;
 }
 
 // The blocks of 2^24 bit patterns that trials' first values fell in: an

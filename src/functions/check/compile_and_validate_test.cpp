@@ -156,6 +156,7 @@ TEST(OutputTrials, PassingThroughAgreesWithEvaluating) {
       {"sum too small", {false, 2}, 2, fixed({0.25, 0.5}), "CV15"},
       {"sum too large", {false, 2}, 2, fixed({0.5, 0.52}), "CV15"},
       {"sum at the edge", {false, 2}, 2, fixed({0.5, 0.4949999}), ""},
+      {"scores outside 0 to 1", {false, 3}, 3, fixed({1.5, -0.75, 0.25}), ""},
       {"scalar above the window", {true, 1}, std::nullopt, fixed({1.5}), "CV12"},
       {"tiny first score", {false, 2}, 2, fixed({1e-15, 1 - 1e-15}), "CV11"},
   };
