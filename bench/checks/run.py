@@ -7,7 +7,11 @@
                       evaluation meter on: how many expression evaluations
                       the check performs and the time spent inside them, so
                       that the harness around them shows as a ratio (target:
-                      a check costs at most 1.5 times its evaluations).
+                      a check costs at most 2 times its evaluations). An
+                      output expression that passes the raw output through
+                      (the default "output") is not evaluated in the trials
+                      and sweeps, since its results are known: those count
+                      neither as evaluations nor as their time.
 
 The definitions: placeholder field sets of both kinds; a leaf scalar function
 with three tasks; a leaf vector function ranking the items of its input; a

@@ -85,8 +85,13 @@ constexpr std::array<Narrow, kNarrowPowers> narrow_powers() {
 }
 constexpr std::array<Narrow, kNarrowPowers> kNarrowPow10 = narrow_powers();
 
-// m * 10^n, when it fits.
+// m * 10^n for a mantissa m, when it fits; up to 10^9 it always does
+// (2^96 * 10^9 < 2^126), so the overflow test is taken only beyond.
 bool narrow_scaled(Mantissa m, std::uint32_t n, Narrow& out) {
+  if (n <= 9) {
+    out = m * static_cast<std::uint32_t>(kNarrowPow10[n]);
+    return true;
+  }
   return n < kNarrowPowers && !__builtin_mul_overflow(m, kNarrowPow10[n], &out);
 }
 
@@ -124,6 +129,32 @@ Narrowed narrow_fit(Narrow num, Narrow den, std::uint32_t scale, NarrowFitted& o
   return Narrowed::kOverflow;
 }
 
+// num / d with its remainder, for a divisor below 2^64: two hardware
+// divisions where the general 128-bit one is a library call.
+Narrow divide_small(Narrow num, std::uint64_t d, std::uint64_t& rest) {
+#if defined(__x86_64__)
+  const auto high = static_cast<std::uint64_t>(num >> 64);
+  std::uint64_t low = static_cast<std::uint64_t>(num);
+  std::uint64_t r = high % d;
+  const std::uint64_t q_high = high / d;
+  // r < d, so the quotient of r:low fits in 64 bits.
+  asm("divq %[d]" : "+a"(low), "+d"(r) : [d] "rm"(d) : "cc");
+  rest = r;
+  return (Narrow{q_high} << 64) | low;
+#else
+  rest = static_cast<std::uint64_t>(num % d);
+  return num / d;
+#endif
+}
+
+// limit * 10^drop for the places a sum or product may need to drop.
+constexpr std::array<Narrow, 10> narrow_limits() {
+  std::array<Narrow, 10> p{};
+  for (std::uint32_t i = 0; i < 10; ++i) p[i] = Decimal::kMantissaLimit * kNarrowPow10[i];
+  return p;
+}
+constexpr std::array<Narrow, 10> kNarrowLimits = narrow_limits();
+
 // fit(num, 1, scale) in 128 bits: sums and products. The fewest places to drop
 // are those after which the truncated mantissa fits; one more is dropped only
 // when rounding carries it to the limit.
@@ -131,12 +162,20 @@ std::optional<Decimal> whole_result(Narrow num, std::uint32_t scale, bool negati
   constexpr Narrow limit = Decimal::kMantissaLimit;
   std::uint32_t drop = scale > Decimal::kMaxScale ? scale - Decimal::kMaxScale : 0;
   // limit * 10^9 < 2^128 <= limit * 10^10: no mantissa needs more than ten.
-  while (drop < 10 && num >= limit * kNarrowPow10[drop]) ++drop;
+  while (drop < 10 && num >= kNarrowLimits[drop]) ++drop;
   for (; drop <= scale; ++drop) {
     if (drop == 0) return Decimal::from_parts(num, scale, negative && num != 0);
+    Narrow q;
+    Narrow twice_rest;
     const Narrow divisor = kNarrowPow10[drop];
-    Narrow q = num / divisor;
-    const Narrow twice_rest = (num - q * divisor) * 2;  // below 2 * 10^38 < 2^128
+    if (drop < 20) {
+      std::uint64_t rest;
+      q = divide_small(num, static_cast<std::uint64_t>(divisor), rest);
+      twice_rest = Narrow{rest} * 2;
+    } else {
+      q = num / divisor;
+      twice_rest = (num - q * divisor) * 2;  // below 2 * 10^38 < 2^128
+    }
     if (twice_rest > divisor || (twice_rest == divisor && (q & 1) != 0)) ++q;
     if (q < limit) return Decimal::from_parts(q, scale - drop, negative && q != 0);
   }
@@ -164,6 +203,11 @@ std::optional<std::optional<Decimal>> narrow_result(Narrow num, Narrow den, std:
 std::optional<Decimal> checked_add(const Decimal& a, const Decimal& b) {
   std::uint32_t scale = std::max(a.scale(), b.scale());
   bool a_neg = a.is_sign_negative();
+  if (a.scale() == b.scale() && a_neg == b.is_sign_negative()) {
+    // Both below 2^96: the exact sum needs no alignment, and fits or not as it is.
+    const Narrow sum = a.mantissa() + b.mantissa();
+    if (sum < Decimal::kMantissaLimit) return Decimal::from_parts(sum, scale, a_neg && sum != 0);
+  }
   Narrow nx, ny, sum;
   if (narrow_scaled(a.mantissa(), scale - a.scale(), nx) &&
       narrow_scaled(b.mantissa(), scale - b.scale(), ny)) {

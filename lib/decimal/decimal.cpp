@@ -86,9 +86,7 @@ std::string Decimal::to_string_fixed(std::uint32_t places) const {
   return join(negative_, digits_of(mantissa_), scale_, places);
 }
 
-bool operator==(const Decimal& a, const Decimal& b) { return (a <=> b) == 0; }
-
-std::weak_ordering operator<=>(const Decimal& a, const Decimal& b) {
+std::weak_ordering Decimal::compare(const Decimal& a, const Decimal& b) {
   bool a_neg = a.negative_ && !a.is_zero();
   bool b_neg = b.negative_ && !b.is_zero();
   if (a_neg != b_neg) return a_neg ? std::weak_ordering::less : std::weak_ordering::greater;

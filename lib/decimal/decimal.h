@@ -45,11 +45,17 @@ class Decimal {
   // dropped, not rounded, missing ones padded with zeros.
   std::string to_string_fixed(std::uint32_t places) const;
 
-  friend bool operator==(const Decimal& a, const Decimal& b);
-  // Weak: 1.5 and 1.50 are equivalent but not the same form.
-  friend std::weak_ordering operator<=>(const Decimal& a, const Decimal& b);
+  friend bool operator==(const Decimal& a, const Decimal& b) { return (a <=> b) == 0; }
+  // Weak: 1.5 and 1.50 are equivalent but not the same form. Two non-negative
+  // forms of one scale, the common case of sums and bounds, compare inline.
+  friend std::weak_ordering operator<=>(const Decimal& a, const Decimal& b) {
+    if (a.scale_ == b.scale_ && !a.negative_ && !b.negative_) return a.mantissa_ <=> b.mantissa_;
+    return compare(a, b);
+  }
 
  private:
+  static std::weak_ordering compare(const Decimal& a, const Decimal& b);
+
   Decimal(Mantissa mantissa, std::uint32_t scale, bool negative)
       : mantissa_(mantissa), scale_(static_cast<std::uint8_t>(scale)), negative_(negative) {}
 

@@ -300,7 +300,10 @@ double to_f64(const Decimal& d) {
   } else {
     const Mantissa p = kPowers.ten[d.scale()];
     Mantissa whole, rest;
-    if (d.mantissa() <= UINT64_MAX && p <= UINT64_MAX) {
+    if (d.mantissa() < p) {
+      whole = 0;
+      rest = d.mantissa();
+    } else if (d.mantissa() <= UINT64_MAX && p <= UINT64_MAX) {
       const auto m = static_cast<std::uint64_t>(d.mantissa());
       whole = m / static_cast<std::uint64_t>(p);
       rest = m % static_cast<std::uint64_t>(p);

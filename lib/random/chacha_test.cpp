@@ -30,10 +30,34 @@ TEST(ChaCha12, AllReadsShareOneStream) {
   got.insert(got.end(), std::begin(odd), std::end(odd));
   append_le(pieces.next_u32(), 4);
   append_le(pieces.next_u64(), 8);
+  // From byte 265, one of these straddles the refill at byte 512.
+  for (int i = 0; i < 40; ++i) append_le(pieces.next_u64(), 8);
   std::vector<std::uint8_t> rest(600 - got.size());
   pieces.fill(rest);
   got.insert(got.end(), rest.begin(), rest.end());
   EXPECT_EQ(got, whole);
+}
+
+// The keystream of three seeds, pinned: the first bytes and a hash of 1024
+// bytes (four refills), as the one-block-at-a-time generator gave them.
+TEST(ChaCha12, KeystreamIsPinned) {
+  const struct {
+    std::uint64_t seed;
+    std::uint8_t first[8];
+    std::uint64_t fnv;
+  } cases[] = {
+      {0, {0x7f, 0x6f, 0x2c, 0xcd, 0xb2, 0x3f, 0x2a, 0xbb}, 0xd8ef97449f276cb7},
+      {1, {0x61, 0x18, 0x30, 0xd3, 0x64, 0x1a, 0x68, 0xf9}, 0x324468ad8ccb8e66},
+      {20261217, {0x46, 0x9c, 0xe6, 0xc6, 0x1d, 0x36, 0xa5, 0x03}, 0x46a7afbf5f221bbc},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> bytes(1024);
+    ChaCha12::from_seed(c.seed).fill(bytes);
+    EXPECT_TRUE(std::equal(std::begin(c.first), std::end(c.first), bytes.begin())) << c.seed;
+    std::uint64_t fnv = 1469598103934665603ULL;
+    for (std::uint8_t b : bytes) fnv = (fnv ^ b) * 1099511628211ULL;
+    EXPECT_EQ(fnv, c.fnv) << c.seed;
+  }
 }
 
 TEST(ChaCha12, ChildrenDifferFromParentAndEachOther) {

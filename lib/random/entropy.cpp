@@ -69,6 +69,15 @@ void ThreadRng::fill(std::span<std::uint8_t> out) {
 
 std::uint32_t ThreadRng::next_u32() { return next_u32_le(*this); }
 
-std::uint64_t ThreadRng::next_u64() { return next_u64_le(*this); }
+std::uint64_t ThreadRng::next_u64() {
+  // Eight bytes that need no new key come straight from the generator, as fill() takes them.
+  ThreadState& state = thread_state();
+  if (state.generator && state.bytes_since_key + 8 <= kReseedAfterBytes &&
+      state.fork_generation == fork_generation.load(std::memory_order_relaxed)) {
+    state.bytes_since_key += 8;
+    return state.generator->next_u64();
+  }
+  return next_u64_le(*this);
+}
 
 }  // namespace krandom

@@ -41,15 +41,18 @@ struct VectorRawShape {
 
 // OD01 to OD04: over the 1000 sweeps the scalar results must reach 0.01 and
 // 0.99 and average within [0.4, 0.6]. A result that is not a scalar ends the
-// check with success.
+// check with success. An output expression that passes the raw output through
+// is not evaluated, as its results are known; `general` evaluates it anyway,
+// the road the shorter one is tested against.
 std::optional<std::string> check_scalar_distribution(uint64_t task_index, const expression::InputValue& input,
-                                                     const task::Task& task, ScalarRawShape shape);
+                                                     const task::Task& task, ScalarRawShape shape,
+                                                     bool general = false);
 
 // OD05 to OD09: each of the n elements must reach 0.01 and 0.99 and average
 // within 20% of 1/n. A result that is not a vector of n ends the check with
-// success, and so does n = 0, which has no mean.
+// success, and so does n = 0, which has no mean. Passed-through outputs as above.
 std::optional<std::string> check_vector_distribution(uint64_t task_index, const expression::InputValue& input,
                                                      const task::Task& task, VectorRawShape shape,
-                                                     uint64_t n);
+                                                     uint64_t n, bool general = false);
 
 }  // namespace kestrune::functions::check

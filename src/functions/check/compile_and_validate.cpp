@@ -182,9 +182,13 @@ std::optional<OutputShape> mapped_shape(const std::vector<Task>& tasks, const Ch
   return shape;
 }
 
-Decimal random_scalar(krandom::ThreadRng& rng) {
-  double x = krandom::uniform_f64(rng, 0.01, 0.99);
+// A raw scalar drawn as a double, read as a decimal.
+Decimal scalar_of(double x) {
   return kdecimal::from_f64_retain(x).value_or(Decimal::from_parts(5, 1, false).value());
+}
+
+Decimal random_scalar(krandom::ThreadRng& rng) {
+  return scalar_of(krandom::uniform_f64(rng, 0.01, 0.99));
 }
 
 TaskOutputOwned random_task_output(const OutputShape& shape, krandom::ThreadRng& rng) {
@@ -271,6 +275,30 @@ std::optional<std::string> check_against_parent(const std::string& label,
                  {label, serde::to_json(std::get<expression::TaskOutputError>(out.value).error)});
 }
 
+// The trials as every output expression takes them: each raw output from
+// `draw_raw`, evaluated, its result checked against the parent, then for
+// being new.
+std::optional<std::string> general_trials(const std::string& label, const Task& task,
+                                          const InputValue& input,
+                                          std::optional<uint64_t> parent_length,
+                                          const std::function<TaskOutputOwned()>& draw_raw) {
+  std::unordered_set<std::string> seen;
+  for (uint64_t t = 1; t <= kTrials; ++t) {
+    expression::TaskOutput raw{draw_raw()};
+    Result<TaskOutputOwned> out = task.compile_output(input, raw);
+    if (!out) {
+      return message(Code::kCV10, {label, num(t - 1), out.error().display()});
+    }
+    if (auto error = check_against_parent(label, *out, parent_length)) return error;
+    if (!seen.insert(duplicate_key(*out)).second) return message(Code::kCV11, {label, num(t)});
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> pass_through_trials(const std::string& label, TrialShape shape,
+                                               std::optional<uint64_t> parent_length,
+                                               const ScoreDraw& draw);
+
 std::optional<std::string> validate_output_expression(const std::string& text, uint64_t index,
                                                       const InputValue& input,
                                                       const task::CompiledTask& entry,
@@ -298,20 +326,150 @@ std::optional<std::string> validate_output_expression(const std::string& text, u
   }
 
   krandom::ThreadRng rng = krandom::thread_rng();
-  std::unordered_set<std::string> seen;
-  for (uint64_t t = 1; t <= kTrials; ++t) {
-    expression::TaskOutput raw{random_task_output(*shape, rng)};
-    Result<TaskOutputOwned> out = first->compile_output(input, raw);
-    if (!out) {
-      return message(Code::kCV10, {label, num(t - 1), out.error().display()});
+  if (shape->kind == OutputShape::Kind::kScalar) {
+    return output_trials(
+        label, *first, input, {true, 1}, parent_length,
+        [&rng](std::vector<double>& scalar) { draw_scalar(rng, scalar); }, false);
+  }
+  if (shape->kind == OutputShape::Kind::kVector && shape->lengths[0] > 0) {
+    const uint64_t n = shape->lengths[0];
+    return output_trials(
+        label, *first, input, {false, n}, parent_length,
+        [&rng, n](std::vector<double>& scores) { draw_scores(n, rng, scores); }, false);
+  }
+  return general_trials(label, *first, input, parent_length,
+                        [&] { return random_task_output(*shape, rng); });
+}
+
+std::vector<Decimal> to_decimals(const std::vector<double>& scores) {
+  std::vector<Decimal> out;
+  out.reserve(scores.size());
+  for (double x : scores) out.push_back(decimal_from_computed(x));
+  return out;
+}
+
+// A trial's raw output as the general road draws it.
+TaskOutputOwned exact_output(TrialShape shape, const std::vector<double>& drawn) {
+  if (shape.scalar) return TaskOutputOwned{scalar_of(drawn[0])};
+  return TaskOutputOwned{to_decimals(drawn)};
+}
+
+// Whether CV12 to CV15 surely pass without the decimals. A scalar between 0
+// and 1 reads as a decimal inside CV12's window of -0.01 to 1.01. Scores
+// between 0 and 1 each read within 10^-20 of themselves, so a sum of at most
+// kMaxOutputLength of them in this band is at most 10^-10 off the exact
+// decimal sum (the doubles' rounding included), inside CV15's window of 0.99
+// to 1.01. Lengths are judged apart.
+bool surely_in_window(TrialShape shape, const std::vector<double>& drawn) {
+  if (shape.scalar) return drawn[0] >= 0 && drawn[0] <= 1;
+  if (drawn.size() > kMaxOutputLength) return false;
+  double sum = 0;
+  bool unit = true;
+  for (double x : drawn) {
+    sum += x;
+    unit = unit && x >= 0 && x <= 1;
+  }
+  return unit && sum >= 0.995 && sum <= 1.005;
+}
+
+// The blocks of 2^24 bit patterns that trials' first values fell in: an
+// open-addressed set of 256 slots, of which at most kTrials are taken. 0 marks
+// a free slot; no value of the band (10^-12 to 1) is in block 0.
+class Blocks {
+ public:
+  bool contains(uint64_t block) const {
+    for (size_t i = slot(block);; i = (i + 1) % kSlots) {
+      if (slots_[i] == block) return true;
+      if (slots_[i] == 0) return false;
     }
-    if (auto error = check_against_parent(label, *out, parent_length)) return error;
-    if (!seen.insert(duplicate_key(*out)).second) return message(Code::kCV11, {label, num(t)});
+  }
+  void insert(uint64_t block) {
+    size_t i = slot(block);
+    while (slots_[i] != 0 && slots_[i] != block) i = (i + 1) % kSlots;
+    slots_[i] = block;
+  }
+
+ private:
+  static constexpr size_t kSlots = 256;
+  static_assert(kTrials < kSlots);
+  static size_t slot(uint64_t block) { return (block * 0x9E3779B97F4A7C15ULL) >> 56; }
+  std::array<uint64_t, kSlots> slots_{};
+};
+
+// The trials of an output expression that passes its raw output (a scalar
+// or n >= 1 scores) through: each result is its raw output, so its rules are
+// judged on the doubles. Two outputs have equal duplicate keys only when their
+// first values read back (decimal, then double) as the same double; a value of
+// 10^-12 to 1 reads back within 2^-40 of itself, so two such first values are
+// then under 2^24 bit patterns apart, in the same or neighbouring blocks of
+// 2^24. Only trials that near are compared by their keys.
+std::optional<std::string> pass_through_trials(const std::string& label, TrialShape shape,
+                                               std::optional<uint64_t> parent_length,
+                                               const ScoreDraw& draw) {
+  const uint64_t n = shape.n;
+  std::vector<double> drawn;     // every trial's scores, trial after trial
+  std::vector<uint64_t> blocks;  // each trial's first value's block, 0 outside the band
+  Blocks taken;
+  bool any_outside = false;
+  std::vector<double> scores;
+  drawn.reserve(kTrials * n);
+  blocks.reserve(kTrials);
+  for (uint64_t t = 1; t <= kTrials; ++t) {
+    draw(scores);
+    // Where the expression's evaluation polls for an interrupt.
+    if (expression::interrupt_requested()) {
+      return message(Code::kCV10, {label, num(t - 1), expression::interrupted_error().display()});
+    }
+    if (!surely_in_window(shape, scores) || (shape.scalar && parent_length)) {
+      if (auto error = check_against_parent(label, exact_output(shape, scores), parent_length))
+        return error;
+    } else if (!shape.scalar) {
+      if (auto error = check_vector_length(label, n, parent_length)) return error;
+    }
+    const double first = scores[0];
+    const uint64_t block =
+        first >= 1e-12 && first <= 1 ? std::bit_cast<uint64_t>(first) >> 24 : 0;
+    const bool near = block == 0 || any_outside || taken.contains(block - 1) ||
+                      taken.contains(block) || taken.contains(block + 1);
+    if (near && t > 1) {
+      const std::string key = duplicate_key(exact_output(shape, scores));
+      for (uint64_t e = 1; e < t; ++e) {
+        const uint64_t other = blocks[e - 1];
+        if (block != 0 && other != 0 && (other + 1 < block || block + 1 < other)) continue;
+        const auto from = drawn.begin() + static_cast<std::ptrdiff_t>((e - 1) * n);
+        const std::vector<double> earlier(from, from + static_cast<std::ptrdiff_t>(n));
+        if (duplicate_key(exact_output(shape, earlier)) == key) {
+          return message(Code::kCV11, {label, num(t)});
+        }
+      }
+    }
+    if (block == 0) {
+      any_outside = true;
+    } else {
+      taken.insert(block);
+    }
+    blocks.push_back(block);
+    drawn.insert(drawn.end(), scores.begin(), scores.end());
   }
   return std::nullopt;
 }
 
 }  // namespace
+
+std::optional<std::string> output_trials(const std::string& label, const task::Task& task,
+                                         const InputValue& input, TrialShape shape,
+                                         std::optional<uint64_t> parent_length,
+                                         const ScoreDraw& draw, bool general) {
+  static const expression::Expression kPassThrough = expression::Expression::special("output");
+  if (!general && task.output() == kPassThrough) {
+    return pass_through_trials(label, shape, parent_length, draw);
+  }
+  std::vector<double> drawn;
+  return general_trials(label, task, input, parent_length, [&] {
+    draw(drawn);
+    return exact_output(shape, drawn);
+  });
+}
 
 // A decimal is written as the shortest text of its double, one text per double
 // (-0.0 apart from 0.0), so a scalar's or a vector's text is fixed by the bits
@@ -355,13 +513,9 @@ Result<uint64_t> output_length(const expression::Expression& e, const InputValue
 }
 
 std::vector<Decimal> random_scores(uint64_t n, krandom::ThreadRng& rng) {
-  std::vector<double> draws(n);
-  double sum = 0;
-  for (double& x : draws) sum += (x = krandom::uniform_f64(rng, 0.01, 1.0));
-  std::vector<Decimal> out;
-  out.reserve(n);
-  for (double x : draws) out.push_back(decimal_from_computed(x / sum));
-  return out;
+  std::vector<double> scores;
+  draw_scores(n, rng, scores);
+  return to_decimals(scores);
 }
 
 std::optional<std::string> validate_compiled_task(const std::string& text, uint64_t task_index,

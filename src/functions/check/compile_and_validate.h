@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "functions/expression/error.h"
 #include "functions/function.h"
 #include "random/entropy.h"
+#include "random/uniform.h"
 #include "serde/record.h"
 
 namespace kestrune::functions::check {
@@ -49,8 +51,43 @@ std::optional<std::string> validate_compiled_task(const std::string& text, uint6
                                                   const task::Task& task,
                                                   const Children* children);
 
-// n positive scores adding up to 1 within rounding.
+// One trial's n raw scores as doubles: draws over [0.01, 1) divided by their sum.
+template <class Rng>
+void draw_scores(uint64_t n, Rng& rng, std::vector<double>& out) {
+  out.resize(n);
+  double sum = 0;
+  for (double& x : out) sum += (x = krandom::uniform_f64(rng, 0.01, 1.0));
+  for (double& x : out) x /= sum;
+}
+
+// One trial's raw scalar as a double, over [0.01, 0.99).
+template <class Rng>
+void draw_scalar(Rng& rng, std::vector<double>& out) {
+  out.assign(1, krandom::uniform_f64(rng, 0.01, 0.99));
+}
+
+// n positive scores adding up to 1 within rounding: draw_scores' doubles read
+// as decimals.
 std::vector<kdecimal::Decimal> random_scores(uint64_t n, krandom::ThreadRng& rng);
+
+// Fills one trial's raw output as doubles: a scalar's one, or a vector's scores.
+using ScoreDraw = std::function<void(std::vector<double>&)>;
+
+// The raw output of one task's trials: one scalar, or a vector of n >= 1 scores.
+struct TrialShape {
+  bool scalar;
+  uint64_t n;
+};
+
+// CV10 to CV17 over the trials of one task, each trial's raw output from
+// `draw`, the first failure's message. An output expression that passes the
+// raw output through takes it as doubles and converts them only where a rule
+// needs their decimals; `general` runs the expression on every trial instead,
+// the road the faster one must agree with.
+std::optional<std::string> output_trials(const std::string& label, const task::Task& task,
+                                         const InputValue& input, TrialShape shape,
+                                         std::optional<uint64_t> parent_length,
+                                         const ScoreDraw& draw, bool general);
 
 // The key of an output in the set of outputs seen by the trials: two outputs
 // have equal keys exactly when their compact JSON texts are equal.

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <memory>
+
 #include "decimal/arithmetic.h"
 #include "decimal/test_util.h"
 #include "serde/codec.h"
+#include "functions/expression/scope.h"
 #include "functions/expression/test_support.h"
+#include "random/chacha.h"
 
 namespace kestrune::functions::check {
 namespace {
@@ -97,6 +102,115 @@ TEST(DuplicateKey, EqualExactlyWhenTheTextsAre) {
     EXPECT_EQ(duplicate_key(x) == duplicate_key(y), serde::to_json(x) == serde::to_json(y))
         << a << " vs " << b;
   }
+}
+
+// The trials of an output that passes its raw output through judge it as
+// doubles; on the same draws they must end as the evaluated trials do:
+// random draws, repeated ones (CV11), first values a few patterns apart, sums
+// outside the window (CV15), lengths against the parent, values outside the
+// band the comparison is drawn for, and scalars likewise.
+TEST(OutputTrials, PassingThroughAgreesWithEvaluating) {
+  using Draws = std::function<void(uint64_t trial, std::vector<double>&)>;
+  auto seeded = [](uint64_t seed, bool scalar) {
+    auto rng = std::make_shared<krandom::ChaCha12>(krandom::ChaCha12::from_seed(seed));
+    return Draws([rng, scalar](uint64_t, std::vector<double>& y) {
+      if (scalar) {
+        draw_scalar(*rng, y);
+      } else {
+        draw_scores(y.size(), *rng, y);
+      }
+    });
+  };
+  auto fixed = [](std::vector<double> v) {
+    return Draws([v](uint64_t, std::vector<double>& y) { y = v; });
+  };
+  // The first value moves by `step` patterns a trial, the rest stay.
+  auto creeping = [](double first, uint64_t step, bool scalar) {
+    return Draws([first, step, scalar](uint64_t t, std::vector<double>& y) {
+      const double moved = std::bit_cast<double>(std::bit_cast<uint64_t>(first) + (t - 1) * step);
+      y = scalar ? std::vector<double>{moved} : std::vector<double>{moved, 1 - first};
+    });
+  };
+  struct Case {
+    std::string name;
+    TrialShape shape;
+    std::optional<uint64_t> parent;
+    Draws draws;
+    std::optional<std::string> expected;  // "" leaves the verdict to the comparison
+  } cases[] = {
+      {"random", {false, 3}, 3, nullptr, std::nullopt},
+      {"random, many", {false, 300}, 300, nullptr, std::nullopt},
+      {"random, no parent", {false, 3}, std::nullopt, nullptr, "CV13"},
+      {"random, other length", {false, 3}, 4, nullptr, "CV14"},
+      {"random scalars", {true, 1}, std::nullopt, nullptr, std::nullopt},
+      {"random scalars, a parent length", {true, 1}, 3, nullptr, "CV16"},
+      {"repeated", {false, 2}, 2, fixed({0.25, 0.75}), "CV11"},
+      {"repeated scalars", {true, 1}, std::nullopt, fixed({0.25}), "CV11"},
+      {"one score", {false, 1}, 1, fixed({1.0}), "CV11"},
+      {"creeping by one", {false, 2}, 2, creeping(0.1, 1, false), ""},
+      {"creeping by 2^12", {false, 2}, 2, creeping(0.1, 4096, false), ""},
+      {"creeping by 2^20", {false, 2}, 2, creeping(0.3, 1 << 20, false), ""},
+      {"creeping by 2^24", {false, 2}, 2, creeping(0.3, 1 << 24, false), std::nullopt},
+      {"scalars creeping by one", {true, 1}, std::nullopt, creeping(0.7, 1, true), ""},
+      {"scalars creeping by 2^14", {true, 1}, std::nullopt, creeping(0.01, 1 << 14, true), ""},
+      {"sum too small", {false, 2}, 2, fixed({0.25, 0.5}), "CV15"},
+      {"sum too large", {false, 2}, 2, fixed({0.5, 0.52}), "CV15"},
+      {"sum at the edge", {false, 2}, 2, fixed({0.5, 0.4949999}), ""},
+      {"scores outside 0 to 1", {false, 3}, 3, fixed({1.5, -0.75, 0.25}), ""},
+      {"scalar above the window", {true, 1}, std::nullopt, fixed({1.5}), "CV12"},
+      {"tiny first score", {false, 2}, 2, fixed({1e-15, 1 - 1e-15}), "CV11"},
+  };
+  task::Task task{task::VectorCompletionTask{{}, {}, expression::Expression::special("output")}};
+  const InputValue input = expression::testing::input("{}");
+  uint64_t seed = 0;
+  for (auto& c : cases) {
+    ++seed;
+    std::optional<std::string> verdicts[2];
+    for (bool general : {true, false}) {
+      // A fresh generator per road: both see the same draws.
+      const Draws draws = c.draws ? c.draws : seeded(seed, c.shape.scalar);
+      uint64_t trial = 0;
+      ScoreDraw draw = [&](std::vector<double>& y) {
+        y.resize(c.shape.n);
+        draws(++trial, y);
+      };
+      verdicts[general] = output_trials("L", task, input, c.shape, c.parent, draw, general);
+    }
+    EXPECT_EQ(verdicts[false], verdicts[true]) << c.name;
+    if (!c.expected) {
+      EXPECT_EQ(verdicts[true], std::nullopt) << c.name;
+    } else if (!c.expected->empty()) {
+      ASSERT_TRUE(verdicts[true]) << c.name;
+      EXPECT_TRUE(verdicts[true]->starts_with(*c.expected)) << c.name << ": " << *verdicts[true];
+    }
+  }
+}
+
+TEST(OutputTrials, AnInterruptEndsBothRoadsAtTheSameTrial) {
+  static int polls;
+  expression::set_interrupt_check([] { return ++polls == 5; });
+  task::Task task{task::VectorCompletionTask{{}, {}, expression::Expression::special("output")}};
+  const InputValue input = expression::testing::input("{}");
+  for (bool scalar : {false, true}) {
+    std::optional<std::string> verdicts[2];
+    for (bool general : {true, false}) {
+      polls = 0;
+      auto rng = krandom::ChaCha12::from_seed(3);
+      ScoreDraw draw = [&](std::vector<double>& y) {
+        if (scalar) {
+          draw_scalar(rng, y);
+        } else {
+          draw_scores(2, rng, y);
+        }
+      };
+      verdicts[general] = output_trials("L", task, input, {scalar, scalar ? 1u : 2u},
+                                        scalar ? std::nullopt : std::optional<uint64_t>(2), draw,
+                                        general);
+    }
+    EXPECT_EQ(verdicts[true], "CV10: L: output expression evaluation failed (trial 4): interrupted");
+    EXPECT_EQ(verdicts[false], verdicts[true]);
+  }
+  expression::set_interrupt_check(nullptr);
 }
 
 TEST(BoundedOutputLength, RefusesLengthsNoTrialCouldAllocate) {
