@@ -84,6 +84,12 @@ class KeptJsonWriter {
 // The float spelling alone ("0.1", "1.0", "1e+16", "1e-6"; null for NaN and infinities).
 std::string json_float(double f);
 
+namespace detail {
+// The same spelling with every digit string found by the general shortest
+// search: the reference that the fast path for short decimals is tested against.
+std::string json_float_by_to_chars(double f);
+}  // namespace detail
+
 // A dynamic value: maps as objects (keys must be text), bytes as their text.
 void write_json(const Value& v, JsonWriter& w);
 std::string to_json(const Value& v);
