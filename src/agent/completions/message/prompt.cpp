@@ -8,36 +8,28 @@ namespace {
 
 bool is_user(const Message& m) { return std::holds_alternative<UserMessage>(m.value); }
 
-bool has_adjacent_users(const std::vector<Message>& messages) {
-  for (size_t i = 1; i < messages.size(); ++i) {
-    if (is_user(messages[i - 1]) && is_user(messages[i])) return true;
-  }
-  return false;
-}
-
-// Each user message that follows a user message gives its content to that one.
-std::vector<Message> fold_user_runs(std::vector<Message>& messages) {
-  std::vector<Message> folded;
-  folded.reserve(messages.size());
-  for (Message& m : messages) {
-    auto* previous = folded.empty() ? nullptr : std::get_if<UserMessage>(&folded.back().value);
-    if (previous && is_user(m)) {
-      previous->content.push(std::get<UserMessage>(m.value).content);
-    } else {
-      folded.push_back(std::move(m));
-    }
-  }
-  return folded;
-}
-
 }  // namespace
 
 void prepare(std::vector<Message>& messages) {
   for (Message& m : messages) m.prepare();
-  if (!has_adjacent_users(messages)) return;
-  messages = fold_user_runs(messages);
-  // The fold puts texts side by side; a second pass joins them.
-  for (Message& m : messages) m.prepare();
+  // Each user message that follows a user message gives its content to that
+  // one, in place. The fold puts texts side by side, so a message that took
+  // content is prepared again; the others are prepared already.
+  size_t kept = 0;
+  bool took = false;
+  for (Message& m : messages) {
+    if (kept > 0 && is_user(messages[kept - 1]) && is_user(m)) {
+      std::get<UserMessage>(messages[kept - 1].value).content.push(std::move(std::get<UserMessage>(m.value).content));
+      took = true;
+      continue;
+    }
+    if (took) messages[kept - 1].prepare();
+    took = false;
+    if (&messages[kept] != &m) messages[kept] = std::move(m);
+    ++kept;
+  }
+  if (took) messages[kept - 1].prepare();
+  messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(kept), messages.end());
 }
 
 std::string id(const std::vector<Message>& messages) { return serde::json_content_id(messages); }
