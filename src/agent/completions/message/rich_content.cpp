@@ -45,26 +45,28 @@ void RichContent::prepare() {
     after_text = text;
   }
   if (!rebuild) return;
-  RichContentParts kept;
-  kept.reserve(parts->size());
+  // Compacted in place: the first `kept` parts are the result so far.
+  size_t kept = 0;
   for (RichContentPart& part : *parts) {
     if (part.empty()) continue;
     // A text part at the back is the pending run: every other kind was added after it.
     auto* text = std::get_if<TextPart>(&part.value);
-    auto* last = kept.empty() ? nullptr : std::get_if<TextPart>(&kept.back().value);
+    auto* last = kept == 0 ? nullptr : std::get_if<TextPart>(&(*parts)[kept - 1].value);
     if (text && last) {
       last->text += text->text;
-    } else {
-      kept.push_back(std::move(part));
+      continue;
+    }
+    if (&(*parts)[kept] != &part) (*parts)[kept] = std::move(part);
+    ++kept;
+  }
+  parts->erase(parts->begin() + static_cast<std::ptrdiff_t>(kept), parts->end());
+  if (kept == 1) {
+    if (auto* text = std::get_if<TextPart>(&(*parts)[0].value)) {
+      // Taken out first: the text lives in the list that the assignment frees.
+      std::string only = std::move(text->text);
+      value = std::move(only);
     }
   }
-  if (kept.size() == 1) {
-    if (auto* text = std::get_if<TextPart>(&kept[0].value)) {
-      value = std::move(text->text);
-      return;
-    }
-  }
-  *parts = std::move(kept);
 }
 
 namespace {
