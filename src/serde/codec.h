@@ -750,7 +750,7 @@ struct JsonSink {
     return true;
   }
   bool name(const Name& n) {
-    w.string(n.text);
+    w.plain_string(n.text);  // declared names and tags hold nothing to escape
     return true;
   }
   template <class F>
