@@ -105,9 +105,11 @@ void write_result(const std::vector<Merged*>& merged, InlineSwarm& out) {
   for (Merged* row : merged) {
     Merged& m = *row;
     // Counts of merged entries are at least 1; the quotient of sums within the
-    // bounds always exists.
-    Decimal mean =
-        kdecimal::checked_div(m.weight_sum, Decimal::from_u64(m.count)).value_or(Decimal());
+    // bounds always exists. A row of one member keeps its sum: dividing a
+    // non-negative decimal by one gives it back in the same form, and is a wide division.
+    Decimal mean = m.count == 1 && !m.weight_sum.is_sign_negative()
+                       ? m.weight_sum
+                       : kdecimal::checked_div(m.weight_sum, Decimal::from_u64(m.count)).value_or(Decimal());
     entries.push_back({mean, m.invert ? std::optional<bool>(true) : std::nullopt});
     out.agents.push_back({m.count, std::move(m.agent)});
   }
