@@ -413,9 +413,9 @@ void write_json(const Value& v, JsonWriter& w) {
 }
 
 std::string to_json(const Value& v) {
-  JsonWriter w;
-  write_json(v, w);
-  return w.take();
+  KeptJsonWriter w;
+  write_json(v, *w);
+  return std::string((*w).text());
 }
 
 }  // namespace kestrune::serde
