@@ -50,7 +50,7 @@ std::optional<std::string> check_weights(const std::optional<weights::Weights>& 
   return std::nullopt;
 }
 
-std::optional<std::string> resolve_member(agent::agent::InlineAgentBaseWithFallbacksOrRemote member,
+std::optional<std::string> resolve_member(agent::agent::InlineAgentBaseWithFallbacksOrRemote&& member,
                                           const RemoteAgents* remote_agents,
                                           AgentWithFallbacks& out) {
   if (auto* path = std::get_if<remote::RemotePath>(&member.value)) {
@@ -87,25 +87,29 @@ std::optional<std::string> check_fallbacks(const agent::agent::InlineAgentWithFa
 }
 
 // Each full ID's bytes, then its count as 8 little-endian bytes.
-std::string swarm_id(const std::vector<Merged>& merged) {
+std::string swarm_id(const std::vector<Merged*>& merged) {
   std::string bytes;
-  for (const Merged& m : merged) {
-    bytes += m.full_id;
-    for (int i = 0; i < 8; ++i) bytes += static_cast<char>((m.count >> (8 * i)) & 0xFF);
+  for (const Merged* m : merged) {
+    bytes += m->full_id;
+    for (int i = 0; i < 8; ++i) bytes += static_cast<char>((m->count >> (8 * i)) & 0xFF);
   }
   return content_id(bytes);
 }
 
-void write_result(std::vector<Merged> merged, InlineSwarm& out) {
+// `merged` in the written order.
+void write_result(const std::vector<Merged*>& merged, InlineSwarm& out) {
   out.id = swarm_id(merged);
   std::vector<weights::WeightsEntry> entries;
   entries.reserve(merged.size());
   out.agents.reserve(merged.size());
-  for (Merged& m : merged) {
+  for (Merged* row : merged) {
+    Merged& m = *row;
     // Counts of merged entries are at least 1; the quotient of sums within the
-    // bounds always exists.
-    Decimal mean =
-        kdecimal::checked_div(m.weight_sum, Decimal::from_u64(m.count)).value_or(Decimal());
+    // bounds always exists. A row of one member keeps its sum: dividing a
+    // non-negative decimal by one gives it back in the same form, and is a wide division.
+    Decimal mean = m.count == 1 && !m.weight_sum.is_sign_negative()
+                       ? m.weight_sum
+                       : kdecimal::checked_div(m.weight_sum, Decimal::from_u64(m.count)).value_or(Decimal());
     entries.push_back({mean, m.invert ? std::optional<bool>(true) : std::nullopt});
     out.agents.push_back({m.count, std::move(m.agent)});
   }
@@ -120,6 +124,7 @@ std::optional<std::string> InlineSwarmBase::convert(const RemoteAgents* remote_a
   if (auto error = check_weights(weights, agents.size(), pairs)) return error;
   const std::pair<Decimal, bool> unweighted{Decimal::from_u64(1), false};
   std::vector<Merged> merged;
+  merged.reserve(agents.values().size());
   std::unordered_map<std::string, size_t> rows;  // full ID -> position in `merged`
   // Equal members resolve alike: each distinct member is resolved once, where it
   // first takes part, and its row serves every later repeat.
@@ -132,13 +137,15 @@ std::optional<std::string> InlineSwarmBase::convert(const RemoteAgents* remote_a
     if (count == 0) continue;
     const auto& [weight, invert] = pairs.empty() ? unweighted : pairs[i];
     if (!row_of[member]) {
-      AgentWithFallbacks agent;
-      if (auto error = resolve_member(std::move(agents.values()[member].agent), remote_agents, agent))
+      // Resolved where it is kept, and dropped again when an earlier row has its full ID.
+      Merged& row = merged.emplace_back();
+      row.invert = invert;
+      if (auto error = resolve_member(std::move(agents.values()[member].agent), remote_agents, row.agent))
         return error;
-      if (auto error = check_fallbacks(agent.inline_agent())) return error;
-      std::string full_id = agent.inline_agent().full_id();
-      auto [found, added] = rows.try_emplace(full_id, merged.size());
-      if (added) merged.push_back({std::move(full_id), std::move(agent), Decimal(), 0, invert});
+      if (auto error = check_fallbacks(row.agent.inline_agent())) return error;
+      row.full_id = row.agent.inline_agent().full_id();
+      auto [found, added] = rows.try_emplace(row.full_id, merged.size() - 1);
+      if (!added) merged.pop_back();
       row_of[member] = found->second;
     }
     Merged& row = merged[*row_of[member]];
@@ -153,25 +160,23 @@ std::optional<std::string> InlineSwarmBase::convert(const RemoteAgents* remote_a
   if (total_overflow || total < 1 || total > 128) {
     return std::string("`swarm.agents` must contain between 1 and 128 total LLMs");
   }
-  std::sort(merged.begin(), merged.end(),
-            [](const Merged& a, const Merged& b) { return a.full_id < b.full_id; });
-  write_result(std::move(merged), out);
+  // Rows are large (a resolved agent each): their places are sorted, not the rows.
+  std::vector<Merged*> order;
+  order.reserve(merged.size());
+  for (Merged& m : merged) order.push_back(&m);
+  std::sort(order.begin(), order.end(), [](const Merged* a, const Merged* b) { return a->full_id < b->full_id; });
+  write_result(order, out);
   return std::nullopt;
 }
 
 std::optional<std::string> SwarmBase::convert(const RemoteAgents* remote_agents, Swarm& out) && {
   if (auto* remote = std::get_if<RemoteSwarmBase>(&value)) {
-    RemoteSwarm resolved;
+    auto& resolved = out.value.emplace<RemoteSwarm>();
     if (auto error = std::move(remote->swarm).convert(remote_agents, resolved.swarm)) return error;
     resolved.description = std::move(remote->description);
-    out.value = std::move(resolved);
     return std::nullopt;
   }
-  InlineSwarm resolved;
-  if (auto error = std::move(std::get<InlineSwarmBase>(value)).convert(remote_agents, resolved))
-    return error;
-  out.value = std::move(resolved);
-  return std::nullopt;
+  return std::move(std::get<InlineSwarmBase>(value)).convert(remote_agents, out.value.emplace<InlineSwarm>());
 }
 
 }  // namespace kestrune::swarm

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "agent/agent_forms.h"
+#include "decimal/arithmetic.h"
 #include "serde/json_parse.h"
 
 namespace kestrune::swarm {
@@ -104,6 +107,23 @@ TEST(Swarm, RemoteMembersResolveThroughTheMap) {
   EXPECT_EQ(out.rfind(R"({"description":"s","id":")", 0), 0u) << out;
   EXPECT_NE(out.find(R"({"count":2,"description":"d","id":")" + agent_id(kB)), std::string::npos)
       << out;
+}
+
+// A merged row of one member takes its weight sum as its mean without dividing:
+// the quotient by one of any non-negative decimal must be that decimal in the same form.
+TEST(Swarm, DividingByOneKeepsTheForm) {
+  std::mt19937_64 rng(7);
+  const kdecimal::Decimal one = kdecimal::Decimal::from_u64(1);
+  for (int i = 0; i < 200000; ++i) {
+    unsigned __int128 wide = (static_cast<unsigned __int128>(rng()) << 64) | rng();
+    auto mantissa = i % 3 == 0 ? rng() % 1000001 : wide >> (32 + rng() % 96);
+    auto x = kdecimal::Decimal::from_parts(mantissa, static_cast<uint32_t>(rng() % 29), false);
+    ASSERT_TRUE(x);
+    auto q = kdecimal::checked_div(*x, one);
+    ASSERT_TRUE(q);
+    ASSERT_EQ(q->to_string(), x->to_string());
+    ASSERT_EQ(q->is_sign_negative(), x->is_sign_negative());
+  }
 }
 
 }  // namespace

@@ -6,13 +6,15 @@ namespace kestrune::agent::agent {
 namespace {
 
 // The kind's prepare, validate and id; the resolved agent takes the same
-// position in InlineAgent as the definition has in InlineAgentBase.
+// position in InlineAgent as the definition has in InlineAgentBase. It is made
+// in place: a definition is large, and each move is paid again when freed.
 template <size_t I, class Base>
 std::optional<std::string> resolve(Base& base, InlineAgent& out) {
   base.prepare();
   if (auto error = base.validate()) return error;
-  using Resolved = std::variant_alternative_t<I, decltype(InlineAgent::value)>;
-  out.value.template emplace<I>(Resolved::make(std::move(base)));
+  auto& resolved = out.value.template emplace<I>();
+  resolved.id = base.id();
+  resolved.base = std::move(base);
   return std::nullopt;
 }
 
@@ -31,16 +33,12 @@ std::optional<std::string> InlineAgentBase::convert(InlineAgent& out) && {
 
 std::optional<std::string> AgentBase::convert(Agent& out) && {
   if (auto* remote = std::get_if<RemoteAgentBase>(&value)) {
-    RemoteAgent resolved;
+    auto& resolved = out.value.emplace<RemoteAgent>();
     if (auto error = std::move(remote->base).convert(resolved.agent)) return error;
     resolved.description = std::move(remote->description);
-    out.value = std::move(resolved);
     return std::nullopt;
   }
-  InlineAgent resolved;
-  if (auto error = std::move(std::get<InlineAgentBase>(value)).convert(resolved)) return error;
-  out.value = std::move(resolved);
-  return std::nullopt;
+  return std::move(std::get<InlineAgentBase>(value)).convert(out.value.emplace<InlineAgent>());
 }
 
 std::string InlineAgentWithFallbacks::full_id() const {

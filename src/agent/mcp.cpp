@@ -7,7 +7,8 @@ namespace kestrune::agent::mcp::mcp_servers {
 
 std::optional<McpServers> prepare(McpServers servers) {
   if (servers.empty()) return std::nullopt;
-  std::stable_sort(servers.begin(), servers.end());
+  // Lists usually come sorted (one server, say); the stable sort's buffer is not free.
+  if (!std::is_sorted(servers.begin(), servers.end())) std::stable_sort(servers.begin(), servers.end());
   return servers;
 }
 

@@ -750,7 +750,7 @@ struct JsonSink {
     return true;
   }
   bool name(const Name& n) {
-    w.string(n.text);
+    w.plain_string(n.text);  // declared names and tags hold nothing to escape
     return true;
   }
   template <class F>
@@ -775,11 +775,13 @@ void write_json(const T& x, JsonWriter& w) {
   walk(x, sink);
 }
 
+// Written in the thread's kept writer and copied out once: a fresh writer would
+// regrow its buffer several times for a text of a few kilobytes.
 template <class T>
 std::string to_json(const T& x) {
-  JsonWriter w;
-  write_json(x, w);
-  return w.take();
+  KeptJsonWriter w;
+  write_json(x, *w);
+  return std::string((*w).text());
 }
 
 // The content ID of a value's compact JSON.

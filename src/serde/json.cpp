@@ -32,8 +32,71 @@ struct FloatText {
   }
 };
 
+// A positive finite double's shortest round-trip digits, without trailing zeros,
+// and the decimal exponent of the first: 0.25 is "25" and -1.
+struct ShortestDigits {
+  char digits[24];
+  int n = 0;
+  int exponent = 0;
+};
+
+// The general road: the standard library's shortest scientific form, taken apart.
+void shortest_by_to_chars(double a, ShortestDigits& s) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<size_t>(end - buf));
+  size_t e = sci.find('e');
+  for (char c : sci.substr(0, e)) {
+    if (c != '.') s.digits[s.n++] = c;
+  }
+  while (s.n > 1 && s.digits[s.n - 1] == '0') --s.n;
+  std::from_chars(sci.data() + e + 2, sci.data() + sci.size(), s.exponent);  // after the sign
+  if (sci[e + 1] == '-') s.exponent = -s.exponent;
+}
+
+// The digits of m > 0 without its trailing zeros; `places` of them are decimals.
+void digits_of(uint64_t m, int places, ShortestDigits& s) {
+  char buf[24];
+  char* end = std::to_chars(buf, buf + sizeof buf, m).ptr;
+  int len = static_cast<int>(end - buf);
+  s.exponent = len - 1 - places;
+  while (len > 1 && buf[len - 1] == '0') --len;
+  std::memcpy(s.digits, buf, static_cast<size_t>(len));
+  s.n = len;
+}
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Most floats people write have few digits (0.7, 1234.5, 42.0). Any decimal of
+// at most 15 significant digits is the only one of that length that reads as
+// its double, so when m / 10^k reads as `a` exactly, with m below 10^15 and k
+// the fewest places that do, m's digits are the shortest round-trip digits the
+// general road finds. m is a * 10^k rounded: that product is within 0.25 of the
+// decimal when one exists, so no candidate is missed. False: take the general road.
+bool shortest_by_places(double a, ShortestDigits& s) {
+  constexpr double kMaxDigits = 1e15;
+  if (a < 1e-7 || a >= 9007199254740992.0) return false;  // 2^53: integers above are spaced apart
+  auto whole = static_cast<uint64_t>(a);
+  if (static_cast<double>(whole) == a) {
+    digits_of(whole, 0, s);
+    return true;
+  }
+  for (int k = 1; k <= 22; ++k) {
+    double scaled = a * kPow10[k];
+    if (scaled >= kMaxDigits) return false;
+    // Rounded to an integer by the addition itself (the product is below 2^52).
+    double m = (scaled + 0x1p52) - 0x1p52;
+    if (m / kPow10[k] == a) {
+      digits_of(static_cast<uint64_t>(m), k, s);
+      return true;
+    }
+  }
+  return false;
+}
+
 template <class Out>
-void append_float(Out& out, double f) {
+void append_float(Out& out, double f, bool fast = true) {
   if (!std::isfinite(f)) {
     out += "null";
     return;
@@ -43,19 +106,15 @@ void append_float(Out& out, double f) {
     out += "0.0";
     return;
   }
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(f), std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<size_t>(end - buf));
-  size_t e = sci.find('e');
-  char digits[24];
-  int n = 0;
-  for (char c : sci.substr(0, e)) {
-    if (c != '.') digits[n++] = c;
+  ShortestDigits s;
+  double a = std::fabs(f);
+  if (!fast || !shortest_by_places(a, s)) {
+    s = ShortestDigits();
+    shortest_by_to_chars(a, s);
   }
-  while (n > 1 && digits[n - 1] == '0') --n;
-  int exponent = 0;
-  std::from_chars(sci.data() + e + 2, sci.data() + sci.size(), exponent);  // after the sign
-  if (sci[e + 1] == '-') exponent = -exponent;
+  int n = s.n;
+  int exponent = s.exponent;
+  const char* digits = s.digits;
   std::string_view d(digits, static_cast<size_t>(n));
   if (exponent >= -5 && exponent <= -1) {
     out += "0.";
@@ -138,6 +197,22 @@ unsigned escape_mask(__m128i v) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, special)));
 }
 
+// Copies n < 16 bytes in at most two overlapping moves of a fixed width.
+inline void copy_short(char* to, const char* from, unsigned n) {
+  if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    *to = *from;
+  }
+}
+
 // Writes bytes `from`..15 of a 16-byte block whose escapes are `mask`; the block
 // sits in the first half of `block`, so that each copy between two escapes is
 // one 16-byte move. Needs room for 16 bytes past the output's end.
@@ -186,7 +261,7 @@ void JsonWriter::string(std::string_view s) {
     char* start = o;
     *o++ = '"';
     alignas(16) char block[32] = {};
-    std::memcpy(block + from, p, n);
+    copy_short(block + from, p, n);
     __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
     o = write_block(o, block, from, escape_mask(v) >> from << from);
     *o++ = '"';
@@ -203,9 +278,7 @@ void JsonWriter::string(std::string_view s) {
 #if defined(__SSE2__)
     // Sixteen bytes are copied as they are unless some need an escape.
     alignas(16) char block[32] = {};
-    while (stop - p >= 16) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      unsigned mask = escape_mask(v);
+    auto write16 = [&](__m128i v, unsigned mask) {
       if (mask == 0) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
         o += 16;
@@ -213,6 +286,26 @@ void JsonWriter::string(std::string_view s) {
         _mm_store_si128(reinterpret_cast<__m128i*>(block), v);
         o = write_block(o, block, 0, mask);
       }
+    };
+    // Two blocks a turn: most texts have no escape in 32 bytes running.
+    while (stop - p >= 32) {
+      __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+      unsigned m0 = escape_mask(v0);
+      unsigned m1 = escape_mask(v1);
+      if ((m0 | m1) == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), v1);
+        o += 32;
+      } else {
+        write16(v0, m0);
+        write16(v1, m1);
+      }
+      p += 32;
+    }
+    if (stop - p >= 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      write16(v, escape_mask(v));
       p += 16;
     }
     if (p < stop) {
@@ -269,6 +362,14 @@ std::string json_float(double f) {
   return out;
 }
 
+namespace detail {
+std::string json_float_by_to_chars(double f) {
+  std::string out;
+  append_float(out, f, false);
+  return out;
+}
+}  // namespace detail
+
 void write_json(const Value& v, JsonWriter& w) {
   switch (v.kind()) {
     case Value::Kind::kNull: w.null(); return;
@@ -312,9 +413,9 @@ void write_json(const Value& v, JsonWriter& w) {
 }
 
 std::string to_json(const Value& v) {
-  JsonWriter w;
-  write_json(v, w);
-  return w.take();
+  KeptJsonWriter w;
+  write_json(v, *w);
+  return std::string((*w).text());
 }
 
 }  // namespace kestrune::serde

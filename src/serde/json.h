@@ -28,10 +28,18 @@ class JsonWriter {
     char* start = o;
     if (!first) *o++ = ',';
     *o++ = '"';
-    std::memcpy(o, plain.data(), plain.size());
-    o += plain.size();
+    o = put(o, plain);
     *o++ = '"';
     *o++ = ':';
+    len_ += static_cast<size_t>(o - start);
+  }
+  // A text that needs no escaping (a declared name or tag), quoted.
+  void plain_string(std::string_view plain) {
+    char* o = room(plain.size() + 2);
+    char* start = o;
+    *o++ = '"';
+    o = put(o, plain);
+    *o++ = '"';
     len_ += static_cast<size_t>(o - start);
   }
   // Punctuation and pre-quoted keys.
@@ -61,6 +69,27 @@ class JsonWriter {
     return out_.data() + len_;
   }
   void grow(size_t n);
+  // Copies a name: up to 32 bytes in two overlapping moves of a fixed width
+  // instead of a call.
+  static char* put(char* o, std::string_view s) {
+    const char* p = s.data();
+    size_t n = s.size();
+    if (n > 32) {
+      std::memcpy(o, p, n);
+    } else if (n >= 16) {
+      std::memcpy(o, p, 16);
+      std::memcpy(o + n - 16, p + n - 16, 16);
+    } else if (n >= 8) {
+      std::memcpy(o, p, 8);
+      std::memcpy(o + n - 8, p + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(o, p, 4);
+      std::memcpy(o + n - 4, p + n - 4, 4);
+    } else {
+      for (size_t i = 0; i < n; ++i) o[i] = p[i];
+    }
+    return o + n;
+  }
 
   std::string out_;
   size_t len_ = 0;
@@ -83,6 +112,12 @@ class KeptJsonWriter {
 
 // The float spelling alone ("0.1", "1.0", "1e+16", "1e-6"; null for NaN and infinities).
 std::string json_float(double f);
+
+namespace detail {
+// The same spelling with every digit string found by the general shortest
+// search: the reference that the fast path for short decimals is tested against.
+std::string json_float_by_to_chars(double f);
+}  // namespace detail
 
 // A dynamic value: maps as objects (keys must be text), bytes as their text.
 void write_json(const Value& v, JsonWriter& w);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "serde/errors.h"
 #include "serde/value.h"
@@ -38,6 +42,39 @@ TEST(JsonFloat, Spelling) {
       {-std::numeric_limits<double>::infinity(), "null"},
   };
   for (const auto& c : cases) EXPECT_EQ(json_float(c.value), c.text) << c.text;
+}
+
+// Short decimals take a fast path; every spelling must equal the general road's.
+TEST(JsonFloat, FastPathMatchesShortestSearch) {
+  std::vector<double> values = {1e-7, 9.999999999999999e-8, 1e15, 999999999999999.9, 9007199254740991.0,
+                                9007199254740992.0, 9007199254740993.0, 0.1 + 0.2, 1.0 / 3, 2.0 / 3, 0.7,
+                                0.95, 1.1, 123.456, 4503599627370495.5, 4503599627370496.5};
+  std::mt19937_64 rng(24);
+  for (int i = 0; i < 100000; ++i) {
+    // Any bit pattern: every exponent, halfway cases of the search included.
+    uint64_t bits = rng();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    values.push_back(any);
+    // A decimal of 1 to 17 digits at 0 to 22 places, as a person would write it.
+    uint64_t digits = rng() % 100000000000000000ull >> (rng() % 57);
+    std::string text = std::to_string(digits);
+    int places = static_cast<int>(rng() % 23);
+    text = "0." + std::string(static_cast<size_t>(places), '0') + text;
+    double written = std::strtod(text.c_str(), nullptr) * std::pow(10.0, static_cast<double>(rng() % 30));
+    values.push_back(written);
+    values.push_back(std::nextafter(written, 0.0));
+    values.push_back(std::nextafter(written, 1e300));
+    values.push_back(static_cast<double>(rng() >> (rng() % 64)));
+  }
+  for (int e = -9; e <= 17; ++e) {
+    double p = std::pow(10.0, e);
+    values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), 5 * p, 2.5 * p});
+  }
+  for (double v : values) {
+    ASSERT_EQ(json_float(v), detail::json_float_by_to_chars(v)) << std::hexfloat << v;
+    ASSERT_EQ(json_float(-v), detail::json_float_by_to_chars(-v)) << std::hexfloat << v;
+  }
 }
 
 TEST(JsonString, EscapesOnlyQuoteBackslashAndControls) {

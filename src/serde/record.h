@@ -141,36 +141,47 @@ constexpr size_t field_count() {
   return std::tuple_size_v<decltype(T::fields())>;
 }
 
+// A record's declared fields as one constant in static storage: a local
+// constexpr copy, or a call of fields() outside a constant context, builds the
+// whole tuple at run time (dozens of fields for an agent).
+template <class T>
+inline constexpr auto kFields = T::fields();
+
+template <class T>
+inline constexpr bool kHasFlatten =
+    std::apply([](auto... f) { return (((f.flags & kFlatten) != 0) || ...); }, T::fields());
+
 template <class T>
 constexpr bool has_flatten() {
-  return std::apply([](auto... f) { return (((f.flags & kFlatten) != 0) || ...); }, T::fields());
+  return kHasFlatten<T>;
 }
+
+template <class T, class F>
+inline constexpr bool kFlattenedField = std::apply(
+    [](auto... f) { return ((std::is_same_v<decltype(f), F> && (f.flags & kFlatten)) || ...); }, T::fields());
 
 // Whether field F of T is flattened, as a constant: readers and writers decide by
 // it at compile time so that a flattened member's standalone forms are never
 // instantiated (they are dead code, and the heaviest to compile).
 template <class T, class F>
 constexpr bool flattened_field() {
-  return std::apply([](auto... f) { return ((std::is_same_v<decltype(f), F> && (f.flags & kFlatten)) || ...); },
-                    T::fields());
+  return kFlattenedField<T, F>;
 }
 
 // Calls fn(field, index) for each field in declaration order.
 template <class T, class Fn>
 constexpr void for_each_field(Fn&& fn) {
-  constexpr auto fs = T::fields();
   [&]<size_t... I>(std::index_sequence<I...>) {
-    (fn(std::get<I>(fs), std::integral_constant<size_t, I>{}), ...);
-  }(std::make_index_sequence<std::tuple_size_v<decltype(fs)>>{});
+    (fn(std::get<I>(kFields<T>), std::integral_constant<size_t, I>{}), ...);
+  }(std::make_index_sequence<std::tuple_size_v<decltype(kFields<T>)>>{});
 }
 
 // Calls fn(field) for the field at a run-time index; false when out of range.
 template <class T, class Fn>
 constexpr bool visit_field(size_t index, Fn&& fn) {
-  constexpr auto fs = T::fields();
   return [&]<size_t... I>(std::index_sequence<I...>) {
-    return ((index == I ? ((void)fn(std::get<I>(fs)), true) : false) || ...);
-  }(std::make_index_sequence<std::tuple_size_v<decltype(fs)>>{});
+    return ((index == I ? ((void)fn(std::get<I>(kFields<T>)), true) : false) || ...);
+  }(std::make_index_sequence<std::tuple_size_v<decltype(kFields<T>)>>{});
 }
 
 namespace detail {

@@ -47,6 +47,23 @@ CASES = [
     ([ASSISTANT, ASSISTANT], Json('[{"role":"assistant"},{"role":"assistant"}]')),
     ([ASSISTANT, user("a"), user("b"), ASSISTANT, user("c")],
      Json('[{"role":"assistant"},{"role":"user","content":"ab"},{"role":"assistant"},{"role":"user","content":"c"}]')),
+    # Folded runs shift the later messages down, and a run may close the list.
+    ([user("a"), user("b"), ASSISTANT, user([text("c"), IMAGE]), user([text("d"), text("")]), user("e"), user("")],
+     Json('[{"role":"user","content":"ab"},{"role":"assistant"},{"role":"user","content":[{"type":"text","text":"c"},'
+          '{"type":"image_url","image_url":{"url":"u"}},{"type":"text","text":"de"}]}]')),
+    # Texts meeting where two user messages join, empty ones included.
+    ([user([IMAGE, text("a")]), user([text("b"), IMAGE]), user([text(""), text("c")])],
+     Json('[{"role":"user","content":[{"type":"image_url","image_url":{"url":"u"}},{"type":"text","text":"ab"},'
+          '{"type":"image_url","image_url":{"url":"u"}},{"type":"text","text":"c"}]}]')),
+    ([user(""), user([text("x"), IMAGE])],
+     Json('[{"role":"user","content":[{"type":"text","text":"x"},{"type":"image_url","image_url":{"url":"u"}}]}]')),
+    ([user("a"), user([text(""), IMAGE]), user([text("")])],
+     Json('[{"role":"user","content":[{"type":"text","text":"a"},{"type":"image_url","image_url":{"url":"u"}}]}]')),
+    ([TOOL, user([IMAGE, text("")]), user([text("x")]), TOOL, user([text("a"), IMAGE, text("b")])],
+     Json('[{"role":"tool","content":"t","tool_call_id":"c"},{"role":"user","content":[{"type":"image_url",'
+          '"image_url":{"url":"u"}},{"type":"text","text":"x"}]},{"role":"tool","content":"t","tool_call_id":"c"},'
+          '{"role":"user","content":[{"type":"text","text":"a"},{"type":"image_url","image_url":{"url":"u"}},'
+          '{"type":"text","text":"b"}]}]')),
 ]
 
 

@@ -15,15 +15,30 @@ void sort_unique(std::optional<std::vector<T>>& list) {
     list.reset();
     return;
   }
-  std::stable_sort(list->begin(), list->end());
+  // A list given in order is common, and the stable sort's buffer is not free.
+  if (!std::is_sorted(list->begin(), list->end())) std::stable_sort(list->begin(), list->end());
   list->erase(std::unique(list->begin(), list->end()), list->end());
 }
+
+// Lists up to this length are deduplicated by scanning, without a set.
+constexpr size_t kScanned = 16;
 
 // Later repetitions go; the order of preference stays.
 void keep_first_occurrences(std::optional<std::vector<std::string>>& list) {
   if (!list) return;
   if (list->empty()) {
     list.reset();
+    return;
+  }
+  if (list->size() <= kScanned) {
+    // A short list is compacted in place, each text looked for among those kept.
+    auto kept = list->begin();
+    for (auto it = list->begin(); it != list->end(); ++it) {
+      if (std::find(list->begin(), kept, *it) != kept) continue;
+      if (kept != it) *kept = std::move(*it);
+      ++kept;
+    }
+    list->erase(kept, list->end());
     return;
   }
   // The set views strings owned by `kept`, which is reserved up front so that

@@ -90,6 +90,8 @@ struct RichContent {
   void prepare();
   // Appends a copy of `other`; prepares neither side.
   void push(const RichContent& other);
+  // The same, taking `other`'s texts and parts.
+  void push(RichContent&& other);
   // The error text for the first part that is neither text nor image.
   std::optional<std::string> validate_text_or_image_only() const;
   // The content ID of the compact JSON text, as it stands (callers prepare first).
