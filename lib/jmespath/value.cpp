@@ -21,8 +21,20 @@ struct Value::Cell {
 
 template <class T>
 struct Value::HeapCell : Value::Cell {
+  using Fill = void (*)(const void*, T&);
   explicit HeapCell(T v) : value(std::move(v)) {}
-  T value;
+  HeapCell(const void* source, Fill fill) : source(source), fill(fill) {}
+
+  const T& get() const {
+    if (fill) [[unlikely]]
+      fill_now();
+    return value;
+  }
+  void fill_now() const;
+
+  mutable T value;
+  const void* source = nullptr;
+  mutable Fill fill = nullptr;  // set until a lazy cell is filled
 };
 
 void Object::insert(std::string key, Value value) {
@@ -88,12 +100,14 @@ const Value* Object::find(std::string_view key) const {
   return nullptr;
 }
 
-Value::Value(const Value& other) noexcept : kind_(other.kind_), u_(other.u_) {
+Value::Value(const Value& other) noexcept
+    : kind_(other.kind_), borrowed_(other.borrowed_), u_(other.u_) {
   retain();
 }
 
-Value::Value(Value&& other) noexcept : kind_(other.kind_), u_(other.u_) {
+Value::Value(Value&& other) noexcept : kind_(other.kind_), borrowed_(other.borrowed_), u_(other.u_) {
   other.kind_ = Kind::Null;
+  other.borrowed_ = false;
 }
 
 Value& Value::operator=(const Value& other) noexcept {
@@ -101,6 +115,7 @@ Value& Value::operator=(const Value& other) noexcept {
     other.retain();
     release();
     kind_ = other.kind_;
+    borrowed_ = other.borrowed_;
     u_ = other.u_;
   }
   return *this;
@@ -110,8 +125,10 @@ Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
     release();
     kind_ = other.kind_;
+    borrowed_ = other.borrowed_;
     u_ = other.u_;
     other.kind_ = Kind::Null;
+    other.borrowed_ = false;
   }
   return *this;
 }
@@ -236,6 +253,41 @@ Value Value::object(Object entries) {
   return v;
 }
 
+Value Value::borrowed_string(const std::string& s) {
+  Value v;
+  v.kind_ = Kind::String;
+  v.borrowed_ = true;
+  v.text_ = &s;
+  return v;
+}
+
+template <class T>
+void Value::HeapCell<T>::fill_now() const {
+  // The host's values are no part of what the search makes.
+  struct Paused {
+    SearchMeter* meter = running_meter;
+    Paused() { running_meter = nullptr; }
+    ~Paused() { running_meter = meter; }
+  } paused;
+  Fill f = fill;
+  fill = nullptr;
+  f(source, value);
+}
+
+Value Value::lazy_array(const void* source, ArrayFill fill) {
+  Value v;
+  v.cell_ = new HeapCell<Array>(source, fill);
+  v.kind_ = Kind::Array;
+  return v;
+}
+
+Value Value::lazy_object(const void* source, ObjectFill fill) {
+  Value v;
+  v.cell_ = new HeapCell<Object>(source, fill);
+  v.kind_ = Kind::Object;
+  return v;
+}
+
 Value Value::expref(const Node* node) {
   Value v;
   v.kind_ = Kind::Expref;
@@ -257,15 +309,16 @@ double Value::to_double() const {
 }
 
 const std::string& Value::as_string() const {
+  if (borrowed_) return *text_;
   return static_cast<const HeapCell<std::string>*>(cell_)->value;
 }
 
 const Array& Value::as_array() const {
-  return static_cast<const HeapCell<Array>*>(cell_)->value;
+  return static_cast<const HeapCell<Array>*>(cell_)->get();
 }
 
 const Object& Value::as_object() const {
-  return static_cast<const HeapCell<Object>*>(cell_)->value;
+  return static_cast<const HeapCell<Object>*>(cell_)->get();
 }
 
 bool Value::truthy() const {

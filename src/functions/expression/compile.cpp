@@ -87,7 +87,7 @@ jmespath::Value root_of(const Params& params, Status& status) {
   if (params.scope) {
     input = params.scope->jmespath_input(*params.input, status);
   } else {
-    input = JmespathWriter()(*params.input);
+    input = jmespath_input_view(*params.input);
   }
   jmespath::Object root;
   root.reserve(3);
