@@ -44,13 +44,20 @@ constexpr size_t kPlainBudget = size_t{1} << 16;
 bool names_kind(std::string_view s) { return std::find(kKinds.begin(), kKinds.end(), s) != kKinds.end(); }
 
 // The keys and values of the dicts being read, held while their entries are
-// read: one stack per thread, used in nesting order. A call that re-enters from
-// a signal handler pushes above and pops back to where it found the stack.
-std::vector<PyObject*>& held_stack() {
+// read, each key with its text: one stack per thread, used in nesting order. A
+// call that re-enters from a signal handler pushes above and pops back to where
+// it found the stack.
+struct HeldEntry {
+  PyObject* key;
+  PyObject* value;
+  std::string_view text;  // the key's UTF-8, alive while the key is held
+};
+
+std::vector<HeldEntry>& held_stack() {
   // A plain pointer is read without the first-use guard of a thread-local object.
-  thread_local std::vector<PyObject*>* current = nullptr;
+  thread_local std::vector<HeldEntry>* current = nullptr;
   if (!current) {
-    thread_local std::vector<PyObject*> owned;
+    thread_local std::vector<HeldEntry> owned;
     current = &owned;
   }
   return *current;
@@ -58,26 +65,29 @@ std::vector<PyObject*>& held_stack() {
 
 class Held {
  public:
-  explicit Held(std::vector<PyObject*>& stack) : stack_(stack), base_(stack.size()) {}
+  explicit Held(std::vector<HeldEntry>& stack) : stack_(stack), base_(stack.size()) {}
   ~Held() {
     // From the top, so that a finalizer that re-enters finds a consistent stack.
     while (stack_.size() > base_) {
-      PyObject* o = stack_.back();
+      HeldEntry e = stack_.back();
       stack_.pop_back();
-      Py_DECREF(o);
+      Py_DECREF(e.value);
+      Py_DECREF(e.key);
     }
   }
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
 
-  void push(PyObject* o) {
-    stack_.push_back(o);
-    Py_INCREF(o);
+  void push(PyObject* key, PyObject* value, std::string_view text) {
+    stack_.push_back({key, value, text});
+    Py_INCREF(key);
+    Py_INCREF(value);
   }
-  PyObject* operator[](size_t i) const { return stack_[base_ + i]; }
+  // A copy: a call that re-enters may grow the stack.
+  HeldEntry operator[](size_t i) const { return stack_[base_ + i]; }
 
  private:
-  std::vector<PyObject*>& stack_;
+  std::vector<HeldEntry>& stack_;
   size_t base_;
 };
 
@@ -138,7 +148,7 @@ struct Place {
   template <class M>
   InputValue& operator()(const M& m) const {
     if (items) return items->emplace_back(m);
-    if (map) return map->append_new(std::string(key), m);
+    if (map) return map->append_new(key, m);
     *top = m;
     return *top;
   }
@@ -247,17 +257,15 @@ class OnePass {
       if (Py_TYPE(k) != &PyUnicode_Type) return false;
       if (!utf8_view(k, key)) return clear();
       if (key == Part::union_info().tag && may_name_kind(v)) return general(obj, depth, put);
-      held.push(k);
-      held.push(v);
+      held.push(k, v, key);
       ++n;
     }
     auto& map = std::get<kObject>(put(make<kObject>()).value);
     map.entries.reserve(n);
     for (size_t i = 0; i < n; ++i) {
       if (!tick()) return false;
-      std::string_view key;
-      if (!utf8_view(held[2 * i], key)) return clear();  // made above, so it is only read
-      if (!node(held[2 * i + 1], depth + 1, Place{.map = &map, .key = key})) return false;
+      HeldEntry e = held[i];
+      if (!node(e.value, depth + 1, Place{.map = &map, .key = e.text})) return false;
     }
     return true;
   }
@@ -283,7 +291,7 @@ class OnePass {
   }
 
   ReadState& st_;
-  std::vector<PyObject*>& held_;
+  std::vector<HeldEntry>& held_;
   uintptr_t stack_floor_;
 };
 

@@ -80,6 +80,12 @@ Object Object::from_entries(std::vector<Entry> entries) {
   return out;
 }
 
+Object Object::from_sorted_entries(std::vector<Entry> entries) {
+  Object out;
+  out.entries_ = std::move(entries);
+  return out;
+}
+
 namespace {
 
 // Byte order, deciding on the first byte where it can: most keys differ there.

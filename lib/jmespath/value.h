@@ -127,6 +127,8 @@ class Object {
   void insert(std::string key, Value value);
   // Entries in any order, sorted once; of repeated keys the last value stays.
   static Object from_entries(std::vector<Entry> entries);
+  // Entries whose keys the caller has put in ascending order, each once.
+  static Object from_sorted_entries(std::vector<Entry> entries);
   const Value* find(std::string_view key) const;
   void reserve(size_t n) { entries_.reserve(n); }
   size_t size() const { return entries_.size(); }

@@ -244,10 +244,11 @@ struct IndexMap {
     if (!slots_.empty()) add_slot(entries.size() - 1);
   }
   // Appends a key the caller knows to be absent (a snapshot of another map's
-  // distinct keys), without looking for it; the value is made from `args`.
-  template <class... A>
-  T& append_new(std::string key, A&&... args) {
-    entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+  // distinct keys), without looking for it; the key and value are made in
+  // place from `key` and `args`.
+  template <class K, class... A>
+  T& append_new(K&& key, A&&... args) {
+    entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
                          std::forward_as_tuple(std::forward<A>(args)...));
     if (!slots_.empty()) add_slot(entries.size() - 1);
     return entries.back().second;

@@ -81,7 +81,8 @@ jmespath::Value view_of(const InputValue& v) {
           const auto& [key, item] = map.entries[order[i]];
           entries.emplace_back(key, view_of(item));
         }
-        out = jmespath::Object::from_entries(std::move(entries));
+        // Object keys are unique, and now in order.
+        out = jmespath::Object::from_sorted_entries(std::move(entries));
       });
     case kArray:
       return jmespath::Value::lazy_array(&v, [](const void* source, jmespath::Array& out) {
