@@ -162,41 +162,9 @@ class OnePass {
   // returns; false when the pass gives up on the value.
   bool node(PyObject* obj, int depth, const Place& put) {
     PyTypeObject* type = Py_TYPE(obj);
-    if (type == &PyUnicode_Type) {
-      std::string_view s;
-      if (!utf8_view(obj, s)) return clear();
-      put(make<kString>(s));
-      return true;
-    }
-    if (type == &PyLong_Type) {
-      int overflow = 0;
-      long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
-      if (overflow == 0) {
-        if (v == -1 && PyErr_Occurred()) return clear();
-        put(make<kInteger>(static_cast<int64_t>(v)));
-        return true;
-      }
-      if (overflow < 0) return false;
-      // Above the signed range: the nearest number, as the integer variant refuses it.
-      unsigned long long u = PyLong_AsUnsignedLongLong(obj);
-      if (u == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return clear();
-      put(make<kNumber>(static_cast<double>(u)));
-      return true;
-    }
-    if (type == &PyFloat_Type) {
-      put(make<kNumber>(PyFloat_AsDouble(obj)));
-      return true;
-    }
-    if (type == &PyBool_Type) {
-      put(make<kBoolean>(obj == Py_True));
-      return true;
-    }
-    // Past the bound, or where a thread's small stack runs short, the general
-    // reading refuses the value.
-    if (depth > serde::kMaxDepth || stack_low()) return false;
-    if (type == &PyDict_Type) return dict(obj, depth, put);
-    if (type == &PyList_Type || type == &PyTuple_Type) return list(obj, type == &PyList_Type, depth, put);
-    return false;
+    Read r = leaf(obj, type, put);
+    if (r != Read::kContainer) return r == Read::kDone;
+    return container(obj, type, depth, put);
   }
 
  private:
@@ -205,6 +173,63 @@ class OnePass {
 
   bool clear() {
     PyErr_Clear();
+    return false;
+  }
+
+  enum class Read {
+    kDone,       // a leaf, placed
+    kContainer,  // no leaf: a container, or a value the pass gives up on
+    kGiveUp,     // a leaf the pass gives up on
+  };
+
+  // An exact str, int, float or bool, placed by `put`. Kept inline in the
+  // containers' loops, so that a leaf costs no call of the recursive reader.
+  template <class Put>
+  [[gnu::always_inline]] Read leaf(PyObject* obj, PyTypeObject* type, const Put& put) {
+    if (type == &PyUnicode_Type) {
+      std::string_view s;
+      if (!utf8_view(obj, s)) return give_up();
+      put(make<kString>(s));
+      return Read::kDone;
+    }
+    if (type == &PyLong_Type) {
+      int overflow = 0;
+      long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
+      if (overflow == 0) {
+        if (v == -1 && PyErr_Occurred()) return give_up();
+        put(make<kInteger>(static_cast<int64_t>(v)));
+        return Read::kDone;
+      }
+      if (overflow < 0) return Read::kGiveUp;
+      // Above the signed range: the nearest number, as the integer variant refuses it.
+      unsigned long long u = PyLong_AsUnsignedLongLong(obj);
+      if (u == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return give_up();
+      put(make<kNumber>(static_cast<double>(u)));
+      return Read::kDone;
+    }
+    if (type == &PyFloat_Type) {
+      put(make<kNumber>(PyFloat_AsDouble(obj)));
+      return Read::kDone;
+    }
+    if (type == &PyBool_Type) {
+      put(make<kBoolean>(obj == Py_True));
+      return Read::kDone;
+    }
+    return Read::kContainer;
+  }
+
+  Read give_up() {
+    PyErr_Clear();
+    return Read::kGiveUp;
+  }
+
+  // A value that is no leaf: a dict, list or tuple is read, anything else given up on.
+  [[gnu::noinline]] bool container(PyObject* obj, PyTypeObject* type, int depth, const Place& put) {
+    // Past the bound, or where a thread's small stack runs short, the general
+    // reading refuses the value.
+    if (depth > serde::kMaxDepth || stack_low()) return false;
+    if (type == &PyDict_Type) return dict(obj, depth, put);
+    if (type == &PyList_Type || type == &PyTuple_Type) return list(obj, type == &PyList_Type, depth, put);
     return false;
   }
 
@@ -265,7 +290,11 @@ class OnePass {
     for (size_t i = 0; i < n; ++i) {
       if (!tick()) return false;
       HeldEntry e = held[i];
-      if (!node(e.value, depth + 1, Place{.map = &map, .key = e.text})) return false;
+      PyTypeObject* type = Py_TYPE(e.value);
+      Read r = leaf(e.value, type, [&](const auto& m) -> InputValue& { return map.append_new(e.text, m); });
+      if (r == Read::kGiveUp) return false;
+      if (r == Read::kContainer && !container(e.value, type, depth + 1, Place{.map = &map, .key = e.text}))
+        return false;
     }
     return true;
   }
@@ -285,7 +314,10 @@ class OnePass {
       // Fetched after the poll: a handler may have shortened the list.
       PyObject* item = is_list ? PyList_GetItem(obj, i) : PyTuple_GetItem(obj, i);
       if (!item) return clear();
-      if (!node(item, depth + 1, add)) return false;
+      PyTypeObject* type = Py_TYPE(item);
+      Read r = leaf(item, type, [&](const auto& m) -> InputValue& { return items.emplace_back(m); });
+      if (r == Read::kGiveUp) return false;
+      if (r == Read::kContainer && !container(item, type, depth + 1, add)) return false;
     }
     return true;
   }
