@@ -67,7 +67,14 @@ jmespath::Value view_of(const InputValue& v) {
           order = many.data();
         }
         for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-        auto before = [&](uint32_t a, uint32_t b) { return map.entries[a].first < map.entries[b].first; };
+        // Byte order, decided on the first byte where it can: most keys differ there.
+        auto before = [&](uint32_t a, uint32_t b) {
+          const std::string& x = map.entries[a].first;
+          const std::string& y = map.entries[b].first;
+          if (!x.empty() && !y.empty() && x[0] != y[0])
+            return static_cast<unsigned char>(x[0]) < static_cast<unsigned char>(y[0]);
+          return x < y;
+        };
         if (n <= few.size()) {
           for (size_t i = 1; i < n; ++i) {
             for (size_t j = i; j > 0 && before(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
