@@ -136,7 +136,7 @@ const InputArray* input_items(const InputValue& input) {
 }
 
 // Keep in sync with InputValueExpression's variant order.
-constexpr size_t kArray = 2, kString = 3, kInteger = 4, kNumber = 5, kBoolean = 6;
+constexpr size_t kObject = 1, kArray = 2, kString = 3, kInteger = 4, kNumber = 5, kBoolean = 6;
 constexpr int kPlainDepth = 64;
 constexpr auto kKinds = InputValueExpression::Part::union_info().variants;
 constexpr auto kLanguages = Expression::union_info().variants;
@@ -197,7 +197,25 @@ bool plain_literal(const jmespath::Value& v, InputValueExpression& out, int dept
       out.value.emplace<kArray>(std::move(elements));
       return true;
     }
-    default:  // null, objects (expressions, parts) and expression references
+    case jmespath::Value::Kind::Object: {
+      const jmespath::Object& entries = v.as_object();
+      if (depth >= kPlainDepth) return false;
+      // A map with a tag may be a part, and one that names a language an expression.
+      for (const auto& [key, item] : entries) {
+        if (key == InputValueExpression::Part::union_info().tag || names_any(key, kLanguages)) return false;
+      }
+      InputObjectExpression members;
+      members.entries.reserve(entries.size());
+      for (const auto& [key, item] : entries) {
+        InputValueExpression x;
+        if (!plain_literal(item, x, depth + 1)) return false;
+        // The engine's keys are distinct, and in the order the general reading keeps.
+        members.append_new(key, WithExpression<InputValueExpression>::literal(std::move(x)));
+      }
+      out.value.emplace<kObject>(std::move(members));
+      return true;
+    }
+    default:  // null and expression references
       return false;
   }
 }

@@ -73,8 +73,8 @@ struct FromSpecial<TaskOutputOwned> {
 Result<serde::Value> jmespath_result(const std::string& text, const Params& params);
 
 // The same search read as templates. A result that plainly holds literals only
-// (texts, integers, finite numbers, booleans, and arrays of them that cannot be
-// content parts) is read straight from the engine's value by
+// (texts, integers, finite numbers, booleans, and arrays and maps of them that
+// cannot be content parts or expressions) is read straight from the engine's value by
 // `read_plain_result`, which declines every other; those are read as
 // `deserialize_result` reads the JSON value.
 Result<OneOrMany<InputValueExpression>> jmespath_templates(const std::string& text, const Params& params);

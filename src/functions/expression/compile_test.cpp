@@ -120,6 +120,12 @@ TEST(DeserializeResult, PlainResultsReadAsTheGeneralReading) {
       {"[\"a\", \"b\"]", true},
       {"[\"v\", \"w\", \"x\", \"y\", \"z\"]", true},
       {"[1, 2, 3, 4, 5]", true},
+      {"{}", true},
+      // Keys in byte order, as the engine gives them.
+      {"{\"a\": [1.5, {\"k\": \"v\"}], \"b\": 1, \"c\": {}}", true},
+      {"[{\"id\": 1, \"r\": 0.5}, {\"id\": 2, \"r\": 1}]", true},
+      {"{\"types\": \"text\"}", false},
+      {"{\"t\": \"x\"}", true},
       // Left to the general reading: texts that name a kind or a language,
       // short lists that may be parts, nulls, objects, large integers.
       {"\"text\"", false},
@@ -130,7 +136,12 @@ TEST(DeserializeResult, PlainResultsReadAsTheGeneralReading) {
       {"[5, {}]", false},
       {"[1, null, 2]", false},
       {"[[null]]", false},
-      {"{\"a\": 1}", false},
+      {"{\"type\": 5, \"a\": 1}", false},
+      {"{\"a\": {\"type\": \"x\"}}", false},
+      {"{\"$jmespath\": \"input\"}", false},
+      {"{\"a\": {\"$starlark\": \"1\"}}", false},
+      {"{\"a\": 1, \"$special\": \"input\"}", false},
+      {"{\"a\": null}", false},
       {"[{\"type\": \"text\", \"text\": \"hi\"}]", false},
       {"18446744073709551615", false},
   };
