@@ -44,13 +44,20 @@ constexpr size_t kPlainBudget = size_t{1} << 16;
 bool names_kind(std::string_view s) { return std::find(kKinds.begin(), kKinds.end(), s) != kKinds.end(); }
 
 // The keys and values of the dicts being read, held while their entries are
-// read: one stack per thread, used in nesting order. A call that re-enters from
-// a signal handler pushes above and pops back to where it found the stack.
-std::vector<PyObject*>& held_stack() {
+// read, each key with its text: one stack per thread, used in nesting order. A
+// call that re-enters from a signal handler pushes above and pops back to where
+// it found the stack.
+struct HeldEntry {
+  PyObject* key;
+  PyObject* value;
+  std::string_view text;  // the key's UTF-8, alive while the key is held
+};
+
+std::vector<HeldEntry>& held_stack() {
   // A plain pointer is read without the first-use guard of a thread-local object.
-  thread_local std::vector<PyObject*>* current = nullptr;
+  thread_local std::vector<HeldEntry>* current = nullptr;
   if (!current) {
-    thread_local std::vector<PyObject*> owned;
+    thread_local std::vector<HeldEntry> owned;
     current = &owned;
   }
   return *current;
@@ -58,26 +65,29 @@ std::vector<PyObject*>& held_stack() {
 
 class Held {
  public:
-  explicit Held(std::vector<PyObject*>& stack) : stack_(stack), base_(stack.size()) {}
+  explicit Held(std::vector<HeldEntry>& stack) : stack_(stack), base_(stack.size()) {}
   ~Held() {
     // From the top, so that a finalizer that re-enters finds a consistent stack.
     while (stack_.size() > base_) {
-      PyObject* o = stack_.back();
+      HeldEntry e = stack_.back();
       stack_.pop_back();
-      Py_DECREF(o);
+      Py_DECREF(e.value);
+      Py_DECREF(e.key);
     }
   }
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
 
-  void push(PyObject* o) {
-    stack_.push_back(o);
-    Py_INCREF(o);
+  void push(PyObject* key, PyObject* value, std::string_view text) {
+    stack_.push_back({key, value, text});
+    Py_INCREF(key);
+    Py_INCREF(value);
   }
-  PyObject* operator[](size_t i) const { return stack_[base_ + i]; }
+  // A copy: a call that re-enters may grow the stack.
+  HeldEntry operator[](size_t i) const { return stack_[base_ + i]; }
 
  private:
-  std::vector<PyObject*>& stack_;
+  std::vector<HeldEntry>& stack_;
   size_t base_;
 };
 
@@ -138,7 +148,7 @@ struct Place {
   template <class M>
   InputValue& operator()(const M& m) const {
     if (items) return items->emplace_back(m);
-    if (map) return map->append_new(std::string(key), m);
+    if (map) return map->append_new(key, m);
     *top = m;
     return *top;
   }
@@ -152,41 +162,9 @@ class OnePass {
   // returns; false when the pass gives up on the value.
   bool node(PyObject* obj, int depth, const Place& put) {
     PyTypeObject* type = Py_TYPE(obj);
-    if (type == &PyUnicode_Type) {
-      std::string_view s;
-      if (!utf8_view(obj, s)) return clear();
-      put(make<kString>(s));
-      return true;
-    }
-    if (type == &PyLong_Type) {
-      int overflow = 0;
-      long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
-      if (overflow == 0) {
-        if (v == -1 && PyErr_Occurred()) return clear();
-        put(make<kInteger>(static_cast<int64_t>(v)));
-        return true;
-      }
-      if (overflow < 0) return false;
-      // Above the signed range: the nearest number, as the integer variant refuses it.
-      unsigned long long u = PyLong_AsUnsignedLongLong(obj);
-      if (u == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return clear();
-      put(make<kNumber>(static_cast<double>(u)));
-      return true;
-    }
-    if (type == &PyFloat_Type) {
-      put(make<kNumber>(PyFloat_AsDouble(obj)));
-      return true;
-    }
-    if (type == &PyBool_Type) {
-      put(make<kBoolean>(obj == Py_True));
-      return true;
-    }
-    // Past the bound, or where a thread's small stack runs short, the general
-    // reading refuses the value.
-    if (depth > serde::kMaxDepth || stack_low()) return false;
-    if (type == &PyDict_Type) return dict(obj, depth, put);
-    if (type == &PyList_Type || type == &PyTuple_Type) return list(obj, type == &PyList_Type, depth, put);
-    return false;
+    Read r = leaf(obj, type, put);
+    if (r != Read::kContainer) return r == Read::kDone;
+    return container(obj, type, depth, put);
   }
 
  private:
@@ -195,6 +173,63 @@ class OnePass {
 
   bool clear() {
     PyErr_Clear();
+    return false;
+  }
+
+  enum class Read {
+    kDone,       // a leaf, placed
+    kContainer,  // no leaf: a container, or a value the pass gives up on
+    kGiveUp,     // a leaf the pass gives up on
+  };
+
+  // An exact str, int, float or bool, placed by `put`. Kept inline in the
+  // containers' loops, so that a leaf costs no call of the recursive reader.
+  template <class Put>
+  [[gnu::always_inline]] Read leaf(PyObject* obj, PyTypeObject* type, const Put& put) {
+    if (type == &PyUnicode_Type) {
+      std::string_view s;
+      if (!utf8_view(obj, s)) return give_up();
+      put(make<kString>(s));
+      return Read::kDone;
+    }
+    if (type == &PyLong_Type) {
+      int overflow = 0;
+      long long v = PyLong_AsLongLongAndOverflow(obj, &overflow);
+      if (overflow == 0) {
+        if (v == -1 && PyErr_Occurred()) return give_up();
+        put(make<kInteger>(static_cast<int64_t>(v)));
+        return Read::kDone;
+      }
+      if (overflow < 0) return Read::kGiveUp;
+      // Above the signed range: the nearest number, as the integer variant refuses it.
+      unsigned long long u = PyLong_AsUnsignedLongLong(obj);
+      if (u == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return give_up();
+      put(make<kNumber>(static_cast<double>(u)));
+      return Read::kDone;
+    }
+    if (type == &PyFloat_Type) {
+      put(make<kNumber>(PyFloat_AsDouble(obj)));
+      return Read::kDone;
+    }
+    if (type == &PyBool_Type) {
+      put(make<kBoolean>(obj == Py_True));
+      return Read::kDone;
+    }
+    return Read::kContainer;
+  }
+
+  Read give_up() {
+    PyErr_Clear();
+    return Read::kGiveUp;
+  }
+
+  // A value that is no leaf: a dict, list or tuple is read, anything else given up on.
+  [[gnu::noinline]] bool container(PyObject* obj, PyTypeObject* type, int depth, const Place& put) {
+    // Past the bound, or where a thread's small stack runs short, the general
+    // reading refuses the value.
+    if (depth > serde::kMaxDepth || stack_low()) return false;
+    if (type == &PyDict_Type) return dict(obj, depth, put);
+    if (type == &PyList_Type || type == &PyTuple_Type) return list(obj, type == &PyList_Type, depth, put);
     return false;
   }
 
@@ -247,17 +282,19 @@ class OnePass {
       if (Py_TYPE(k) != &PyUnicode_Type) return false;
       if (!utf8_view(k, key)) return clear();
       if (key == Part::union_info().tag && may_name_kind(v)) return general(obj, depth, put);
-      held.push(k);
-      held.push(v);
+      held.push(k, v, key);
       ++n;
     }
     auto& map = std::get<kObject>(put(make<kObject>()).value);
     map.entries.reserve(n);
     for (size_t i = 0; i < n; ++i) {
       if (!tick()) return false;
-      std::string_view key;
-      if (!utf8_view(held[2 * i], key)) return clear();  // made above, so it is only read
-      if (!node(held[2 * i + 1], depth + 1, Place{.map = &map, .key = key})) return false;
+      HeldEntry e = held[i];
+      PyTypeObject* type = Py_TYPE(e.value);
+      Read r = leaf(e.value, type, [&](const auto& m) -> InputValue& { return map.append_new(e.text, m); });
+      if (r == Read::kGiveUp) return false;
+      if (r == Read::kContainer && !container(e.value, type, depth + 1, Place{.map = &map, .key = e.text}))
+        return false;
     }
     return true;
   }
@@ -277,13 +314,16 @@ class OnePass {
       // Fetched after the poll: a handler may have shortened the list.
       PyObject* item = is_list ? PyList_GetItem(obj, i) : PyTuple_GetItem(obj, i);
       if (!item) return clear();
-      if (!node(item, depth + 1, add)) return false;
+      PyTypeObject* type = Py_TYPE(item);
+      Read r = leaf(item, type, [&](const auto& m) -> InputValue& { return items.emplace_back(m); });
+      if (r == Read::kGiveUp) return false;
+      if (r == Read::kContainer && !container(item, type, depth + 1, add)) return false;
     }
     return true;
   }
 
   ReadState& st_;
-  std::vector<PyObject*>& held_;
+  std::vector<HeldEntry>& held_;
   uintptr_t stack_floor_;
 };
 

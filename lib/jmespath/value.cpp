@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "jmespath/error.h"
 
@@ -12,17 +13,106 @@ namespace jmespath {
 // Past this nesting, equality gives up with an error instead of recursing further.
 constexpr int kMaxValueDepth = 1000;
 
+namespace {
+
+// A search (and the filling of a host's view) makes and frees cells by the
+// thousand, so each thread keeps some freed cells for the next ones instead of
+// going to the allocator each time. Under AddressSanitizer every cell goes to
+// the allocator, so that a cell used after its release is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Every cell takes a block of this size, so that any block serves any cell.
+constexpr size_t kCellBytes = 80;
+
+class CellPool {
+ public:
+  ~CellPool() {
+    closed_ = true;
+    while (head_) {
+      Free* f = head_;
+      head_ = f->next;
+      ::operator delete(f);
+    }
+  }
+  void* take() {
+    if (!head_) return ::operator new(kCellBytes);
+    Free* f = head_;
+    head_ = f->next;
+    --count_;
+    return f;
+  }
+  void give(void* p) {
+    // Past the thread's end, or beyond what a thread keeps, the block goes back.
+    if (closed_ || count_ >= kKeep) {
+      ::operator delete(p);
+      return;
+    }
+    head_ = new (p) Free{head_};
+    ++count_;
+  }
+
+ private:
+  struct Free {
+    Free* next;
+  };
+  static constexpr size_t kKeep = size_t{1} << 12;
+  Free* head_ = nullptr;
+  size_t count_ = 0;
+  bool closed_ = false;
+};
+
+thread_local CellPool cell_pool;
+
+}  // namespace
+
 struct Value::Cell {
   // Atomic so that values may be shared between threads that only read them.
   mutable std::atomic<uint32_t> refs{1};
   Cell* next = nullptr;  // link in the per-thread list of cells waiting to be freed
   virtual ~Cell() = default;
+
+  static void* operator new(size_t size) {
+    if (!kPooled || size > kCellBytes) return ::operator new(size);
+    return cell_pool.take();
+  }
+  // Sized by the cell's own type, as the destructor is virtual.
+  static void operator delete(void* p, size_t size) {
+    if (!kPooled || size > kCellBytes) {
+      ::operator delete(p);
+      return;
+    }
+    cell_pool.give(p);
+  }
 };
 
 template <class T>
 struct Value::HeapCell : Value::Cell {
-  explicit HeapCell(T v) : value(std::move(v)) {}
-  T value;
+  using Fill = void (*)(const void*, T&);
+  explicit HeapCell(T v) : value(std::move(v)) {
+    static_assert(sizeof(HeapCell) <= kCellBytes, "every cell fits a pooled block");
+  }
+  HeapCell(const void* source, Fill fill) : source(source), fill(fill) {}
+
+  const T& get() const {
+    if (fill) [[unlikely]]
+      fill_now();
+    return value;
+  }
+  void fill_now() const;
+
+  mutable T value;
+  const void* source = nullptr;
+  mutable Fill fill = nullptr;  // set until a lazy cell is filled
 };
 
 void Object::insert(std::string key, Value value) {
@@ -68,6 +158,12 @@ Object Object::from_entries(std::vector<Entry> entries) {
   return out;
 }
 
+Object Object::from_sorted_entries(std::vector<Entry> entries) {
+  Object out;
+  out.entries_ = std::move(entries);
+  return out;
+}
+
 namespace {
 
 // Byte order, deciding on the first byte where it can: most keys differ there.
@@ -88,12 +184,14 @@ const Value* Object::find(std::string_view key) const {
   return nullptr;
 }
 
-Value::Value(const Value& other) noexcept : kind_(other.kind_), u_(other.u_) {
+Value::Value(const Value& other) noexcept
+    : kind_(other.kind_), borrowed_(other.borrowed_), u_(other.u_) {
   retain();
 }
 
-Value::Value(Value&& other) noexcept : kind_(other.kind_), u_(other.u_) {
+Value::Value(Value&& other) noexcept : kind_(other.kind_), borrowed_(other.borrowed_), u_(other.u_) {
   other.kind_ = Kind::Null;
+  other.borrowed_ = false;
 }
 
 Value& Value::operator=(const Value& other) noexcept {
@@ -101,6 +199,7 @@ Value& Value::operator=(const Value& other) noexcept {
     other.retain();
     release();
     kind_ = other.kind_;
+    borrowed_ = other.borrowed_;
     u_ = other.u_;
   }
   return *this;
@@ -110,8 +209,10 @@ Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
     release();
     kind_ = other.kind_;
+    borrowed_ = other.borrowed_;
     u_ = other.u_;
     other.kind_ = Kind::Null;
+    other.borrowed_ = false;
   }
   return *this;
 }
@@ -236,6 +337,41 @@ Value Value::object(Object entries) {
   return v;
 }
 
+Value Value::borrowed_string(const std::string& s) {
+  Value v;
+  v.kind_ = Kind::String;
+  v.borrowed_ = true;
+  v.text_ = &s;
+  return v;
+}
+
+template <class T>
+void Value::HeapCell<T>::fill_now() const {
+  // The host's values are no part of what the search makes.
+  struct Paused {
+    SearchMeter* meter = running_meter;
+    Paused() { running_meter = nullptr; }
+    ~Paused() { running_meter = meter; }
+  } paused;
+  Fill f = fill;
+  fill = nullptr;
+  f(source, value);
+}
+
+Value Value::lazy_array(const void* source, ArrayFill fill) {
+  Value v;
+  v.cell_ = new HeapCell<Array>(source, fill);
+  v.kind_ = Kind::Array;
+  return v;
+}
+
+Value Value::lazy_object(const void* source, ObjectFill fill) {
+  Value v;
+  v.cell_ = new HeapCell<Object>(source, fill);
+  v.kind_ = Kind::Object;
+  return v;
+}
+
 Value Value::expref(const Node* node) {
   Value v;
   v.kind_ = Kind::Expref;
@@ -257,15 +393,16 @@ double Value::to_double() const {
 }
 
 const std::string& Value::as_string() const {
+  if (borrowed_) return *text_;
   return static_cast<const HeapCell<std::string>*>(cell_)->value;
 }
 
 const Array& Value::as_array() const {
-  return static_cast<const HeapCell<Array>*>(cell_)->value;
+  return static_cast<const HeapCell<Array>*>(cell_)->get();
 }
 
 const Object& Value::as_object() const {
-  return static_cast<const HeapCell<Object>*>(cell_)->value;
+  return static_cast<const HeapCell<Object>*>(cell_)->get();
 }
 
 bool Value::truthy() const {

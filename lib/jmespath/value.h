@@ -6,6 +6,12 @@
 // copying a Value (and so any search result) never copies a subtree. An
 // Object keeps its keys in ascending byte order; integers keep their kind,
 // and numbers of different kinds compare by exact value.
+//
+// A host may also hand the engine a view of data it holds: a borrowed string
+// refers to the host's text, and a lazy array or object is filled from the
+// host's structure on first read, so that a search pays only for the parts it
+// visits. The host keeps that data alive and unchanged while any copy of such a
+// value lives, and a lazy value is read by one thread until it is filled.
 #pragma once
 
 #include <atomic>
@@ -55,6 +61,14 @@ class Value {
   static Value array(Array items);
   static Value object(Object entries);
   static Value expref(const Node* node);
+  // A string whose text stays with the host (see above).
+  static Value borrowed_string(const std::string& s);
+  // An array or object whose entries `fill(source, out)` makes on first read;
+  // filling charges the running search nothing, as the values are the host's.
+  using ArrayFill = void (*)(const void* source, Array& out);
+  using ObjectFill = void (*)(const void* source, Object& out);
+  static Value lazy_array(const void* source, ArrayFill fill);
+  static Value lazy_object(const void* source, ObjectFill fill);
 
   Kind kind() const { return kind_; }
   bool is_null() const { return kind_ == Kind::Null; }
@@ -89,10 +103,11 @@ class Value {
   void retain() const noexcept;
   void release() noexcept;
   bool on_heap() const {
-    return kind_ == Kind::String || kind_ == Kind::Array || kind_ == Kind::Object;
+    return (kind_ == Kind::String && !borrowed_) || kind_ == Kind::Array || kind_ == Kind::Object;
   }
 
   Kind kind_;
+  bool borrowed_ = false;  // a String whose text is the host's (`text_`)
   union {
     bool b_;
     uint64_t u_;
@@ -100,6 +115,7 @@ class Value {
     double d_;
     Cell* cell_;
     const Node* node_;
+    const std::string* text_;
   };
 };
 
@@ -111,6 +127,8 @@ class Object {
   void insert(std::string key, Value value);
   // Entries in any order, sorted once; of repeated keys the last value stays.
   static Object from_entries(std::vector<Entry> entries);
+  // Entries whose keys the caller has put in ascending order, each once.
+  static Object from_sorted_entries(std::vector<Entry> entries);
   const Value* find(std::string_view key) const;
   void reserve(size_t n) { entries_.reserve(n); }
   size_t size() const { return entries_.size(); }

@@ -113,5 +113,41 @@ TEST(Value, CopiesShareTheirContents) {
   EXPECT_EQ(to_json(a), "[[1,2],{\"k\":\"v\"}]");
 }
 
+// A host's data read through a view: texts stay the host's, and a lazy
+// container is filled once, on first read, charging the search nothing.
+TEST(Value, LazyContainersAreFilledOnceOnFirstRead) {
+  struct Host {
+    std::vector<std::string> texts{"b", "a"};
+    int fills = 0;
+  } host;
+  Value array = Value::lazy_array(&host, [](const void* source, Array& out) {
+    auto* h = const_cast<Host*>(static_cast<const Host*>(source));
+    ++h->fills;
+    for (const std::string& t : h->texts) out.push_back(Value::borrowed_string(t));
+  });
+  Value object = Value::lazy_object(&host, [](const void* source, Object& out) {
+    auto* h = const_cast<Host*>(static_cast<const Host*>(source));
+    ++h->fills;
+    for (const std::string& t : h->texts) out.insert(t, Value::borrowed_string(t));
+  });
+  EXPECT_TRUE(array.is_array());
+  EXPECT_TRUE(object.is_object());
+  EXPECT_EQ(host.fills, 0);
+  Value copy = array;
+  {
+    SearchMeter meter(1);  // filling would exceed it if it were charged
+    EXPECT_TRUE(copy.truthy());
+    EXPECT_EQ(object.as_object().size(), 2u);
+  }
+  EXPECT_EQ(to_json(object), R"({"a":"a","b":"b"})");
+  EXPECT_EQ(to_json(array), R"(["b","a"])");
+  EXPECT_EQ(host.fills, 2);
+  EXPECT_EQ(&array.as_array()[1].as_string(), &host.texts[1]);
+  EXPECT_TRUE(equal(array, parse_json(R"(["b","a"])")));
+  Value moved = std::move(copy);
+  EXPECT_TRUE(copy.is_null());
+  EXPECT_EQ(moved.as_array()[0].as_string(), "b");
+}
+
 }  // namespace
 }  // namespace jmespath

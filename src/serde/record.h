@@ -255,10 +255,11 @@ struct IndexMap {
     if (!slots_.empty()) add_slot(entries.size() - 1);
   }
   // Appends a key the caller knows to be absent (a snapshot of another map's
-  // distinct keys), without looking for it; the value is made from `args`.
-  template <class... A>
-  T& append_new(std::string key, A&&... args) {
-    entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+  // distinct keys), without looking for it; the key and value are made in
+  // place from `key` and `args`.
+  template <class K, class... A>
+  T& append_new(K&& key, A&&... args) {
+    entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
                          std::forward_as_tuple(std::forward<A>(args)...));
     if (!slots_.empty()) add_slot(entries.size() - 1);
     return entries.back().second;
@@ -326,30 +327,45 @@ struct IndexMap {
   mutable size_t indexed_ = 0;  // entries covered by `slots_`
 };
 
-// One owned value of a type that may contain itself (a schema's `items`), with
-// value semantics: copies are deep, and only a moved-from box is empty.
+// One owned value of a type that may contain itself (a schema's `items`), or
+// that is rare and large beside its neighbours (an input value's content part),
+// with value semantics: copies are deep. A box holding the default value may
+// hold nothing at all; it is made on first change, so that a default box (a
+// variant's first alternative, say) costs no allocation.
 template <class T>
 class Box {
  public:
-  Box() : p_(std::make_unique<T>()) {}
+  Box() = default;
   Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
-  Box(const Box& o) : p_(std::make_unique<T>(*o.p_)) {}
+  Box(const Box& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
   Box(Box&&) noexcept = default;
   Box& operator=(const Box& o) {
-    if (this != &o) p_ = std::make_unique<T>(*o.p_);
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
     return *this;
   }
   Box& operator=(Box&&) noexcept = default;
 
-  T& operator*() { return *p_; }
-  const T& operator*() const { return *p_; }
-  T* operator->() { return p_.get(); }
-  const T* operator->() const { return p_.get(); }
-  friend bool operator==(const Box& a, const Box& b) { return *a.p_ == *b.p_; }
+  T& operator*() {
+    if (!p_) p_ = std::make_unique<T>();
+    return *p_;
+  }
+  const T& operator*() const { return p_ ? *p_ : empty(); }
+  T* operator->() { return &**this; }
+  const T* operator->() const { return &**this; }
+  friend bool operator==(const Box& a, const Box& b) { return *a == *b; }
 
  private:
+  static const T& empty() {
+    static const T value{};
+    return value;
+  }
   std::unique_ptr<T> p_;
 };
+
+template <class T>
+struct IsBox : std::false_type {};
+template <class T>
+struct IsBox<Box<T>> : std::true_type {};
 
 // A list whose equal items are held once, read and written as the plain list: a
 // list that names a few values many times over (a swarm listing one agent a

@@ -185,6 +185,8 @@ typename Sink::Result walk(const T& x, Sink& s) {
           },
           x.value);
     }
+  } else if constexpr (IsBox<T>::value) {
+    return walk(*x, s);
   } else {
     return s.leaf(x);
   }

@@ -178,6 +178,12 @@ BOTH_ROADS = [
     ([2**64], U128),
     ({"a": [1, {"b": -(2**63) - 1}]}, Err("invalid type: integer `-9223372036854775809` as i128, expected any value")),
     ([1, 2**200], Err("OverflowError: int too big to convert")),
+    # Leaves straight inside an object, read where its entries are.
+    ({"i": 2**63, "j": -(2**63), "f": -0.0, "b": True, "s": "é", "e": ""},
+     {"i": 9223372036854775808.0, "j": -(2**63), "f": -0.0, "b": True, "s": "é", "e": ""}),
+    ({"a": 1, "b": 2**200}, Err("OverflowError: int too big to convert")),
+    ({"a": "\ud800"}, Err("UnicodeEncodeError: 'utf-8' codec can't encode character '\\ud800' in position 0: "
+                           "surrogates not allowed")),
     # Content parts, where they stand in plain data and whatever else they hold.
     ({"a": [TEXT_PART, {"type": "image_url", "image_url": {"url": "u"}}]},
      {"a": [TEXT_PART, {"type": "image_url", "image_url": {"url": "u"}}]}),

@@ -1,6 +1,7 @@
 // The JMESPath road and the specials of counts and input lists.
 #include "functions/expression/compile.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "functions/expression/input_value_expression.h"
@@ -87,7 +88,7 @@ jmespath::Value root_of(const Params& params, Status& status) {
   if (params.scope) {
     input = params.scope->jmespath_input(*params.input, status);
   } else {
-    input = JmespathWriter()(*params.input);
+    input = jmespath_input_view(*params.input);
   }
   jmespath::Object root;
   root.reserve(3);
@@ -134,9 +135,93 @@ const InputArray* input_items(const InputValue& input) {
   return items ? items->get_if<InputArray>() : nullptr;
 }
 
-}  // namespace
+// Keep in sync with InputValueExpression's variant order.
+constexpr size_t kObject = 1, kArray = 2, kString = 3, kInteger = 4, kNumber = 5, kBoolean = 6;
+constexpr int kPlainDepth = 64;
+constexpr auto kKinds = InputValueExpression::Part::union_info().variants;
+constexpr auto kLanguages = Expression::union_info().variants;
+// Lists at most this long may be a part's list form.
+constexpr size_t kPartListMax = serde::detail::list_form_items<decltype(InputValueExpression::Part::value)>();
 
-Result<serde::Value> jmespath_result(const std::string& text, const Params& params) {
+bool names_any(std::string_view s, const auto& names) {
+  return std::find(names.begin(), names.end(), s) != names.end();
+}
+
+// Whether the first item of a short list might name a content kind.
+bool may_name_kind(const jmespath::Value& v) {
+  switch (v.kind()) {
+    case jmespath::Value::Kind::Float:
+    case jmespath::Value::Kind::Boolean:
+    case jmespath::Value::Kind::Array:
+    case jmespath::Value::Kind::Object:
+      return false;
+    case jmespath::Value::Kind::String:
+      return names_any(v.as_string(), kKinds);
+    default:
+      return true;
+  }
+}
+
+bool plain_literal(const jmespath::Value& v, InputValueExpression& out, int depth) {
+  switch (v.kind()) {
+    case jmespath::Value::Kind::String:
+      // A text that names a kind or a language is left to the general reading.
+      if (names_any(v.as_string(), kKinds) || names_any(v.as_string(), kLanguages)) return false;
+      out.value.emplace<kString>(v.as_string());
+      return true;
+    case jmespath::Value::Kind::Unsigned:
+      if (v.as_unsigned() > static_cast<uint64_t>(INT64_MAX)) return false;
+      out.value.emplace<kInteger>(static_cast<int64_t>(v.as_unsigned()));
+      return true;
+    case jmespath::Value::Kind::Signed:
+      out.value.emplace<kInteger>(v.as_signed());
+      return true;
+    case jmespath::Value::Kind::Float:
+      if (!std::isfinite(v.as_float())) return false;
+      out.value.emplace<kNumber>(v.as_float());
+      return true;
+    case jmespath::Value::Kind::Boolean:
+      out.value.emplace<kBoolean>(v.as_bool());
+      return true;
+    case jmespath::Value::Kind::Array: {
+      const jmespath::Array& items = v.as_array();
+      if (depth >= kPlainDepth) return false;
+      if (!items.empty() && items.size() <= kPartListMax && may_name_kind(items[0])) return false;
+      InputArrayExpression elements;
+      elements.reserve(items.size());
+      for (const jmespath::Value& item : items) {
+        InputValueExpression x;
+        if (!plain_literal(item, x, depth + 1)) return false;
+        elements.push_back(WithExpression<InputValueExpression>::literal(std::move(x)));
+      }
+      out.value.emplace<kArray>(std::move(elements));
+      return true;
+    }
+    case jmespath::Value::Kind::Object: {
+      const jmespath::Object& entries = v.as_object();
+      if (depth >= kPlainDepth) return false;
+      // A map with a tag may be a part, and one that names a language an expression.
+      for (const auto& [key, item] : entries) {
+        if (key == InputValueExpression::Part::union_info().tag || names_any(key, kLanguages)) return false;
+      }
+      InputObjectExpression members;
+      members.entries.reserve(entries.size());
+      for (const auto& [key, item] : entries) {
+        InputValueExpression x;
+        if (!plain_literal(item, x, depth + 1)) return false;
+        // The engine's keys are distinct, and in the order the general reading keeps.
+        members.append_new(key, WithExpression<InputValueExpression>::literal(std::move(x)));
+      }
+      out.value.emplace<kObject>(std::move(members));
+      return true;
+    }
+    default:  // null and expression references
+      return false;
+  }
+}
+
+// Searches, and checks and charges what the result holds.
+Result<jmespath::Value> jmespath_found(const std::string& text, const Params& params) {
   if (Status s = charge(params.scope, CompileScope::kEvaluationCost)) return std::move(*s);
   jmespath::Value found;
   try {
@@ -156,7 +241,34 @@ Result<serde::Value> jmespath_result(const std::string& text, const Params& para
   if (Status s = charge_bytes(params.scope, reader.bytes() * CompileScope::kResultByteCost))
     return std::move(*s);
   if (fits) return std::move(*fits);
-  return ResultReader::read(found);
+  return found;
+}
+
+}  // namespace
+
+Result<serde::Value> jmespath_result(const std::string& text, const Params& params) {
+  Result<jmespath::Value> found = jmespath_found(text, params);
+  if (!found) return std::move(found).error();
+  return ResultReader::read(*found);
+}
+
+bool read_plain_result(const jmespath::Value& found, OneOrMany<InputValueExpression>& out) {
+  if (found.is_null()) {
+    out = OneOrMany<InputValueExpression>::many();
+    return true;
+  }
+  InputValueExpression one;
+  if (!plain_literal(found, one, 0)) return false;
+  out = OneOrMany<InputValueExpression>::one(std::move(one));
+  return true;
+}
+
+Result<OneOrMany<InputValueExpression>> jmespath_templates(const std::string& text, const Params& params) {
+  Result<jmespath::Value> found = jmespath_found(text, params);
+  if (!found) return std::move(found).error();
+  OneOrMany<InputValueExpression> plain;
+  if (read_plain_result(*found, plain)) return plain;
+  return deserialize_result<InputValueExpression>(ResultReader::read(*found));
 }
 
 Result<uint64_t> FromSpecial<uint64_t>::from_special(const Special& special, const Params& params) {

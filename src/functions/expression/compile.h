@@ -72,6 +72,14 @@ struct FromSpecial<TaskOutputOwned> {
 // Searches the root with a JMESPath text; null for a result that is null.
 Result<serde::Value> jmespath_result(const std::string& text, const Params& params);
 
+// The same search read as templates. A result that plainly holds literals only
+// (texts, integers, finite numbers, booleans, and arrays and maps of them that
+// cannot be content parts or expressions) is read straight from the engine's value by
+// `read_plain_result`, which declines every other; those are read as
+// `deserialize_result` reads the JSON value.
+Result<OneOrMany<InputValueExpression>> jmespath_templates(const std::string& text, const Params& params);
+bool read_plain_result(const jmespath::Value& found, OneOrMany<InputValueExpression>& out);
+
 template <class T>
 Result<OneOrMany<T>> deserialize_result(const serde::Value& v) {
   if (v.is_null()) return OneOrMany<T>::many();
@@ -112,6 +120,7 @@ template <class T>
 Result<OneOrMany<T>> evaluate_unmetered(const Expression& expression, const Params& params) {
   switch (expression.language()) {
     case Language::kJmespath: {
+      if constexpr (std::is_same_v<T, InputValueExpression>) return jmespath_templates(expression.text(), params);
       Result<serde::Value> result = jmespath_result(expression.text(), params);
       if (!result) return std::move(result).error();
       return deserialize_result<T>(*result);

@@ -6,6 +6,7 @@
 
 #include "functions/expression/input_value_expression.h"
 #include "functions/expression/test_support.h"
+#include "jmespath/json.h"
 
 namespace kestrune::functions::expression {
 namespace {
@@ -93,6 +94,67 @@ TEST(DeserializeResult, TaskOutputsAndTemplates) {
       deserialize_result<InputValueExpression>(json(R"({"k": {"$jmespath": "input.x"}})"));
   ASSERT_TRUE(member.ok());
   EXPECT_FALSE(std::get<1>(member->get_one().value).entries[0].second.is_literal());
+}
+
+// Results read straight from the engine's value give what the general reading
+// of their JSON value gives; the others are declined.
+TEST(DeserializeResult, PlainResultsReadAsTheGeneralReading) {
+  const struct {
+    const char* result;
+    bool plain;
+  } cases[] = {
+      {"null", true},
+      {"\"x\"", true},
+      {"\"\"", true},
+      {"0", true},
+      {"-7", true},
+      {"9223372036854775807", true},
+      {"1.0", true},
+      {"-0.0", true},
+      {"true", true},
+      {"[]", true},
+      {"[1, 2.5, false, \"a\"]", true},
+      {"[[1.5], [\"x\", [true]], []]", true},
+      {"[[1], 2]", false},
+      {"[0.5, \"hi\"]", true},
+      {"[\"a\", \"b\"]", true},
+      {"[\"v\", \"w\", \"x\", \"y\", \"z\"]", true},
+      {"[1, 2, 3, 4, 5]", true},
+      {"{}", true},
+      // Keys in byte order, as the engine gives them.
+      {"{\"a\": [1.5, {\"k\": \"v\"}], \"b\": 1, \"c\": {}}", true},
+      {"[{\"id\": 1, \"r\": 0.5}, {\"id\": 2, \"r\": 1}]", true},
+      {"{\"types\": \"text\"}", false},
+      {"{\"t\": \"x\"}", true},
+      // Left to the general reading: texts that name a kind or a language,
+      // short lists that may be parts, nulls, objects, large integers.
+      {"\"text\"", false},
+      {"[0.5, \"text\"]", false},
+      {"[\"$jmespath\"]", false},
+      {"[\"text\", \"hi\"]", false},
+      {"[0, \"hi\"]", false},
+      {"[5, {}]", false},
+      {"[1, null, 2]", false},
+      {"[[null]]", false},
+      {"{\"type\": 5, \"a\": 1}", false},
+      {"{\"a\": {\"type\": \"x\"}}", false},
+      {"{\"$jmespath\": \"input\"}", false},
+      {"{\"a\": {\"$starlark\": \"1\"}}", false},
+      {"{\"a\": 1, \"$special\": \"input\"}", false},
+      {"{\"a\": null}", false},
+      {"[{\"type\": \"text\", \"text\": \"hi\"}]", false},
+      {"18446744073709551615", false},
+  };
+  for (const auto& c : cases) {
+    OneOrMany<InputValueExpression> plain = OneOrMany<InputValueExpression>::many();
+    ASSERT_EQ(read_plain_result(jmespath::parse_json(c.result), plain), c.plain) << c.result;
+    if (!c.plain) continue;
+    auto general = deserialize_result<InputValueExpression>(json(c.result));
+    ASSERT_TRUE(general.ok()) << c.result;
+    EXPECT_EQ(render<InputValueExpression>(plain), render(general)) << c.result;
+    EXPECT_EQ(plain.is_one(), general->is_one()) << c.result;
+    if (plain.is_one()) EXPECT_TRUE(plain.get_one() == general->get_one()) << c.result;
+  }
 }
 
 TEST(CompileScope, StopsResultsThatKeepHoldingExpressions) {

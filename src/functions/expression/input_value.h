@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -27,9 +28,11 @@ struct InputValue;
 using InputObject = serde::IndexMap<InputValue>;
 using InputArray = std::vector<InputValue>;
 
+// A content part is rare and several times larger than the other variants, so
+// it is boxed: an object entry or array item stays 64 bytes.
 struct InputValue {
   using Part = agent::completions::message::RichContentPart;
-  std::variant<Part, InputObject, InputArray, std::string, int64_t, double, bool> value;
+  std::variant<serde::Box<Part>, InputObject, InputArray, std::string, int64_t, double, bool> value;
 
   static constexpr auto union_info() {
     return serde::untagged<7>("InputValue", {"RichContentPart", "Object", "Array", "String",
@@ -38,14 +41,27 @@ struct InputValue {
   // Structural equality of the variant tree (a NaN number equals nothing).
   friend bool operator==(const InputValue& a, const InputValue& b) { return a.value == b.value; }
 
+  // The variant holding a T (a Part is found through its box), or null.
   template <class T>
   const T* get_if() const {
-    return std::get_if<T>(&value);
+    if constexpr (std::is_same_v<T, Part>) {
+      const auto* box = std::get_if<0>(&value);
+      return box ? &**box : nullptr;
+    } else {
+      return std::get_if<T>(&value);
+    }
   }
   template <class T>
   T* get_if() {
-    return std::get_if<T>(&value);
+    if constexpr (std::is_same_v<T, Part>) {
+      auto* box = std::get_if<0>(&value);
+      return box ? &**box : nullptr;
+    } else {
+      return std::get_if<T>(&value);
+    }
   }
 };
+
+static_assert(sizeof(InputValue) <= 64, "an input value's entries stay small");
 
 }  // namespace kestrune::functions::expression

@@ -113,7 +113,9 @@ InputValueExpression input_to_input_expression(InputValue value) {
     }
     default:
       serde::visit_alternative<decltype(value.value)>(value.value.index(), [&](auto i) {
-        if constexpr (i.value != 1 && i.value != 2) {
+        if constexpr (i.value == 0) {
+          out.value.template emplace<0>(std::move(*std::get<0>(value.value)));
+        } else if constexpr (i.value != 1 && i.value != 2) {
           out.value.template emplace<i.value>(std::move(std::get<i.value>(value.value)));
         }
       });

@@ -1,6 +1,7 @@
 // JSON values into and out of the JMESPath engine.
 #include "functions/expression/jmespath_form.h"
 
+#include "functions/expression/input_value.h"
 #include "serde/errors.h"
 
 namespace kestrune::functions::expression {
@@ -41,6 +42,113 @@ jmespath::Value jmespath_of_json(const serde::Value& v, uint64_t& nodes, uint64_
     }
   }
   return jmespath::Value::null();
+}
+
+namespace {
+
+// Keep in sync with InputValue's variant order.
+constexpr size_t kPart = 0, kObject = 1, kArray = 2, kString = 3, kInteger = 4, kNumber = 5;
+
+jmespath::Value view_of(const InputValue& v) {
+  switch (v.value.index()) {
+    case kPart:
+      return JmespathWriter()(*std::get<kPart>(v.value));
+    case kObject:
+      return jmespath::Value::lazy_object(&v, [](const void* source, jmespath::Object& out) {
+        const auto& map = std::get<kObject>(static_cast<const InputValue*>(source)->value);
+        // In byte order (stably, as JmespathWriter places them), so that the
+        // object finds its entries sorted.
+        const size_t n = map.entries.size();
+        std::array<uint32_t, 16> few;
+        std::vector<uint32_t> many;
+        uint32_t* order = few.data();
+        if (n > few.size()) {
+          many.resize(n);
+          order = many.data();
+        }
+        for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+        // Byte order, decided on the first byte where it can: most keys differ there.
+        auto before = [&](uint32_t a, uint32_t b) {
+          const std::string& x = map.entries[a].first;
+          const std::string& y = map.entries[b].first;
+          if (!x.empty() && !y.empty() && x[0] != y[0])
+            return static_cast<unsigned char>(x[0]) < static_cast<unsigned char>(y[0]);
+          return x < y;
+        };
+        if (n <= few.size()) {
+          for (size_t i = 1; i < n; ++i) {
+            for (size_t j = i; j > 0 && before(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+          }
+        } else {
+          std::stable_sort(order, order + n, before);
+        }
+        std::vector<jmespath::Object::Entry> entries;
+        entries.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+          const auto& [key, item] = map.entries[order[i]];
+          entries.emplace_back(key, view_of(item));
+        }
+        // Object keys are unique, and now in order.
+        out = jmespath::Object::from_sorted_entries(std::move(entries));
+      });
+    case kArray:
+      return jmespath::Value::lazy_array(&v, [](const void* source, jmespath::Array& out) {
+        const auto& items = std::get<kArray>(static_cast<const InputValue*>(source)->value);
+        out.reserve(items.size());
+        for (const InputValue& item : items) out.push_back(view_of(item));
+      });
+    case kString:
+      return jmespath::Value::borrowed_string(std::get<kString>(v.value));
+    case kInteger:
+      return jmespath::Value::integer(std::get<kInteger>(v.value));
+    case kNumber: {
+      double d = std::get<kNumber>(v.value);
+      return std::isfinite(d) ? jmespath::Value::floating(d) : jmespath::Value::null();
+    }
+    default:
+      return jmespath::Value::boolean(std::get<bool>(v.value));
+  }
+}
+
+void size_of(const InputValue& v, FormSize& size) {
+  switch (v.value.index()) {
+    case kPart: {
+      JmespathWriter writer;
+      writer(*std::get<kPart>(v.value));
+      size.nodes += writer.nodes();
+      size.bytes += writer.bytes();
+      return;
+    }
+    case kObject:
+      ++size.nodes;
+      for (const auto& [key, item] : std::get<kObject>(v.value).entries) {
+        size.bytes += key.size();
+        size_of(item, size);
+      }
+      return;
+    case kArray:
+      ++size.nodes;
+      for (const InputValue& item : std::get<kArray>(v.value)) size_of(item, size);
+      return;
+    case kString:
+      ++size.nodes;
+      size.bytes += std::get<kString>(v.value).size();
+      return;
+    default:
+      ++size.nodes;
+  }
+}
+
+}  // namespace
+
+jmespath::Value jmespath_input_view(const InputValue& input) {
+  return view_of(input);
+}
+
+FormSize jmespath_form_size(const InputValue& input) {
+  FormSize size;
+  size_of(input, size);
+  return size;
 }
 
 }  // namespace kestrune::functions::expression

@@ -78,6 +78,21 @@ class JmespathWriter {
 
 jmespath::Value jmespath_of_json(const serde::Value& v, uint64_t& nodes, uint64_t& bytes);
 
+struct InputValue;
+
+// A function input's JMESPath form as a view, equal to what JmespathWriter
+// writes: texts are borrowed from `input`, arrays and objects are filled when
+// a search first reads them, and a content part is written whole when its
+// holder is filled. `input` must outlive the view and every value taken from it.
+jmespath::Value jmespath_input_view(const InputValue& input);
+
+// The values and text bytes that JmespathWriter counts for `input`, making none.
+struct FormSize {
+  uint64_t nodes = 0;
+  uint64_t bytes = 0;
+};
+FormSize jmespath_form_size(const InputValue& input);
+
 template <class T>
 jmespath::Value JmespathWriter::leaf(const T& x) {
   if constexpr (serde::IsOptional<T>::value) {

@@ -8,6 +8,7 @@
 
 #include "agent/completions/message/payload.h"
 #include "jmespath/json.h"
+#include "functions/expression/test_support.h"
 #include "serde/test_records.h"
 
 namespace kestrune::functions::expression {
@@ -49,6 +50,32 @@ TEST(JmespathForm, FollowsTheDeclarations) {
   for (const auto& [got, want] : cases) {
     EXPECT_EQ(got.json, want.json);
     EXPECT_EQ(got.nodes, want.nodes) << want.json;
+  }
+}
+
+// The view that searches read is the written form, value for value, and is
+// charged as the written form would be.
+TEST(JmespathForm, InputViewIsTheWrittenForm) {
+  std::vector<InputValue> cases;
+  for (const char* text : {
+           R"({"b": "x", "a": [1, -2, 2.5, true, "", []], "": {}, "B": {"z": 1, "y": [{}]}})",
+           R"([{"type": "text", "text": "hi"}, {"type": "image_url", "image_url": {"url": "u"}}])",
+           R"({"part": {"type": "text", "text": "a"}, "after": ["text", "b"]})",
+           R"("a long text that no string keeps inline")",
+           R"(18446744073709551615)",
+           R"({"é": 1, "e": 2, "f": 3, "d": 4, "c": 5, "b": 6, "a": 7, "h": 8, "g": 9, "k": 10,
+               "j": 11, "i": 12, "n": 13, "m": 14, "l": 15, "p": 16, "o": 17, "q": 18})",
+       }) {
+    cases.push_back(testing::input(text));
+  }
+  cases.push_back(InputValue{InputArray{InputValue{NAN}, InputValue{-INFINITY}, InputValue{0.5}}});
+  for (const InputValue& input : cases) {
+    JmespathWriter w;
+    const std::string written = jmespath::to_json(w(input));
+    EXPECT_EQ(jmespath::to_json(jmespath_input_view(input)), written);
+    FormSize size = jmespath_form_size(input);
+    EXPECT_EQ(size.nodes, w.nodes()) << written;
+    EXPECT_EQ(size.bytes, w.bytes()) << written;
   }
 }
 

@@ -72,12 +72,13 @@ Status CompileScope::enter_result() {
 
 const jmespath::Value& CompileScope::jmespath_input(const InputValue& input, Status& status) {
   if (form_of_ != &input) {
-    JmespathWriter writer;
-    form_ = writer(input);
+    // A view: a search makes only the parts it reads, and the count is that of the whole form.
+    FormSize size = jmespath_form_size(input);
+    form_ = jmespath_input_view(input);
     form_of_ = &input;
-    note_input_nodes(writer.nodes());
-    status = charge(writer.nodes());
-    if (!status) status = charge_bytes(writer.bytes());
+    note_input_nodes(size.nodes);
+    status = charge(size.nodes);
+    if (!status) status = charge_bytes(size.bytes);
   }
   return form_;
 }
