@@ -270,7 +270,7 @@ bool buffer_sequence(PyObject* obj, Value& out, ReadState& st) {
 bool buffer(PyObject* obj, Value& out, ReadState& st) {
   serde::DepthGuard guard(st);
   // A thread with a small stack may run out before the depth bound.
-  if (!guard.ok() || native_stack::low()) return st.fail_hard(errors::recursion_limit());
+  if (!guard.ok() || st.stack_low()) return st.fail_hard(errors::recursion_limit());
   if (!poll(st)) return false;
   if (obj == Py_None) {
     out = Value::null();
@@ -314,7 +314,7 @@ bool PyNode::make(PyObject* obj, int depth, PyNode& out, ReadState& st) {
 bool PyNode::classify(int depth, ReadState& st) {
   PyNode& out = *this;
   PyObject* obj = obj_.get();
-  if (depth > serde::kMaxDepth || native_stack::low()) {
+  if (depth > serde::kMaxDepth || st.stack_low()) {
     return st.fail_hard(errors::recursion_limit());
   }
   if (!poll(st)) return false;

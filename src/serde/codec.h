@@ -45,6 +45,8 @@ struct ReadState {
   // the image detail honours (a content part is read so; a template is not).
   bool in_tagged_variant = false;
   uint32_t work = 0;  // nodes visited, for the host's periodic interrupt check
+  // The thread's stack floor, read once per reading rather than once per node.
+  uintptr_t stack_floor = native_stack::floor();
 
   bool fail(std::string message) {
     if (quiet == 0 && !stopped()) error = std::move(message);
@@ -56,6 +58,8 @@ struct ReadState {
     return false;
   }
   bool stopped() const { return aborted || hard; }
+  // As native_stack::low(): a small thread may run out before the depth bound.
+  bool stack_low() const { return native_stack::low_above(stack_floor); }
 };
 
 bool is_valid_utf8(std::string_view s);
@@ -712,7 +716,7 @@ template <class T, class N>
 bool read_node(const N& v, T& out, ReadState& st) {
   // Trees are bounded in depth, but a small thread may not hold that many
   // levels of a reader.
-  if (native_stack::low()) return st.fail_hard(errors::recursion_limit());
+  if (st.stack_low()) return st.fail_hard(errors::recursion_limit());
   if constexpr (RecordType<T>) {
     return detail::read_record(v, out, st);
   } else if constexpr (EnumType<T>) {

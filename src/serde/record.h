@@ -155,22 +155,27 @@ constexpr bool flattened_field() {
                     T::fields());
 }
 
+// A record's field declarations as one constant: a local copy of the tuple
+// would be built again on every call.
+template <class T>
+inline constexpr auto kFields = T::fields();
+
 // Calls fn(field, index) for each field in declaration order.
 template <class T, class Fn>
 constexpr void for_each_field(Fn&& fn) {
-  constexpr auto fs = T::fields();
+  constexpr const auto& fs = kFields<T>;
   [&]<size_t... I>(std::index_sequence<I...>) {
     (fn(std::get<I>(fs), std::integral_constant<size_t, I>{}), ...);
-  }(std::make_index_sequence<std::tuple_size_v<decltype(fs)>>{});
+  }(std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(fs)>>>{});
 }
 
 // Calls fn(field) for the field at a run-time index; false when out of range.
 template <class T, class Fn>
 constexpr bool visit_field(size_t index, Fn&& fn) {
-  constexpr auto fs = T::fields();
+  constexpr const auto& fs = kFields<T>;
   return [&]<size_t... I>(std::index_sequence<I...>) {
     return ((index == I ? ((void)fn(std::get<I>(fs)), true) : false) || ...);
-  }(std::make_index_sequence<std::tuple_size_v<decltype(fs)>>{});
+  }(std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(fs)>>>{});
 }
 
 namespace detail {
