@@ -108,6 +108,9 @@ class PyNode {
  public:
   using Kind = serde::Value::Kind;
   static constexpr bool kSkipWalks = true;
+  static constexpr bool kReadsTaggedInOnePass = true;
+  // The most entries a dict may have for a union tagged in it to be read in one pass.
+  static constexpr size_t kOnePassEntries = 32;
 
   // Takes `obj` at nesting `depth` (1 for an argument), failing as buffering would.
   static bool make(PyObject* obj, int depth, PyNode& out, ReadState& st);
@@ -132,6 +135,21 @@ class PyNode {
   bool entries(C& out, ReadState& st) const;
   size_t size_hint() const;
   bool skip(ReadState& st) const;
+  // A union tagged by `tag` read in one pass over a plain dict: an exact dict
+  // of at most kOnePassEntries entries whose keys are exact strs and whose values
+  // are of the exact built-in kinds (taking them runs no code of the caller's),
+  // with an exact str at `tag` that names one of `variants`. `read` reads the
+  // variant at a position from the other entries, taking each as it reaches it.
+  // 1 read; 0 failed, with the failure that taking every entry first would
+  // report; -1 not a plain dict tagged so, and nothing taken or reported.
+  using ReadVariant = bool (*)(void* out, int idx, const serde::detail::TaggedRest<PyNode>& rest, ReadState& st);
+  template <size_t K>
+  int read_tagged(std::string_view tag, const std::array<std::string_view, K>& variants, ReadState& st,
+                  ReadVariant read, void* out) const {
+    return read_tagged(tag, variants.data(), K, st, read, out);
+  }
+  int read_tagged(std::string_view tag, const std::string_view* variants, size_t count, ReadState& st,
+                  ReadVariant read, void* out) const;
   // Whether the whole value could be taken as a copy takes it: every node is
   // visited (depth bounds the walk, polling lets Ctrl-C stop it), but a range
   // is settled by its first and last items, since the others lie between them.
@@ -151,6 +169,8 @@ class PyNode {
  private:
   // Takes obj_ (already held) at nesting `depth`.
   bool classify(int depth, ReadState& st);
+  // Takes a map entry's key, then its value.
+  static bool take_entry(PyObject* k, PyObject* v, int depth, PyNode& key, PyNode& value, ReadState& st);
   // Whether a range's items can all be taken, judged by its ends alone.
   bool range_takes_whole(ReadState& st) const;
 
@@ -527,7 +547,8 @@ struct PyCodec<std::vector<T>> {
     if (!guard.ok()) return st.fail(serde::errors::recursion_limit());
     ItemSource src;
     if (!open_items(obj, src, st)) return false;
-    out.clear();  // grows with what is read: the caller's length sizes no storage
+    out.clear();  // grows with what is read, past a plain list's capped length
+    if (src.exact) out.reserve(std::min(static_cast<size_t>(src.len), serde::kReserveBytes / sizeof(T) + 1));
     return for_each_item(obj, src, st, [&](PyObject* item) { return py_read(item, out.emplace_back(), st); });
   }
   static PyObject* write(const std::vector<T>& xs) { return write_list(xs); }
