@@ -142,17 +142,26 @@ constexpr size_t field_count() {
 }
 
 template <class T>
+inline constexpr bool kHasFlatten =
+    std::apply([](auto... f) { return (((f.flags & kFlatten) != 0) || ...); }, T::fields());
+
+template <class T>
 constexpr bool has_flatten() {
-  return std::apply([](auto... f) { return (((f.flags & kFlatten) != 0) || ...); }, T::fields());
+  return kHasFlatten<T>;
 }
 
 // Whether field F of T is flattened, as a constant: readers and writers decide by
 // it at compile time so that a flattened member's standalone forms are never
 // instantiated (they are dead code, and the heaviest to compile).
 template <class T, class F>
+inline constexpr bool kFlattenedField = std::apply(
+    [](auto... f) { return ((std::is_same_v<decltype(f), F> && (f.flags & kFlatten)) || ...); }, T::fields());
+
+// A variable, so that a call outside a constant expression does not build the
+// field tuple at run time.
+template <class T, class F>
 constexpr bool flattened_field() {
-  return std::apply([](auto... f) { return ((std::is_same_v<decltype(f), F> && (f.flags & kFlatten)) || ...); },
-                    T::fields());
+  return kFlattenedField<T, F>;
 }
 
 // A record's field declarations as one constant: a local copy of the tuple
