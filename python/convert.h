@@ -87,6 +87,13 @@ struct PyCodec;
 
 // A name's interned str in the current interpreter, or null with an error set.
 PyObject* interned(const serde::Name& n);
+// The same, given the current interpreter's names (state().names), which a
+// writer looks up once: the state is a thread-local, a call to reach.
+inline PyObject* interned(const serde::Name& n, const std::vector<PyObject*>& names) {
+  uint32_t slot = n.cache.load(std::memory_order_relaxed);
+  if (slot != 0 && slot - 1 < names.size() && names[slot - 1]) return names[slot - 1];
+  return interned(n);
+}
 
 template <class T>
 bool py_read(PyObject* obj, T& out, ReadState& st);
@@ -420,17 +427,19 @@ struct PySink {
   using Map = Owned;
   static constexpr serde::Absent kAbsent = serde::Absent::kAsDeclared;
 
+  const std::vector<PyObject*>& names = state().names;
+
   Map open_map() { return Owned::steal(PyDict_New()); }
   template <class Fn>
   bool entry(Map& dict, const serde::Name& key, Fn&& value) {
     if (dict.empty()) return false;
     Owned v = Owned::steal(value());
-    PyObject* k = v.empty() ? nullptr : interned(key);
+    PyObject* k = v.empty() ? nullptr : interned(key, names);
     return k && PyDict_SetItem(dict.get(), k, v.get()) == 0;
   }
   PyObject* close_map(Map& dict, bool ok) { return ok ? dict.release() : nullptr; }
   PyObject* name(const serde::Name& n) {
-    PyObject* s = interned(n);
+    PyObject* s = interned(n, names);
     Py_XINCREF(s);
     return s;
   }

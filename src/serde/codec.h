@@ -948,7 +948,7 @@ struct Codec<std::optional<T>> {
 };
 
 // The most storage a list's reading reserves before its items are read.
-inline constexpr size_t kReserveBytes = 16 * 1024;
+inline constexpr size_t kReserveBytes = 64 * 1024;
 
 template <class T>
 struct Codec<std::vector<T>> {
