@@ -469,6 +469,15 @@ struct OnePass {
   size_t failed_at;  // the entry whose reading failed, once taken
 };
 
+// A text that could not be had as UTF-8 before the one pass began: taking it
+// fails again on the general road, which reports it in its place. An exception
+// that passes through (exhausted memory) aborts the reading at once.
+int general_road(ReadState& st) {
+  if (pending_passes_through()) return abort_reading(st), 0;
+  PyErr_Clear();
+  return -1;
+}
+
 }  // namespace
 
 bool PyNode::take_entry(PyObject* k, PyObject* v, int depth, PyNode& key, PyNode& value, ReadState& st) {
@@ -493,10 +502,7 @@ int PyNode::read_tagged(std::string_view tag, const std::string_view* variants, 
     if (n == kOnePassEntries || !PyUnicode_CheckExact(k) || !plain(v)) return -1;
     if (tag_at == kOnePassEntries) {
       std::string_view name;
-      if (!utf8_view(k, name)) {
-        PyErr_Clear();  // taking it fails again on the general road, which reports it
-        return -1;
-      }
+      if (!utf8_view(k, name)) return general_road(st);
       if (name == tag) tag_at = n;
     }
     held.push(k, v);
@@ -506,10 +512,7 @@ int PyNode::read_tagged(std::string_view tag, const std::string_view* variants, 
   PyObject* tag_value = held.value(tag_at);
   std::string_view name;
   if (!PyUnicode_CheckExact(tag_value)) return -1;
-  if (!utf8_view(tag_value, name)) {
-    PyErr_Clear();
-    return -1;
-  }
+  if (!utf8_view(tag_value, name)) return general_road(st);
   int idx = -1;
   for (size_t i = 0; i < count && idx < 0; ++i) {
     if (variants[i] == name) idx = static_cast<int>(i);
@@ -541,10 +544,7 @@ int PyNode::read_tagged(std::string_view tag, const std::string_view* variants, 
     PyNode key, value;
     if (i == tag_at || take_entry(held.key(i), held.value(i), depth_ + 1, key, value, scan)) continue;
     st.work = scan.work;
-    if (scan.aborted) {
-      abort_reading(st);
-      return 0;
-    }
+    if (scan.aborted) return abort_reading(st), 0;
     st.error.clear();
     st.hard = false;
     st.fail_hard(std::move(scan.error));
