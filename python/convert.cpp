@@ -270,7 +270,7 @@ bool buffer_sequence(PyObject* obj, Value& out, ReadState& st) {
 bool buffer(PyObject* obj, Value& out, ReadState& st) {
   serde::DepthGuard guard(st);
   // A thread with a small stack may run out before the depth bound.
-  if (!guard.ok() || native_stack::low()) return st.fail_hard(errors::recursion_limit());
+  if (!guard.ok() || st.stack_low()) return st.fail_hard(errors::recursion_limit());
   if (!poll(st)) return false;
   if (obj == Py_None) {
     out = Value::null();
@@ -314,7 +314,7 @@ bool PyNode::make(PyObject* obj, int depth, PyNode& out, ReadState& st) {
 bool PyNode::classify(int depth, ReadState& st) {
   PyNode& out = *this;
   PyObject* obj = obj_.get();
-  if (depth > serde::kMaxDepth || native_stack::low()) {
+  if (depth > serde::kMaxDepth || st.stack_low()) {
     return st.fail_hard(errors::recursion_limit());
   }
   if (!poll(st)) return false;
@@ -413,10 +413,146 @@ bool rescan_failure(PyObject* obj, ReadState& st) {
   return st.fail_hard(std::move(scan.error));
 }
 
-// A Python list's length sizes no storage: each item it holds by one pointer
-// may read into a record a hundred times larger, and the reading may fail on an
-// early item or on the rule that bounds the list. Storage grows with what is read.
-size_t PyNode::size_hint() const { return 0; }
+// A plain list's or tuple's length, which the reading caps before it sizes
+// storage (kReserveBytes): each item it holds by one pointer may read into a
+// record a hundred times larger, and the reading may fail on an early item or on
+// the rule that bounds the list. Another sequence's length is only its claim.
+size_t PyNode::size_hint() const {
+  PyObject* obj = obj_.get();
+  if (PyList_CheckExact(obj)) return static_cast<size_t>(PyList_Size(obj));
+  if (PyTuple_CheckExact(obj)) return static_cast<size_t>(PyTuple_Size(obj));
+  return 0;
+}
+
+namespace {
+
+// Whether taking obj as a node runs no code of the caller's.
+bool plain(PyObject* obj) {
+  PyTypeObject* type = Py_TYPE(obj);
+  return type == &PyUnicode_Type || type == &PyDict_Type || type == &PyList_Type || type == &PyLong_Type ||
+         type == &PyFloat_Type || type == &PyTuple_Type || type == &PyBool_Type || obj == Py_None;
+}
+
+// Strong references to up to kOnePassEntries entries of a dict, taken in order:
+// only those taken are let go.
+class HeldEntries {
+ public:
+  HeldEntries() = default;
+  HeldEntries(const HeldEntries&) = delete;
+  HeldEntries& operator=(const HeldEntries&) = delete;
+  ~HeldEntries() {
+    for (size_t i = 0; i < 2 * count_; ++i) Py_DECREF(objs_[i]);
+  }
+  void push(PyObject* key, PyObject* value) {
+    Py_INCREF(key);
+    Py_INCREF(value);
+    objs_[2 * count_] = key;
+    objs_[2 * count_ + 1] = value;
+    ++count_;
+  }
+  size_t size() const { return count_; }
+  PyObject* key(size_t i) const { return objs_[2 * i]; }
+  PyObject* value(size_t i) const { return objs_[2 * i + 1]; }
+
+ private:
+  PyObject* objs_[2 * PyNode::kOnePassEntries];
+  size_t count_ = 0;
+};
+
+// The one pass's entries and where its walk stopped.
+struct OnePass {
+  const HeldEntries* entries;
+  size_t count;
+  size_t tag_at;
+  int depth;
+  ReadState* st;
+  size_t failed_at;  // the entry whose reading failed, once taken
+};
+
+// A text that could not be had as UTF-8 before the one pass began: taking it
+// fails again on the general road, which reports it in its place. An exception
+// that passes through (exhausted memory) aborts the reading at once.
+int general_road(ReadState& st) {
+  if (pending_passes_through()) return abort_reading(st), 0;
+  PyErr_Clear();
+  return -1;
+}
+
+}  // namespace
+
+bool PyNode::take_entry(PyObject* k, PyObject* v, int depth, PyNode& key, PyNode& value, ReadState& st) {
+  key.obj_ = Owned::borrow(k);
+  value.obj_ = Owned::borrow(v);
+  return key.classify(depth, st) && value.classify(depth, st);
+}
+
+int PyNode::read_tagged(std::string_view tag, const std::string_view* variants, size_t count, ReadState& st,
+                        ReadVariant read, void* out) const {
+  PyObject* obj = obj_.get();
+  if (!PyDict_CheckExact(obj)) return -1;
+  Py_ssize_t size = PyDict_Size(obj);
+  if (size < 1 || size > static_cast<Py_ssize_t>(kOnePassEntries)) return -1;
+  // Held as they are met: reading the values may run the caller's code, which
+  // may change the dict. Nothing before the reading does.
+  HeldEntries held;
+  size_t n = 0, tag_at = kOnePassEntries;
+  Py_ssize_t pos = 0;
+  PyObject *k, *v;
+  while (PyDict_Next(obj, &pos, &k, &v)) {
+    if (n == kOnePassEntries || !PyUnicode_CheckExact(k) || !plain(v)) return -1;
+    if (tag_at == kOnePassEntries) {
+      std::string_view name;
+      if (!utf8_view(k, name)) return general_road(st);
+      if (name == tag) tag_at = n;
+    }
+    held.push(k, v);
+    ++n;
+  }
+  if (tag_at == kOnePassEntries) return -1;
+  PyObject* tag_value = held.value(tag_at);
+  std::string_view name;
+  if (!PyUnicode_CheckExact(tag_value)) return -1;
+  if (!utf8_view(tag_value, name)) return general_road(st);
+  int idx = -1;
+  for (size_t i = 0; i < count && idx < 0; ++i) {
+    if (variants[i] == name) idx = static_cast<int>(i);
+  }
+  if (idx < 0) return -1;
+  using Rest = serde::detail::TaggedRest<PyNode>;
+  OnePass pass{&held, n, tag_at, depth_ + 1, &st, n};
+  Rest rest(&pass, [](void* source, void* fn, Rest::Visit visit) {
+    auto& p = *static_cast<OnePass*>(source);
+    for (size_t i = 0; i < p.count; ++i) {
+      if (i == p.tag_at) continue;
+      PyNode key, value;
+      if (!take_entry(p.entries->key(i), p.entries->value(i), p.depth, key, value, *p.st)) return false;
+      if (!visit(fn, key, value)) {
+        p.failed_at = i;
+        return false;
+      }
+    }
+    return true;
+  });
+  if (read(out, idx, rest, st)) return 1;
+  if (st.aborted || pass.failed_at == n) return 0;
+  // Taking every entry first, the general road meets a later entry that cannot
+  // be taken before it reads any: that failure is the one it reports.
+  ReadState scan;
+  scan.depth = st.depth;
+  scan.work = st.work;
+  for (size_t i = pass.failed_at + 1; i < n; ++i) {
+    PyNode key, value;
+    if (i == tag_at || take_entry(held.key(i), held.value(i), depth_ + 1, key, value, scan)) continue;
+    st.work = scan.work;
+    if (scan.aborted) return abort_reading(st), 0;
+    st.error.clear();
+    st.hard = false;
+    st.fail_hard(std::move(scan.error));
+    return 0;
+  }
+  st.work = scan.work;
+  return 0;
+}
 
 bool PyNode::skip(ReadState& st) const { return take_all(st); }
 

@@ -87,6 +87,13 @@ struct PyCodec;
 
 // A name's interned str in the current interpreter, or null with an error set.
 PyObject* interned(const serde::Name& n);
+// The same, given the current interpreter's names (state().names), which a
+// writer looks up once: the state is a thread-local, a call to reach.
+inline PyObject* interned(const serde::Name& n, const std::vector<PyObject*>& names) {
+  uint32_t slot = n.cache.load(std::memory_order_relaxed);
+  if (slot != 0 && slot - 1 < names.size() && names[slot - 1]) return names[slot - 1];
+  return interned(n);
+}
 
 template <class T>
 bool py_read(PyObject* obj, T& out, ReadState& st);
@@ -108,6 +115,9 @@ class PyNode {
  public:
   using Kind = serde::Value::Kind;
   static constexpr bool kSkipWalks = true;
+  static constexpr bool kReadsTaggedInOnePass = true;
+  // The most entries a dict may have for a union tagged in it to be read in one pass.
+  static constexpr size_t kOnePassEntries = 32;
 
   // Takes `obj` at nesting `depth` (1 for an argument), failing as buffering would.
   static bool make(PyObject* obj, int depth, PyNode& out, ReadState& st);
@@ -132,6 +142,21 @@ class PyNode {
   bool entries(C& out, ReadState& st) const;
   size_t size_hint() const;
   bool skip(ReadState& st) const;
+  // A union tagged by `tag` read in one pass over a plain dict: an exact dict
+  // of at most kOnePassEntries entries whose keys are exact strs and whose values
+  // are of the exact built-in kinds (taking them runs no code of the caller's),
+  // with an exact str at `tag` that names one of `variants`. `read` reads the
+  // variant at a position from the other entries, taking each as it reaches it.
+  // 1 read; 0 failed, with the failure that taking every entry first would
+  // report; -1 not a plain dict tagged so, and nothing taken or reported.
+  using ReadVariant = bool (*)(void* out, int idx, const serde::detail::TaggedRest<PyNode>& rest, ReadState& st);
+  template <size_t K>
+  int read_tagged(std::string_view tag, const std::array<std::string_view, K>& variants, ReadState& st,
+                  ReadVariant read, void* out) const {
+    return read_tagged(tag, variants.data(), K, st, read, out);
+  }
+  int read_tagged(std::string_view tag, const std::string_view* variants, size_t count, ReadState& st,
+                  ReadVariant read, void* out) const;
   // Whether the whole value could be taken as a copy takes it: every node is
   // visited (depth bounds the walk, polling lets Ctrl-C stop it), but a range
   // is settled by its first and last items, since the others lie between them.
@@ -151,6 +176,8 @@ class PyNode {
  private:
   // Takes obj_ (already held) at nesting `depth`.
   bool classify(int depth, ReadState& st);
+  // Takes a map entry's key, then its value.
+  static bool take_entry(PyObject* k, PyObject* v, int depth, PyNode& key, PyNode& value, ReadState& st);
   // Whether a range's items can all be taken, judged by its ends alone.
   bool range_takes_whole(ReadState& st) const;
 
@@ -400,17 +427,19 @@ struct PySink {
   using Map = Owned;
   static constexpr serde::Absent kAbsent = serde::Absent::kAsDeclared;
 
+  const std::vector<PyObject*>& names = state().names;
+
   Map open_map() { return Owned::steal(PyDict_New()); }
   template <class Fn>
   bool entry(Map& dict, const serde::Name& key, Fn&& value) {
     if (dict.empty()) return false;
     Owned v = Owned::steal(value());
-    PyObject* k = v.empty() ? nullptr : interned(key);
+    PyObject* k = v.empty() ? nullptr : interned(key, names);
     return k && PyDict_SetItem(dict.get(), k, v.get()) == 0;
   }
   PyObject* close_map(Map& dict, bool ok) { return ok ? dict.release() : nullptr; }
   PyObject* name(const serde::Name& n) {
-    PyObject* s = interned(n);
+    PyObject* s = interned(n, names);
     Py_XINCREF(s);
     return s;
   }
@@ -527,7 +556,8 @@ struct PyCodec<std::vector<T>> {
     if (!guard.ok()) return st.fail(serde::errors::recursion_limit());
     ItemSource src;
     if (!open_items(obj, src, st)) return false;
-    out.clear();  // grows with what is read: the caller's length sizes no storage
+    out.clear();  // grows with what is read, past a plain list's capped length
+    if (src.exact) out.reserve(std::min(static_cast<size_t>(src.len), serde::kReserveBytes / sizeof(T) + 1));
     return for_each_item(obj, src, st, [&](PyObject* item) { return py_read(item, out.emplace_back(), st); });
   }
   static PyObject* write(const std::vector<T>& xs) { return write_list(xs); }

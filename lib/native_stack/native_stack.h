@@ -58,11 +58,15 @@ inline uintptr_t floor() {
 // The caller's position on its stack.
 inline uintptr_t here() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
 
+// True when fewer than `reserve` bytes of stack remain below the caller, for
+// a floor the caller read before (a walk reads it once: in a shared library
+// every thread-local access is a call).
+inline bool low_above(uintptr_t floor, size_t reserve = kReserve) {
+  return floor != 0 && here() < floor + reserve;
+}
+
 // True when fewer than `reserve` bytes of stack remain below the caller.
 // Stacks grow downwards on every platform this builds for.
-inline bool low(size_t reserve = kReserve) {
-  const uintptr_t low = floor();
-  return low != 0 && here() < low + reserve;
-}
+inline bool low(size_t reserve = kReserve) { return low_above(floor(), reserve); }
 
 }  // namespace native_stack

@@ -45,6 +45,8 @@ struct ReadState {
   // the image detail honours (a content part is read so; a template is not).
   bool in_tagged_variant = false;
   uint32_t work = 0;  // nodes visited, for the host's periodic interrupt check
+  // The thread's stack floor, read once per reading rather than once per node.
+  uintptr_t stack_floor = native_stack::floor();
 
   bool fail(std::string message) {
     if (quiet == 0 && !stopped()) error = std::move(message);
@@ -56,6 +58,8 @@ struct ReadState {
     return false;
   }
   bool stopped() const { return aborted || hard; }
+  // As native_stack::low(): a small thread may run out before the depth bound.
+  bool stack_low() const { return native_stack::low_above(stack_floor); }
 };
 
 bool is_valid_utf8(std::string_view s);
@@ -356,6 +360,33 @@ EachOf<N> each_of(const Entries<N>& entries) {
   return EachOf<N>{entries};
 }
 
+// The entries of a map other than its union tag, as `rest(fn)`, whichever way
+// they come: taken first, or met in one pass over a plain dict. One named type
+// for both, so that each variant's reading is compiled once.
+template <class N>
+class TaggedRest {
+ public:
+  using Visit = bool (*)(void* fn, const N& key, const N& value);
+  using Walk = bool (*)(void* source, void* fn, Visit visit);
+  TaggedRest(void* source, Walk walk) : source_(source), walk_(walk) {}
+  template <class Fn>
+  bool operator()(Fn&& fn) const {
+    using F = std::remove_reference_t<Fn>;
+    Visit visit = [](void* f, const N& key, const N& value) -> bool { return (*static_cast<F*>(f))(key, value); };
+    return walk_(source_, const_cast<void*>(static_cast<const void*>(&fn)), visit);
+  }
+
+ private:
+  void* source_;
+  Walk walk_;
+};
+
+// A union read by N in one pass when N offers it (see PyNode::read_tagged).
+template <class N>
+constexpr bool reads_tagged_in_one_pass() {
+  return requires { N::kReadsTaggedInOnePass; };
+}
+
 // Reads a record from map entries (a map's own, or the leftovers handed to a
 // flattened member), given as `each(fn)`. `text_only`: keys by position do not
 // name fields.
@@ -509,12 +540,25 @@ bool read_variant_entries(Each&& each, Alt& out, ReadState& st) {
   }
 }
 
+// Reads the variant at `idx` of a tagged union from the entries but the tag,
+// into the union in place: a failed reading leaves it to be discarded.
+template <class T, class N>
+bool read_tagged_variant(int idx, const TaggedRest<N>& rest, T& out, ReadState& st) {
+  using V = decltype(out.value);
+  bool ok = false;
+  TaggedVariantScope scope(st, true);
+  visit_alternative<V>(idx, [&](auto i) {
+    auto& alt = out.value.template emplace<i.value>();
+    ok = read_variant_entries<std::decay_t<decltype(alt)>, N>(rest, alt, st);
+  });
+  return ok;
+}
+
 // Reads a tagged union from map entries (a map's own, or the leftovers handed to
 // a flattened member). `direct`: the union is read straight from a Python
 // argument, where the tag value is an identifier that only a str can give.
 template <class T, class N>
 bool read_internal_entries(const Entries<N>& entries, T& out, ReadState& st, bool direct) {
-  using V = decltype(out.value);
   using P = UnionPlan<T>;
   constexpr auto info = P::kInfo;
   const N* tag = nullptr;
@@ -528,25 +572,22 @@ bool read_internal_entries(const Entries<N>& entries, T& out, ReadState& st, boo
     }
   }
   if (!tag) return st.fail(errors::missing_field(info.tag));
-  // The variant reads every entry but the tag.
-  auto rest = [&](auto&& fn) {
-    for (size_t i = 0; i < entries.size(); ++i) {
-      if (i != tag_at && !fn(entries[i].first, entries[i].second)) return false;
-    }
-    return true;
-  };
   if (direct && tag->kind() != Value::Kind::kStr) return st.fail(errors::dict_keys_must_be_str());
   int idx = variant_index(*tag, info.variants, st);
   if (idx < 0) return false;
-  bool ok = false;
-  TaggedVariantScope scope(st, true);
-  visit_alternative<V>(idx, [&](auto i) {
-    std::variant_alternative_t<i.value, V> alt{};
-    if ((ok = read_variant_entries<decltype(alt), N>(rest, alt, st))) {
-      out.value.template emplace<i.value>(std::move(alt));
+  // The variant reads every entry but the tag.
+  struct Source {
+    const Entries<N>& entries;
+    size_t tag_at;
+  } source{entries, tag_at};
+  TaggedRest<N> rest(&source, [](void* s, void* fn, typename TaggedRest<N>::Visit visit) {
+    const auto& [list, at] = *static_cast<Source*>(s);
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i != at && !visit(fn, list[i].first, list[i].second)) return false;
     }
+    return true;
   });
-  return ok;
+  return read_tagged_variant<T, N>(idx, rest, out, st);
 }
 
 // A union read from the entries its holder left over. An untagged one tries each
@@ -604,6 +645,13 @@ bool read_internal(const N& v, T& out, ReadState& st, bool direct = false) {
   using V = decltype(out.value);
   constexpr auto info = T::union_info();
   if (v.is_map()) {
+    if constexpr (reads_tagged_in_one_pass<N>()) {
+      auto read = [](void* ctx, int idx, const TaggedRest<N>& rest, ReadState& state) {
+        return read_tagged_variant<T, N>(idx, rest, *static_cast<T*>(ctx), state);
+      };
+      int done = v.read_tagged(info.tag, info.variants, st, read, &out);
+      if (done >= 0) return done > 0;
+    }
     EntryBuffer<N> entries;
     return v.entries(*entries, st) && read_internal_entries(*entries, out, st, direct);
   }
@@ -641,10 +689,8 @@ bool read_untagged(const N& v, T& out, ReadState& st) {
   TaggedVariantScope scope(st, false);
   ++st.quiet;
   for (size_t i = 0; i < std::variant_size_v<V> && !ok && !st.stopped(); ++i) {
-    visit_alternative<V>(i, [&](auto k) {
-      std::variant_alternative_t<k.value, V> alt{};
-      if ((ok = read_node(v, alt, st))) out.value.template emplace<k.value>(std::move(alt));
-    });
+    // In place: a variant that fails is replaced by the next, or the whole is discarded.
+    visit_alternative<V>(i, [&](auto k) { ok = read_node(v, out.value.template emplace<k.value>(), st); });
   }
   --st.quiet;
   return ok || st.fail(errors::no_variant_matched(T::union_info().name));
@@ -712,7 +758,7 @@ template <class T, class N>
 bool read_node(const N& v, T& out, ReadState& st) {
   // Trees are bounded in depth, but a small thread may not hold that many
   // levels of a reader.
-  if (native_stack::low()) return st.fail_hard(errors::recursion_limit());
+  if (st.stack_low()) return st.fail_hard(errors::recursion_limit());
   if constexpr (RecordType<T>) {
     return detail::read_record(v, out, st);
   } else if constexpr (EnumType<T>) {
@@ -903,6 +949,9 @@ struct Codec<std::optional<T>> {
   }
 };
 
+// The most storage a list's reading reserves before its items are read.
+inline constexpr size_t kReserveBytes = 64 * 1024;
+
 template <class T>
 struct Codec<std::vector<T>> {
   static constexpr std::string_view kExpecting = "a sequence";
@@ -910,7 +959,9 @@ struct Codec<std::vector<T>> {
   static bool read(const N& v, std::vector<T>& out, ReadState& st) {
     if (!v.is_list()) return fail_type(st, v, kExpecting);
     out.clear();
-    out.reserve(v.size_hint());
+    // A long list grows past what is reserved up front: its length is not yet
+    // its worth, since an early item may fail.
+    out.reserve(std::min(v.size_hint(), kReserveBytes / sizeof(T) + 1));
     return v.each_item(st, [&](const N& item) { return read_node(item, out.emplace_back(), st); });
   }
   static void write(const std::vector<T>& xs, JsonWriter& w) {

@@ -156,13 +156,13 @@ constexpr bool has_flatten() {
   return kHasFlatten<T>;
 }
 
+// Whether field F of T is flattened, as a constant: readers and writers decide by
+// it at compile time so that a flattened member's standalone forms are never
+// instantiated (they are dead code, and the heaviest to compile).
 template <class T, class F>
 inline constexpr bool kFlattenedField = std::apply(
     [](auto... f) { return ((std::is_same_v<decltype(f), F> && (f.flags & kFlatten)) || ...); }, T::fields());
 
-// Whether field F of T is flattened, as a constant: readers and writers decide by
-// it at compile time so that a flattened member's standalone forms are never
-// instantiated (they are dead code, and the heaviest to compile).
 template <class T, class F>
 constexpr bool flattened_field() {
   return kFlattenedField<T, F>;

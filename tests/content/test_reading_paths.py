@@ -58,3 +58,84 @@ def test_errors_are_the_same_on_both_roads(prompt, error):
     with pytest.raises(ValueError) as info:
         _native.prompt_id(messages)
     assert info.value.args == (str(error),)
+
+
+# ---- Unions tagged by a key, read in one pass from a plain dict ----
+#
+# A plain dict (keys exact strs, values of the exact built-in kinds, at most 32
+# entries) is read in one pass; a dict subclass, a Mapping or a dict holding
+# anything else takes its entries first. Results and error texts must agree,
+# including which failure wins: an entry that cannot be taken is reported before
+# the tag's own problems and before any field's.
+
+class DictSub(dict):
+    pass
+
+
+def as_dict_sub(value):
+    if isinstance(value, dict):
+        return DictSub((k, as_dict_sub(v)) for k, v in value.items())
+    if isinstance(value, list):
+        return [as_dict_sub(v) for v in value]
+    return value
+
+
+WIDE = 2**100
+TOO_WIDE = 2**200
+MANY_KEYS = {f"x{i}": i for i in range(40)}
+
+TAGGED_MESSAGES = [
+    {"role": "user", "content": "hi"},
+    {"content": "hi", "role": "user"},
+    {"content": [{"text": "a", "type": "text"}, {"image_url": {"url": "u"}, "type": "image_url"}], "role": "user"},
+    {"role": "assistant", "tool_calls": [{"function": {"name": "f", "arguments": "{}"}, "id": "1", "type": "function"}]},
+    {"role": "tool", "content": "r", "tool_call_id": "1", "metadata": {"notifications": 2}},
+    {"role": "user", "content": [{"type": "image_url", "image_url": {"url": "u", "detail": {"low": {}}}}]},
+    {"role": "user", "content": "hi", "extra": [1, {"a": None}]},
+    {"role": "user", "content": "hi", **MANY_KEYS},
+    # Failures: the tag's own, a field's, and an entry that cannot be taken after them.
+    {"content": "hi"},
+    {"role": "system", "content": "hi"},
+    {"role": 1, "content": "hi"},
+    {"role": b"user", "content": "hi"},
+    {"role": "user", b"role": "user", "content": "hi"},
+    {b"role": "user", "content": "hi"},
+    {"role": "user"},
+    {"role": "user", "content": 5},
+    {"role": "user", "content": 5, "later": WIDE},
+    {"role": "user", "content": 5, "later": TOO_WIDE},
+    {"role": "user", "content": 5, "later": "\ud800"},
+    {"role": "user", "content": 5, "\ud800": 1},
+    {"\ud800": 1, "role": "user", "content": "hi"},
+    {"role": "\ud800", "content": "hi"},
+    {"role": "system", "later": WIDE},
+    {"role": "user", "content": "hi", "later": WIDE},
+    {"role": "user", "content": 5, "later": object()},
+    {"role": "user", "content": 5, 7: "x"},
+    {"role": "tool", "content": "r", "tool_call_id": 3, "metadata": {"notifications": -1}},
+    {"role": "assistant", "tool_calls": [{"type": "function", "id": 1, "later": TOO_WIDE}]},
+    {"role": "assistant", "tool_calls": [{"id": "1", "function": {"name": "f"}, "type": "function"}]},
+    {"role": "user", "content": [{"type": "text", "text": 5, "later": WIDE}]},
+    {"role": "user", "content": [{"type": "video", "text": "t"}]},
+    {"role": "user", "content": 5, "later": [TOO_WIDE]},
+]
+
+
+def outcome(fn, value):
+    try:
+        return ("result", fn(value))
+    except ValueError as e:
+        return ("error", e.args)
+
+
+@pytest.mark.parametrize("message", TAGGED_MESSAGES)
+def test_a_tagged_union_reads_the_same_in_one_pass(message):
+    one_pass = outcome(_native.prompt_id, [message])
+    assert outcome(_native.prompt_id, [as_dict_sub(message)]) == one_pass
+    if all(isinstance(k, str) for k in message):
+        assert outcome(_native.prompt_id, [through_the_copy(message)]) == one_pass
+    if "content" in message and not isinstance(message.get("role"), bytes):
+        parts = message["content"] if isinstance(message["content"], list) else [message]
+        assert outcome(_native.vector_response_id, parts) == outcome(_native.vector_response_id, as_dict_sub(parts))
+    agent = {"upstream": "openrouter", "model": "m", "prefix_messages": [message]}
+    assert outcome(_native.validate_agent, agent) == outcome(_native.validate_agent, as_dict_sub(agent))
