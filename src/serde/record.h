@@ -236,6 +236,38 @@ constexpr bool visit_alternative(size_t index, Fn&& fn) {
 // no caller can choose keys that collide.
 size_t key_hash(std::string_view key);
 
+// Blocks of one size kept per thread for the next allocation of that size: a
+// map type that makes and frees one-entry maps by the thousand (function
+// inputs) takes its entries from here instead of the allocator each time.
+// Under AddressSanitizer every block goes to the allocator, so that a block
+// used after its release is still caught.
+void* take_small_block(size_t bytes);
+void give_small_block(void* p, size_t bytes);
+
+// The entries' allocator of a map that holds one entry in a pooled block.
+template <class E>
+struct SmallMapAllocator {
+  using value_type = E;
+  SmallMapAllocator() = default;
+  template <class U>
+  SmallMapAllocator(const SmallMapAllocator<U>&) {}
+  E* allocate(size_t n) {
+    if (n == 1) return static_cast<E*>(take_small_block(sizeof(E)));
+    return std::allocator<E>().allocate(n);
+  }
+  void deallocate(E* p, size_t n) {
+    if (n == 1) return give_small_block(p, sizeof(E));
+    std::allocator<E>().deallocate(p, n);
+  }
+  friend bool operator==(const SmallMapAllocator&, const SmallMapAllocator&) { return true; }
+};
+
+// The allocator of IndexMap<T>'s entries; a value type may name another.
+template <class T>
+struct IndexMapAllocator {
+  using type = std::allocator<std::pair<std::string, T>>;
+};
+
 // An insertion-ordered map with text keys (maps of remote agents, children,
 // input objects, ...). Past a few entries, lookups go through a hash index of
 // positions, built lazily, so reading or searching a large map stays linear.
@@ -243,7 +275,7 @@ size_t key_hash(std::string_view key);
 // keep the index right.
 template <class T>
 struct IndexMap {
-  std::vector<std::pair<std::string, T>> entries;
+  std::vector<std::pair<std::string, T>, typename IndexMapAllocator<T>::type> entries;
 
   // A key already present keeps its place and takes the new value.
   void insert(std::string key, T value) {

@@ -1,12 +1,27 @@
 // The insertion-ordered map: order, replacement in place and lookups on both
-// sides of the size where the hash index takes over.
+// sides of the size where the hash index takes over; maps whose one-entry
+// storage comes from the per-thread block pool.
 #include "serde/record.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace kestrune::serde {
+namespace {
+struct Pooled {
+  std::string text;
+  bool operator==(const Pooled&) const = default;
+};
+}  // namespace
+
+template <>
+struct IndexMapAllocator<Pooled> {
+  using type = SmallMapAllocator<std::pair<std::string, Pooled>>;
+};
+
 namespace {
 
 std::string keys_of(const IndexMap<int>& m) {
@@ -47,6 +62,34 @@ TEST(IndexMap, EditsKeepLookupsRight) {
   EXPECT_EQ(*copy.find("8"), 7);
   EXPECT_EQ(*m.find("8"), 2);
   EXPECT_FALSE(copy == m);
+}
+
+TEST(IndexMap, PooledEntriesSurviveReuseGrowthCopiesAndThreads) {
+  // Blocks freed by one batch serve the next; a map grown past one entry and a
+  // copy own their storage; blocks freed on a thread that ends go back.
+  auto batch = [](int round) -> std::vector<IndexMap<Pooled>> {
+    std::vector<IndexMap<Pooled>> maps(3000);
+    for (size_t i = 0; i < maps.size(); ++i) {
+      maps[i].append_new("k", Pooled{std::string(40, static_cast<char>('a' + (i + round) % 26))});
+    }
+    maps[7].insert("second", Pooled{"two"});
+    IndexMap<Pooled> copy = maps[5];
+    maps[5].insert("k", Pooled{"changed"});
+    EXPECT_EQ(copy.find("k")->text, std::string(40, static_cast<char>('a' + (5 + round) % 26)));
+    EXPECT_EQ(maps[5].find("k")->text, "changed");
+    EXPECT_EQ(maps[7].find("second")->text, "two");
+    for (size_t i = 8; i < maps.size(); ++i) {
+      EXPECT_EQ(maps[i].find("k")->text[39], static_cast<char>('a' + (i + round) % 26));
+    }
+    return maps;
+  };
+  for (int round = 0; round < 3; ++round) batch(round);
+  std::vector<IndexMap<Pooled>> made_here = batch(3);
+  std::thread([&] {
+    for (int round = 4; round < 6; ++round) batch(round);
+    made_here.clear();  // made on the other thread, freed on this one
+  }).join();
+  EXPECT_TRUE(made_here.empty());
 }
 
 }  // namespace

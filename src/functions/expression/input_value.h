@@ -24,6 +24,17 @@ namespace kestrune::functions::expression {
 
 struct InputValue;
 
+}  // namespace kestrune::functions::expression
+
+// An input holds thousands of one-entry objects as often as not: their entries
+// take pooled blocks.
+template <>
+struct kestrune::serde::IndexMapAllocator<kestrune::functions::expression::InputValue> {
+  using type = SmallMapAllocator<std::pair<std::string, kestrune::functions::expression::InputValue>>;
+};
+
+namespace kestrune::functions::expression {
+
 // Members keep the order in which they were read or inserted; keys are unique.
 using InputObject = serde::IndexMap<InputValue>;
 using InputArray = std::vector<InputValue>;
