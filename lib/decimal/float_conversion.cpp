@@ -126,6 +126,12 @@ Mantissa round_digits(Mantissa m, int j) {
   return n / kPowers.ten[j];
 }
 
+// The number of significant bits of M.
+int width(Mantissa m) {
+  const auto high = static_cast<std::uint64_t>(m >> 64);
+  return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<std::uint64_t>(m));
+}
+
 // Mantissas from which 5 * M no longer fits: M >= ceil(2^96 / 5).
 constexpr Mantissa kNoFifth = (Decimal::kMantissaLimit + 4) / 5;
 constexpr int kMaxFifths = 41;  // 5^41 * 1 >= kNoFifth: no odd mantissa takes more
@@ -213,8 +219,11 @@ std::optional<Decimal> from_binary(const Binary& b, Format format) {
   }
   if (format.reduce_bound != 0 && k < 0 && m >= format.reduce_bound) {
     // Fewest further steps that bring M under the bound, or to no places:
-    // j steps leave M + 55...5 < bound * 10^j.
-    int j = 1;
+    // j steps leave M + 55...5 < bound * 10^j. No j with bound * 10^j <= M
+    // does, so the search starts at the last j the bit widths show that of
+    // (77 / 256 is just under log10 2).
+    const int spare = width(m) - 1 - width(format.reduce_bound);
+    int j = std::clamp((spare * 77) >> 8, 1, std::max(1, -k));
     while (j < -k) {
       const Mantissa scaled = format.reduce_bound * kPowers.ten[j];
       if (scaled > Decimal::kMantissaLimit * 2 || m + kPowers.fives[j] < scaled) break;
@@ -226,6 +235,10 @@ std::optional<Decimal> from_binary(const Binary& b, Format format) {
   // M is at least 1 here: no step above leaves zero.
   if (m <= UINT64_MAX) {
     auto narrow = static_cast<std::uint64_t>(m);
+    // Zeros dropped eight and four at a time first: a short value's mantissa
+    // carries a dozen.
+    for (; k <= -8 && narrow % 100000000 == 0; k += 8) narrow /= 100000000;
+    for (; k <= -4 && narrow % 10000 == 0; k += 4) narrow /= 10000;
     for (; k < 0 && narrow % 10 == 0; ++k) narrow /= 10;
     m = narrow;
   } else {

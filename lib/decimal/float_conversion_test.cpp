@@ -175,8 +175,8 @@ TEST(FloatConversion, FastFormsAgreeOnTheCorners) {
 }
 
 // Random doubles over every exponent, dyadic fractions (whose expansions end
-// in a 5, the half-up cases), decimals that sit on a ...445 rounding edge, and
-// the bands near 10^-28 and 2^96.
+// in a 5, the half-up cases), decimals that sit on a ...445 rounding edge, the
+// bands near 10^-28 and 2^96, and short decimals.
 TEST(FloatConversion, FastFormsAgreeWithTheStepwiseOnes) {
   std::mt19937_64 rng(20251217);
   std::vector<double> xs;
@@ -206,6 +206,13 @@ TEST(FloatConversion, FastFormsAgreeWithTheStepwiseOnes) {
     xs.push_back(x);
     xs.push_back(std::nextafter(x, 0.0));
     xs.push_back(std::nextafter(x, HUGE_VAL));
+  }
+  for (int i = 0; i < 20000; ++i) {
+    // Short decimals (prices, costs, scores), whose mantissas end in runs of zeros.
+    char text[64];
+    std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(rng() % 1000000),
+                  static_cast<int>(rng() % 50) - 35);
+    xs.push_back(std::strtod(text, nullptr));
   }
   for (double x : xs) expect_same_as_stepwise(x);
 }
