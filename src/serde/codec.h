@@ -105,7 +105,8 @@ class TaggedVariantScope {
 //   skip(st): an entry's value that no field reads (a node read lazily still
 //     checks that the value could have been taken); such a node declares
 //     `kSkipWalks`, and its skips wait until the record has read well, so that
-//     a variant that does not fit fails before walking values no field reads.
+//     a variant that does not fit fails before walking values no field reads
+//     (skipping a scalar such a node holds always succeeds).
 // TreeNode reads the buffered tree (and parsed JSON); the Python binding reads
 // Python objects in place by the same rules.
 class TreeNode {
@@ -416,7 +417,9 @@ bool read_record_entries(Each&& each, T& out, ReadState& st, bool text_only) {
         (*rest).emplace_back(key, value);
         return true;
       } else if constexpr (skip_walks<N>()) {
-        unread.push_back(value);
+        // Only a container has anything left to walk: a scalar was taken whole
+        // with its entry (a named user's "name"), and keeping it costs an allocation.
+        if (value.is_list() || value.is_map()) unread.push_back(value);
         return true;
       } else {
         return value.skip(st);

@@ -93,6 +93,13 @@ TAGGED_MESSAGES = [
     {"role": "user", "content": [{"type": "image_url", "image_url": {"url": "u", "detail": {"low": {}}}}]},
     {"role": "user", "content": "hi", "extra": [1, {"a": None}]},
     {"role": "user", "content": "hi", **MANY_KEYS},
+    # Unknown keys holding scalars (left as taken) beside containers (walked once the record reads).
+    {"role": "user", "name": "n", "content": "hi"},
+    {"role": "user", "name": "n", "n2": 1.5, "n3": None, "n4": True, "n5": b"x", "content": "hi"},
+    {"role": "user", "content": [{"type": "text", "text": "a", "note": "x"}], "name": "n"},
+    {"role": "user", "name": "n", "extra": [TOO_WIDE], "content": "hi"},
+    {"role": "user", "name": "n", "content": 5, "extra": {"a": TOO_WIDE}},
+    {"role": "user", "name": TOO_WIDE, "content": "hi"},
     # Failures: the tag's own, a field's, and an entry that cannot be taken after them.
     {"content": "hi"},
     {"role": "system", "content": "hi"},
