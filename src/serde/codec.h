@@ -510,7 +510,7 @@ template <class N, size_t K>
 int variant_index(const N& tag, const std::array<std::string_view, K>& variants, ReadState& st) {
   if (tag.kind() == Value::Kind::kStr || tag.kind() == Value::Kind::kBytes) {
     for (size_t i = 0; i < K; ++i) {
-      if (variants[i] == tag.text()) return static_cast<int>(i);
+      if (same_text(variants[i], tag.text())) return static_cast<int>(i);
     }
     st.fail(errors::unknown_variant(
         tag.kind() == Value::Kind::kBytes ? lossy_utf8(tag.text()) : std::string(tag.text()), variants));
@@ -568,7 +568,7 @@ bool read_internal_entries(const Entries<N>& entries, T& out, ReadState& st, boo
   size_t tag_at = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     const N& key = entries[i].first;
-    if ((key.kind() == Value::Kind::kStr || key.kind() == Value::Kind::kBytes) && key.text() == info.tag) {
+    if ((key.kind() == Value::Kind::kStr || key.kind() == Value::Kind::kBytes) && same_text(key.text(), info.tag)) {
       if (tag) return st.fail(errors::duplicate_field(info.tag));
       tag = &entries[i].second;
       tag_at = i;
