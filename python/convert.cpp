@@ -503,7 +503,7 @@ int PyNode::read_tagged(std::string_view tag, const std::string_view* variants, 
     if (tag_at == kOnePassEntries) {
       std::string_view name;
       if (!utf8_view(k, name)) return general_road(st);
-      if (name == tag) tag_at = n;
+      if (serde::same_text(name, tag)) tag_at = n;
     }
     held.push(k, v);
     ++n;
@@ -515,7 +515,7 @@ int PyNode::read_tagged(std::string_view tag, const std::string_view* variants, 
   if (!utf8_view(tag_value, name)) return general_road(st);
   int idx = -1;
   for (size_t i = 0; i < count && idx < 0; ++i) {
-    if (variants[i] == name) idx = static_cast<int>(i);
+    if (serde::same_text(variants[i], name)) idx = static_cast<int>(i);
   }
   if (idx < 0) return -1;
   using Rest = serde::detail::TaggedRest<PyNode>;

@@ -339,7 +339,7 @@ int py_external_variant(PyObject* obj, const std::array<std::string_view, N>& va
   std::string_view name;
   if (!utf8_view(name_obj, name)) return fail_python(st), -1;
   for (size_t i = 0; i < N; ++i) {
-    if (variants[i] == name) return static_cast<int>(i);
+    if (serde::same_text(variants[i], name)) return static_cast<int>(i);
   }
   return st.fail(serde::errors::unknown_variant(name, variants)), -1;
 }

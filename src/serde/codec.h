@@ -105,7 +105,8 @@ class TaggedVariantScope {
 //   skip(st): an entry's value that no field reads (a node read lazily still
 //     checks that the value could have been taken); such a node declares
 //     `kSkipWalks`, and its skips wait until the record has read well, so that
-//     a variant that does not fit fails before walking values no field reads.
+//     a variant that does not fit fails before walking values no field reads
+//     (skipping a scalar such a node holds always succeeds).
 // TreeNode reads the buffered tree (and parsed JSON); the Python binding reads
 // Python objects in place by the same rules.
 class TreeNode {
@@ -416,7 +417,9 @@ bool read_record_entries(Each&& each, T& out, ReadState& st, bool text_only) {
         (*rest).emplace_back(key, value);
         return true;
       } else if constexpr (skip_walks<N>()) {
-        unread.push_back(value);
+        // Only a container has anything left to walk: a scalar was taken whole
+        // with its entry (a named user's "name"), and keeping it costs an allocation.
+        if (value.is_list() || value.is_map()) unread.push_back(value);
         return true;
       } else {
         return value.skip(st);
@@ -507,7 +510,7 @@ template <class N, size_t K>
 int variant_index(const N& tag, const std::array<std::string_view, K>& variants, ReadState& st) {
   if (tag.kind() == Value::Kind::kStr || tag.kind() == Value::Kind::kBytes) {
     for (size_t i = 0; i < K; ++i) {
-      if (variants[i] == tag.text()) return static_cast<int>(i);
+      if (same_text(variants[i], tag.text())) return static_cast<int>(i);
     }
     st.fail(errors::unknown_variant(
         tag.kind() == Value::Kind::kBytes ? lossy_utf8(tag.text()) : std::string(tag.text()), variants));
@@ -565,7 +568,7 @@ bool read_internal_entries(const Entries<N>& entries, T& out, ReadState& st, boo
   size_t tag_at = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     const N& key = entries[i].first;
-    if ((key.kind() == Value::Kind::kStr || key.kind() == Value::Kind::kBytes) && key.text() == info.tag) {
+    if ((key.kind() == Value::Kind::kStr || key.kind() == Value::Kind::kBytes) && same_text(key.text(), info.tag)) {
       if (tag) return st.fail(errors::duplicate_field(info.tag));
       tag = &entries[i].second;
       tag_at = i;

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -212,6 +213,35 @@ struct NameIndex {
 
 }  // namespace detail
 
+// Whether two texts are equal. Field names, tags and variant names are short:
+// two overlapping loads from each end compare them at once, where a call to
+// memcmp would cost more than the comparison.
+inline bool same_text(std::string_view a, std::string_view b) {
+  size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n > 16) return std::memcmp(p, q, n) == 0;
+  if (n >= 8) {
+    uint64_t x[4];
+    std::memcpy(&x[0], p, 8);
+    std::memcpy(&x[1], q, 8);
+    std::memcpy(&x[2], p + n - 8, 8);
+    std::memcpy(&x[3], q + n - 8, 8);
+    return ((x[0] ^ x[1]) | (x[2] ^ x[3])) == 0;
+  }
+  if (n >= 4) {
+    uint32_t x[4];
+    std::memcpy(&x[0], p, 4);
+    std::memcpy(&x[1], q, 4);
+    std::memcpy(&x[2], p + n - 4, 4);
+    std::memcpy(&x[3], q + n - 4, 4);
+    return ((x[0] ^ x[1]) | (x[2] ^ x[3])) == 0;
+  }
+  // One to three bytes: the first, middle and last cover them all.
+  return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
+}
+
 // Position of a field by name, or -1.
 template <class T>
 int field_index(std::string_view name) {
@@ -219,7 +249,7 @@ int field_index(std::string_view name) {
   size_t b = Index::bucket(name.size());
   for (size_t k = Index::table.start[b]; k < Index::table.start[b + 1]; ++k) {
     size_t i = Index::table.order[k];
-    if (Index::names[i] == name) return static_cast<int>(i);
+    if (same_text(Index::names[i], name)) return static_cast<int>(i);
   }
   return -1;
 }

@@ -92,5 +92,21 @@ TEST(IndexMap, PooledEntriesSurviveReuseGrowthCopiesAndThreads) {
   EXPECT_TRUE(made_here.empty());
 }
 
+// Every length a short comparison takes apart (none, one to three bytes, the
+// four- and eight-byte loads, memcmp past sixteen), differing at each position.
+TEST(SameText, AgreesWithEqualityAtEveryLengthAndPosition) {
+  const std::string base = "abcdefghijklmnopqrstuvwxyz";
+  for (size_t n = 0; n <= 20; ++n) {
+    std::string a = base.substr(0, n);
+    EXPECT_TRUE(same_text(a, std::string(a))) << n;
+    EXPECT_FALSE(same_text(a, base.substr(0, n + 1))) << n;
+    for (size_t i = 0; i < n; ++i) {
+      std::string b = a;
+      b[i] = static_cast<char>(b[i] ^ 0x20);
+      EXPECT_FALSE(same_text(a, b)) << n << " at " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrune::serde

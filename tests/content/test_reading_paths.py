@@ -93,6 +93,13 @@ TAGGED_MESSAGES = [
     {"role": "user", "content": [{"type": "image_url", "image_url": {"url": "u", "detail": {"low": {}}}}]},
     {"role": "user", "content": "hi", "extra": [1, {"a": None}]},
     {"role": "user", "content": "hi", **MANY_KEYS},
+    # Unknown keys holding scalars (left as taken) beside containers (walked once the record reads).
+    {"role": "user", "name": "n", "content": "hi"},
+    {"role": "user", "name": "n", "n2": 1.5, "n3": None, "n4": True, "n5": b"x", "content": "hi"},
+    {"role": "user", "content": [{"type": "text", "text": "a", "note": "x"}], "name": "n"},
+    {"role": "user", "name": "n", "extra": [TOO_WIDE], "content": "hi"},
+    {"role": "user", "name": "n", "content": 5, "extra": {"a": TOO_WIDE}},
+    {"role": "user", "name": TOO_WIDE, "content": "hi"},
     # Failures: the tag's own, a field's, and an entry that cannot be taken after them.
     {"content": "hi"},
     {"role": "system", "content": "hi"},
@@ -139,3 +146,23 @@ def test_a_tagged_union_reads_the_same_in_one_pass(message):
         assert outcome(_native.vector_response_id, parts) == outcome(_native.vector_response_id, as_dict_sub(parts))
     agent = {"upstream": "openrouter", "model": "m", "prefix_messages": [message]}
     assert outcome(_native.validate_agent, agent) == outcome(_native.validate_agent, as_dict_sub(agent))
+
+
+# ---- An image's detail named by a str, looked up at once ----
+#
+# The same detail given as a one-entry map ({name: None}) reads by the general
+# rules; both forms must give the same ID, or the same refusal.
+
+class StrSub(str):
+    pass
+
+
+@pytest.mark.parametrize("name", ["auto", "low", "high", StrSub("low"), "AUTO", "", "lo", "highh", "low\x00", "\u00e9"])
+def test_a_detail_name_reads_as_its_map_form(name):
+    def image(detail):
+        return [{"type": "text", "text": "t"}, {"type": "image_url", "image_url": {"url": "u", "detail": detail}}]
+
+    named = outcome(_native.vector_response_id, image(name))
+    assert named == outcome(_native.vector_response_id, image({str(name): None}))
+    assert outcome(_native.prompt_id, [{"role": "user", "content": image(name)}]) == outcome(
+        _native.prompt_id, [{"role": "user", "content": image({str(name): None})}])

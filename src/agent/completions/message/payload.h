@@ -21,6 +21,16 @@ using ImageUrlDetail = serde::Enum<"ImageUrlDetail", "auto", "low", "high">;
 struct PartDetailCodec {
   template <class N>
   static bool read(const N& v, std::optional<ImageUrlDetail>& out, serde::ReadState& st) {
+    // A detail's name, its usual form, is looked up at once; any other value,
+    // and a name that is not one, reads by the general rules for its result or text.
+    if (v.kind() == serde::Value::Kind::kStr && !st.stack_low()) {
+      for (size_t i = 0; i < ImageUrlDetail::kValues.size(); ++i) {
+        if (serde::same_text(ImageUrlDetail::kValues[i], v.text())) {
+          out = ImageUrlDetail::at(i);
+          return true;
+        }
+      }
+    }
     if (!v.is_map()) return serde::read_node(v, out, st);
     serde::detail::Entries<N> entries;
     if (!v.entries(entries, st)) return false;
