@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "block_pool/block_pool.h"
 #include "jmespath/error.h"
 
 namespace jmespath {
@@ -16,62 +17,11 @@ constexpr int kMaxValueDepth = 1000;
 namespace {
 
 // A search (and the filling of a host's view) makes and frees cells by the
-// thousand, so each thread keeps some freed cells for the next ones instead of
-// going to the allocator each time. Under AddressSanitizer every cell goes to
-// the allocator, so that a cell used after its release is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
-
+// thousand, so each thread keeps some freed cells for the next ones.
 // Every cell takes a block of this size, so that any block serves any cell.
 constexpr size_t kCellBytes = 80;
 
-class CellPool {
- public:
-  ~CellPool() {
-    closed_ = true;
-    while (head_) {
-      Free* f = head_;
-      head_ = f->next;
-      ::operator delete(f);
-    }
-  }
-  void* take() {
-    if (!head_) return ::operator new(kCellBytes);
-    Free* f = head_;
-    head_ = f->next;
-    --count_;
-    return f;
-  }
-  void give(void* p) {
-    // Past the thread's end, or beyond what a thread keeps, the block goes back.
-    if (closed_ || count_ >= kKeep) {
-      ::operator delete(p);
-      return;
-    }
-    head_ = new (p) Free{head_};
-    ++count_;
-  }
-
- private:
-  struct Free {
-    Free* next;
-  };
-  static constexpr size_t kKeep = size_t{1} << 12;
-  Free* head_ = nullptr;
-  size_t count_ = 0;
-  bool closed_ = false;
-};
-
-thread_local CellPool cell_pool;
+thread_local block_pool::FreeList cell_pool;
 
 }  // namespace
 
@@ -82,12 +32,12 @@ struct Value::Cell {
   virtual ~Cell() = default;
 
   static void* operator new(size_t size) {
-    if (!kPooled || size > kCellBytes) return ::operator new(size);
-    return cell_pool.take();
+    if (!block_pool::kEnabled || size > kCellBytes) return ::operator new(size);
+    return cell_pool.take(kCellBytes);
   }
   // Sized by the cell's own type, as the destructor is virtual.
   static void operator delete(void* p, size_t size) {
-    if (!kPooled || size > kCellBytes) {
+    if (!block_pool::kEnabled || size > kCellBytes) {
       ::operator delete(p);
       return;
     }

@@ -1,10 +1,10 @@
 #include "serde/codec.h"
 
 #include <array>
-#include <new>
 
 #include <xxhash.h>
 
+#include "block_pool/block_pool.h"
 #include "random/entropy.h"
 
 namespace kestrune::serde {
@@ -16,77 +16,25 @@ size_t key_hash(std::string_view key) {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
+// One free list per 16-byte size class.
+constexpr size_t kGrain = 16, kClasses = 16;
 
-// One free list per 16-byte size class, each keeping a bounded number of blocks.
-class SmallBlockPool {
- public:
-  static constexpr size_t kGrain = 16, kClasses = 16, kKeep = size_t{1} << 12;
+thread_local std::array<block_pool::FreeList, kClasses> small_blocks;
 
-  ~SmallBlockPool() {
-    closed_ = true;
-    for (auto& list : lists_) {
-      while (list.head) {
-        Free* f = list.head;
-        list.head = f->next;
-        ::operator delete(f);
-      }
-    }
-  }
-  static bool pooled(size_t bytes) { return kPooled && bytes != 0 && bytes <= kGrain * kClasses; }
-  void* take(size_t bytes) {
-    List& list = lists_[(bytes - 1) / kGrain];
-    if (!list.head) return ::operator new(bytes);
-    Free* f = list.head;
-    list.head = f->next;
-    --list.count;
-    return f;
-  }
-  void give(void* p, size_t bytes) {
-    List& list = lists_[(bytes - 1) / kGrain];
-    // Past the thread's end, or beyond what a thread keeps, the block goes back.
-    if (closed_ || list.count >= kKeep) {
-      ::operator delete(p);
-      return;
-    }
-    list.head = new (p) Free{list.head};
-    ++list.count;
-  }
-
- private:
-  struct Free {
-    Free* next;
-  };
-  struct List {
-    Free* head = nullptr;
-    size_t count = 0;
-  };
-  std::array<List, kClasses> lists_{};
-  bool closed_ = false;
-};
-
-thread_local SmallBlockPool small_blocks;
+bool pooled(size_t bytes) { return block_pool::kEnabled && bytes != 0 && bytes <= kGrain * kClasses; }
 
 }  // namespace
 
 void* take_small_block(size_t bytes) {
-  if (!SmallBlockPool::pooled(bytes)) return ::operator new(bytes);
-  return small_blocks.take(bytes);
+  if (!pooled(bytes)) return ::operator new(bytes);
+  // A block is made as large as its class, since any size of the class may reuse it.
+  size_t cls = (bytes - 1) / kGrain;
+  return small_blocks[cls].take((cls + 1) * kGrain);
 }
 
 void give_small_block(void* p, size_t bytes) {
-  if (!SmallBlockPool::pooled(bytes)) return ::operator delete(p);
-  small_blocks.give(p, bytes);
+  if (!pooled(bytes)) return ::operator delete(p);
+  small_blocks[(bytes - 1) / kGrain].give(p);
 }
 
 bool is_valid_utf8(std::string_view s) {
