@@ -56,38 +56,11 @@ jmespath::Value view_of(const InputValue& v) {
     case kObject:
       return jmespath::Value::lazy_object(&v, [](const void* source, jmespath::Object& out) {
         const auto& map = std::get<kObject>(static_cast<const InputValue*>(source)->value);
-        // In byte order (stably, as JmespathWriter places them), so that the
-        // object finds its entries sorted.
-        const size_t n = map.entries.size();
-        std::array<uint32_t, 16> few;
-        std::vector<uint32_t> many;
-        uint32_t* order = few.data();
-        if (n > few.size()) {
-          many.resize(n);
-          order = many.data();
-        }
-        for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-        // Byte order, decided on the first byte where it can: most keys differ there.
-        auto before = [&](uint32_t a, uint32_t b) {
-          const std::string& x = map.entries[a].first;
-          const std::string& y = map.entries[b].first;
-          if (!x.empty() && !y.empty() && x[0] != y[0])
-            return static_cast<unsigned char>(x[0]) < static_cast<unsigned char>(y[0]);
-          return x < y;
-        };
-        if (n <= few.size()) {
-          for (size_t i = 1; i < n; ++i) {
-            for (size_t j = i; j > 0 && before(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
-          }
-        } else {
-          std::stable_sort(order, order + n, before);
-        }
         std::vector<jmespath::Object::Entry> entries;
-        entries.reserve(n);
-        for (size_t i = 0; i < n; ++i) {
-          const auto& [key, item] = map.entries[order[i]];
-          entries.emplace_back(key, view_of(item));
-        }
+        entries.reserve(map.entries.size());
+        // In the order JmespathWriter places them, so that the object finds its entries sorted.
+        for_each_in_key_order(map.entries,
+                              [&](const auto& entry) { entries.emplace_back(entry.first, view_of(entry.second)); });
         // Object keys are unique, and now in order.
         out = jmespath::Object::from_sorted_entries(std::move(entries));
       });

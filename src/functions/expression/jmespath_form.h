@@ -28,6 +28,38 @@
 
 namespace kestrune::functions::expression {
 
+// Calls fn(entry) for a map's entries in ascending byte order of their keys,
+// stably: an object given its entries in that order need not sort them, which
+// would swap them whole.
+template <class Entries, class Fn>
+void for_each_in_key_order(const Entries& entries, Fn&& fn) {
+  const size_t n = entries.size();
+  std::array<uint32_t, 16> few;
+  std::vector<uint32_t> many;
+  uint32_t* order = few.data();
+  if (n > few.size()) {
+    many.resize(n);
+    order = many.data();
+  }
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  // Decided on the first byte where it can: most keys differ there.
+  auto before = [&](uint32_t a, uint32_t b) {
+    const std::string& x = entries[a].first;
+    const std::string& y = entries[b].first;
+    if (!x.empty() && !y.empty() && x[0] != y[0])
+      return static_cast<unsigned char>(x[0]) < static_cast<unsigned char>(y[0]);
+    return x < y;
+  };
+  if (n <= few.size()) {
+    for (size_t i = 1; i < n; ++i) {
+      for (size_t j = i; j > 0 && before(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+    }
+  } else {
+    std::stable_sort(order, order + n, before);
+  }
+  for (size_t i = 0; i < n; ++i) fn(entries[order[i]]);
+}
+
 // A sink of the one record walk.
 class JmespathWriter {
  public:
@@ -117,32 +149,12 @@ jmespath::Value JmespathWriter::leaf(const T& x) {
     } else if constexpr (std::is_same_v<T, serde::Unit>) {
       return jmespath::Value::null();
     } else if constexpr (requires { x.entries; }) {  // serde::IndexMap
-      // Placed in byte order here (stably, as the object would), the entries
-      // need no sorting by the object, which would swap them whole.
-      const size_t n = x.entries.size();
-      std::array<uint32_t, 16> few;
-      std::vector<uint32_t> many;
-      uint32_t* order = few.data();
-      if (n > few.size()) {
-        many.resize(n);
-        order = many.data();
-      }
-      for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-      auto before = [&](uint32_t a, uint32_t b) { return x.entries[a].first < x.entries[b].first; };
-      if (n <= few.size()) {
-        for (size_t i = 1; i < n; ++i) {
-          for (size_t j = i; j > 0 && before(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
-        }
-      } else {
-        std::stable_sort(order, order + n, before);
-      }
       std::vector<jmespath::Object::Entry> entries;
-      entries.reserve(n);
-      for (size_t i = 0; i < n; ++i) {
-        const auto& [k, v] = x.entries[order[i]];
-        bytes_ += k.size();
-        entries.emplace_back(k, (*this)(v));
-      }
+      entries.reserve(x.entries.size());
+      for_each_in_key_order(x.entries, [&](const auto& entry) {
+        bytes_ += entry.first.size();
+        entries.emplace_back(entry.first, (*this)(entry.second));
+      });
       return jmespath::Value::object(jmespath::Object::from_entries(std::move(entries)));
     } else if constexpr (requires {
                            x.size();
