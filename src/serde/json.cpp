@@ -197,22 +197,6 @@ unsigned escape_mask(__m128i v) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, special)));
 }
 
-// Copies n < 16 bytes in at most two overlapping moves of a fixed width.
-inline void copy_short(char* to, const char* from, unsigned n) {
-  if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n >= 2) {
-    std::memcpy(to, from, 2);
-    std::memcpy(to + n - 2, from + n - 2, 2);
-  } else if (n == 1) {
-    *to = *from;
-  }
-}
-
 // Writes bytes `from`..15 of a 16-byte block whose escapes are `mask`; the block
 // sits in the first half of `block`, so that each copy between two escapes is
 // one 16-byte move. Needs room for 16 bytes past the output's end.

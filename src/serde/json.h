@@ -12,6 +12,22 @@ namespace kestrune::serde {
 
 class Value;
 
+// Copies n < 16 bytes in at most two overlapping moves of a fixed width.
+inline void copy_short(char* to, const char* from, unsigned n) {
+  if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    *to = *from;
+  }
+}
+
 class JsonWriter {
  public:
   JsonWriter() = default;
@@ -79,14 +95,8 @@ class JsonWriter {
     } else if (n >= 16) {
       std::memcpy(o, p, 16);
       std::memcpy(o + n - 16, p + n - 16, 16);
-    } else if (n >= 8) {
-      std::memcpy(o, p, 8);
-      std::memcpy(o + n - 8, p + n - 8, 8);
-    } else if (n >= 4) {
-      std::memcpy(o, p, 4);
-      std::memcpy(o + n - 4, p + n - 4, 4);
     } else {
-      for (size_t i = 0; i < n; ++i) o[i] = p[i];
+      copy_short(o, p, static_cast<unsigned>(n));
     }
     return o + n;
   }
