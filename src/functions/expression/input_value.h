@@ -52,7 +52,7 @@ struct InputValue {
   // Structural equality of the variant tree (a NaN number equals nothing).
   friend bool operator==(const InputValue& a, const InputValue& b) { return a.value == b.value; }
 
-  // The variant holding a T (a Part is found through its box), or null.
+  // The variant holding a T (a content part is found through its box), or null.
   template <class T>
   const T* get_if() const {
     if constexpr (std::is_same_v<T, Part>) {
