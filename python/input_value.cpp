@@ -30,12 +30,12 @@ namespace {
 using functions::expression::InputArray;
 using functions::expression::InputObject;
 using functions::expression::InputValue;
-using Part = InputValue::Part;
+using ContentPart = InputValue::ContentPart;
 
-constexpr auto kKinds = Part::union_info().variants;
+constexpr auto kKinds = ContentPart::union_info().variants;
 // Lists at most this long may be a part's list form (the kind, its payload, and
 // one more that makes it fail as one).
-constexpr size_t kPartListMax = serde::detail::list_form_items<decltype(Part::value)>();
+constexpr size_t kPartListMax = serde::detail::list_form_items<decltype(ContentPart::value)>();
 
 // Nodes of a part candidate looked at before it is handed over; a larger one
 // gives the value to the general reading whole.
@@ -281,7 +281,7 @@ class OnePass {
       std::string_view key;
       if (Py_TYPE(k) != &PyUnicode_Type) return false;
       if (!utf8_view(k, key)) return clear();
-      if (key == Part::union_info().tag && may_name_kind(v)) return general(obj, depth, put);
+      if (key == ContentPart::union_info().tag && may_name_kind(v)) return general(obj, depth, put);
       held.push(k, v, key);
       ++n;
     }

@@ -208,7 +208,7 @@ TEST(Generators, MediaPassesCoverEveryPayloadShape) {
       for (size_t i = 0; i < count; ++i) {
         auto v = generator->next();
         EXPECT_TRUE(v && s.validate_input(*v));
-        seen.insert(shape_of(*v->get_if<expression::InputValue::Part>()));
+        seen.insert(shape_of(*v->get_if<expression::InputValue::ContentPart>()));
       }
       EXPECT_EQ(seen.size(), count) << text;
     }

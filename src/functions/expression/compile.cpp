@@ -138,10 +138,10 @@ const InputArray* input_items(const InputValue& input) {
 // Keep in sync with InputValueExpression's variant order.
 constexpr size_t kObject = 1, kArray = 2, kString = 3, kInteger = 4, kNumber = 5, kBoolean = 6;
 constexpr int kPlainDepth = 64;
-constexpr auto kKinds = InputValueExpression::Part::union_info().variants;
+constexpr auto kKinds = InputValueExpression::ContentPart::union_info().variants;
 constexpr auto kLanguages = Expression::union_info().variants;
 // Lists at most this long may be a part's list form.
-constexpr size_t kPartListMax = serde::detail::list_form_items<decltype(InputValueExpression::Part::value)>();
+constexpr size_t kPartListMax = serde::detail::list_form_items<decltype(InputValueExpression::ContentPart::value)>();
 
 bool names_any(std::string_view s, const auto& names) {
   return std::find(names.begin(), names.end(), s) != names.end();
@@ -202,7 +202,7 @@ bool plain_literal(const jmespath::Value& v, InputValueExpression& out, int dept
       if (depth >= kPlainDepth) return false;
       // A map with a tag may be a part, and one that names a language an expression.
       for (const auto& [key, item] : entries) {
-        if (key == InputValueExpression::Part::union_info().tag || names_any(key, kLanguages)) return false;
+        if (key == InputValueExpression::ContentPart::union_info().tag || names_any(key, kLanguages)) return false;
       }
       InputObjectExpression members;
       members.entries.reserve(entries.size());

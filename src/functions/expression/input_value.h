@@ -42,8 +42,8 @@ using InputArray = std::vector<InputValue>;
 // A content part is rare and several times larger than the other variants, so
 // it is boxed: an object entry or array item stays 64 bytes.
 struct InputValue {
-  using Part = agent::completions::message::RichContentPart;
-  std::variant<serde::Box<Part>, InputObject, InputArray, std::string, int64_t, double, bool> value;
+  using ContentPart = agent::completions::message::RichContentPart;
+  std::variant<serde::Box<ContentPart>, InputObject, InputArray, std::string, int64_t, double, bool> value;
 
   static constexpr auto union_info() {
     return serde::untagged<7>("InputValue", {"RichContentPart", "Object", "Array", "String",
@@ -55,7 +55,7 @@ struct InputValue {
   // The variant holding a T (a content part is found through its box), or null.
   template <class T>
   const T* get_if() const {
-    if constexpr (std::is_same_v<T, Part>) {
+    if constexpr (std::is_same_v<T, ContentPart>) {
       const auto* box = std::get_if<0>(&value);
       return box ? &**box : nullptr;
     } else {
@@ -64,7 +64,7 @@ struct InputValue {
   }
   template <class T>
   T* get_if() {
-    if constexpr (std::is_same_v<T, Part>) {
+    if constexpr (std::is_same_v<T, ContentPart>) {
       auto* box = std::get_if<0>(&value);
       return box ? &**box : nullptr;
     } else {

@@ -27,8 +27,8 @@ using InputObjectExpression = serde::IndexMap<WithExpression<InputValueExpressio
 using InputArrayExpression = std::vector<WithExpression<InputValueExpression>>;
 
 struct InputValueExpression {
-  using Part = agent::completions::message::RichContentPart;
-  std::variant<Part, InputObjectExpression, InputArrayExpression, std::string, int64_t, double, bool> value;
+  using ContentPart = agent::completions::message::RichContentPart;
+  std::variant<ContentPart, InputObjectExpression, InputArrayExpression, std::string, int64_t, double, bool> value;
 
   static constexpr auto union_info() {
     return serde::untagged<7>("InputValueExpression",
