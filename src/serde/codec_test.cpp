@@ -43,6 +43,14 @@ std::string round_trip(const Value& v) {
   return to_json(out);
 }
 
+// The JSON written back after reading `v`, or the reading's error text.
+template <class T>
+std::string read_outcome(const Value& v) {
+  T out{};
+  ReadState st;
+  return read_value(v, out, st) ? to_json(out) : st.error;
+}
+
 using Level = Enum<"Level", "low", "medium", "high">;
 
 // Compared by name; a name that is not a value would not compile.
@@ -65,12 +73,7 @@ TEST(Codec, EnumReadsNamesAndWritesThem) {
       {m({}), "invalid value: map, expected map with a single key"},
       {Value::u64(1, 8), "invalid type: integer `1`, expected string or map"},
   };
-  for (const auto& c : cases) {
-    Level out{};
-    ReadState st;
-    std::string got = read_value(c.input, out, st) ? to_json(out) : st.error;
-    EXPECT_EQ(got, c.expected);
-  }
+  for (const auto& c : cases) EXPECT_EQ(read_outcome<Level>(c.input), c.expected);
 }
 
 TEST(Codec, BytesNamedEnumAlsoReadsNamesGivenAsBytes) {
@@ -85,12 +88,7 @@ TEST(Codec, BytesNamedEnumAlsoReadsNamesGivenAsBytes) {
        "unknown variant `tool\xEF\xBF\xBD`, expected `instruction` or `json_schema`"},
       {Value::u64(0, 8), "invalid type: integer `0`, expected string or map"},
   };
-  for (const auto& c : cases) {
-    Mode out{};
-    ReadState st;
-    std::string got = read_value(c.input, out, st) ? to_json(out) : st.error;
-    EXPECT_EQ(got, c.expected);
-  }
+  for (const auto& c : cases) EXPECT_EQ(read_outcome<Mode>(c.input), c.expected);
 }
 
 TEST(Codec, SharedListReadsAndWritesAsTheListWithEqualItemsKeptOnce) {
