@@ -16,6 +16,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from native import native_module  # noqa: E402
+from peers import announce  # noqa: E402
 from stream_fold import fold_convert_normalize  # noqa: E402
 
 WORDS = ("The regional figures show revenue up eleven percent while costs held flat, so the margin "
@@ -64,6 +65,7 @@ def stream(n=200):
 
 
 def main():
+    announce("orjson")
     native = native_module(__doc__.splitlines()[0])
     fold_convert_normalize(native.agent_completion_chunk_merged, native.agent_completion_chunk_to_unary,
                            native.normalize_agent_completion_for_tests, stream(), 20, 2000)

@@ -17,6 +17,7 @@ import orjson
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from native import native_module  # noqa: E402
+from peers import announce  # noqa: E402
 from timing import alternating, best_ns  # noqa: E402
 
 LOREM = ("You are a careful analyst. Answer with the figures you were given, cite the tool results you used, "
@@ -87,6 +88,7 @@ def compare(name, ours_fn, value, number):
 
 
 def main():
+    announce("orjson")
     native = native_module(__doc__.splitlines()[0])
     print(f"{'function':>16} {'ours ns':>10} {'orjson ns':>12} {'ratio':>6}")
     agent_ratio = compare("validate_agent", native.validate_agent, openrouter_agent(), 5000)

@@ -37,6 +37,7 @@ from kestrune_sdk import _native  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(HERE))
 from timing import per_call  # noqa: E402
+from peers import announce  # noqa: E402
 
 sys.path.pop(0)
 
@@ -193,6 +194,7 @@ def metered(driver, kind, definition, runs):
 
 
 def main():
+    announce()
     ap = argparse.ArgumentParser()
     ap.add_argument("--budget-ms", type=int, default=300)
     ap.add_argument("--rounds", type=int, default=3)

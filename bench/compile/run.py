@@ -35,6 +35,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 from timing import fastest, geomean  # noqa: E402
+from peers import announce  # noqa: E402
 # Off the path again: bench/starlark and bench/jmespath would pass for the packages of those names.
 sys.path.pop(0)
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -322,6 +323,7 @@ def engine_share(builder):
 
 
 def main():
+    announce("jmespath", "rjmespath", "starlark-pyo3", "orjson")
     ap = argparse.ArgumentParser()
     ap.add_argument("--budget-ms", type=int, default=100)
     ap.add_argument("--rounds", type=int, default=3)

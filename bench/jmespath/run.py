@@ -22,6 +22,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 from timing import per_call, geomean  # noqa: E402
+from peers import announce  # noqa: E402
 # Off the path again: bench/starlark and bench/jmespath would pass for the packages of those names.
 sys.path.pop(0)
 REPO = os.path.dirname(os.path.dirname(HERE))
@@ -75,6 +76,7 @@ def run_rjmespath(cases, budget):
 
 
 def main():
+    announce("jmespath", "rjmespath")
     ap = argparse.ArgumentParser()
     ap.add_argument("--budget-ms", type=int, default=100)
     args = ap.parse_args()

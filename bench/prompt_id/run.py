@@ -19,6 +19,7 @@ import xxhash
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from native import native_module  # noqa: E402
+from peers import announce  # noqa: E402
 from timing import alternating, best_ns  # noqa: E402
 
 LOREM = ("The quarterly report shows revenue up 12% on strong demand in the north-east region, "
@@ -58,6 +59,7 @@ def parts(n):
 
 
 def main():
+    announce("orjson", "xxhash")
     native = native_module(__doc__.splitlines()[0])
 
     def pipeline(prompt):

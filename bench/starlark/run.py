@@ -19,6 +19,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 from timing import per_call  # noqa: E402
+from peers import announce  # noqa: E402
 # Off the path again: bench/starlark and bench/jmespath would pass for the packages of those names.
 sys.path.pop(0)
 BUILD = os.environ.get("STARLARK_BENCH_BUILD", "/tmp/starlark-bench-build")
@@ -74,6 +75,7 @@ def theirs(name, source, budget_ms):
 
 
 def main():
+    announce("starlark-pyo3")
     ap = argparse.ArgumentParser()
     ap.add_argument("--budget-ms", type=int, default=300)
     ap.add_argument("--rounds", type=int, default=5)

@@ -17,6 +17,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from native import native_module  # noqa: E402
+from peers import announce  # noqa: E402
 from stream_fold import fold_convert_normalize  # noqa: E402
 
 AGENTS = 16
@@ -68,6 +69,7 @@ def stream():
 
 
 def main():
+    announce("orjson")
     native = native_module(__doc__.splitlines()[0])
     fold_convert_normalize(native.vector_completion_chunk_merged, native.vector_completion_chunk_to_unary,
                            native.normalize_vector_completion_for_tests, stream(), 1, 200)
