@@ -129,9 +129,15 @@ Value m_endswith(Thread& t, Value self, Args& a) {
   return affix(t, self, a, false, "endswith");
 }
 
+// \t to \r, \x1c to \x1f and the space: the ASCII white space of Python's str.
+constexpr uint64_t kAsciiSpace = (uint64_t(0x1f) << 9) | (uint64_t(0x1f) << 28);
+bool ascii_space(unsigned char c) {
+  return c <= ' ' && (kAsciiSpace >> c) & 1;
+}
+
 // Unicode classes of one code point.
 bool cp_space(uint32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1c && c <= 0x1f);
+  if (c < 0x80) return ascii_space(static_cast<unsigned char>(c));
   return c == 0x85 || c == 0xa0 || utf8proc_category(c) == UTF8PROC_CATEGORY_ZS || c == 0x2028 ||
          c == 0x2029;
 }
@@ -139,7 +145,10 @@ bool cp_space(uint32_t c) {
 // Bytes of the white space code point at byte i of s, or 0.
 size_t space_at(std::string_view s, size_t i) {
   unsigned char c = s[i];
-  if (c < 0x80) return cp_space(c);
+  if (c < 0x80) return ascii_space(c);
+  // White space beyond ASCII (U+0085, U+00A0, U+1680, U+2000 to U+205F,
+  // U+3000) starts with one of these bytes: any other needs no lookup.
+  if (c != 0xC2 && (c < 0xE1 || c > 0xE3)) return 0;
   uint32_t cp;
   size_t n = decode_utf8(s, i, &cp);
   return cp_space(cp) ? n : 0;
@@ -148,7 +157,7 @@ size_t space_at(std::string_view s, size_t i) {
 // Bytes of the white space code point that ends at byte i of s (i > 0), or 0.
 size_t space_before(std::string_view s, size_t i) {
   unsigned char c = s[i - 1];
-  if (c < 0x80) return cp_space(c);
+  if (c < 0x80) return ascii_space(c);
   size_t at = cp_prev(s, i);
   return space_at(s, at) == i - at ? i - at : 0;
 }
@@ -437,20 +446,16 @@ Value m_replace(Thread& t, Value self, Args& a) {
 std::vector<Value> split_space(Heap& h, std::string_view s, int64_t maxsplit, bool right) {
   std::vector<std::string_view> parts;
   // A lookup per code point: charged like a copy of 16 times the bytes.
-  size_t walked = 0;
-  auto charge_walk = [&](size_t from, size_t to) {
-    walked += from > to ? from - to : to - from;
-    if (walked >= 4096) {
-      h.work(256);
-      walked = 0;
-    }
+  uint32_t steps = 0;
+  auto step = [&] {
+    if ((++steps & 4095) == 0) h.work(256);
   };
   size_t n;
   if (!right) {
     size_t i = 0;
     while (true) {
       h.work(1);
-      for (; i < s.size() && (n = space_at(s, i)); i += n) charge_walk(i, i + n);
+      for (; i < s.size() && (n = space_at(s, i)); i += n) step();
       if (i == s.size()) break;
       if (maxsplit >= 0 && static_cast<int64_t>(parts.size()) == maxsplit) {
         make_room(parts, 1);
@@ -458,7 +463,11 @@ std::vector<Value> split_space(Heap& h, std::string_view s, int64_t maxsplit, bo
         break;
       }
       size_t j = i;
-      for (; j < s.size() && !space_at(s, j); j = cp_next(s, j)) charge_walk(j, j + 1);
+      for (; j < s.size(); step()) {
+        unsigned char c = s[j];
+        if (c < 0x80 ? ascii_space(c) : space_at(s, j) != 0) break;
+        j = c < 0x80 ? j + 1 : cp_next(s, j);
+      }
       make_room(parts, 1);
       parts.push_back(s.substr(i, j - i));
       i = j;
@@ -467,7 +476,7 @@ std::vector<Value> split_space(Heap& h, std::string_view s, int64_t maxsplit, bo
     size_t i = s.size();
     while (true) {
       h.work(1);
-      for (; i > 0 && (n = space_before(s, i)); i -= n) charge_walk(i, i - n);
+      for (; i > 0 && (n = space_before(s, i)); i -= n) step();
       if (i == 0) break;
       if (maxsplit >= 0 && static_cast<int64_t>(parts.size()) == maxsplit) {
         make_room(parts, 1);
@@ -475,7 +484,11 @@ std::vector<Value> split_space(Heap& h, std::string_view s, int64_t maxsplit, bo
         break;
       }
       size_t j = i;
-      for (; j > 0 && !space_before(s, j); j = cp_prev(s, j)) charge_walk(j, j - 1);
+      for (; j > 0; step()) {
+        unsigned char c = s[j - 1];
+        if (c < 0x80 ? ascii_space(c) : space_before(s, j) != 0) break;
+        j = c < 0x80 ? j - 1 : cp_prev(s, j);
+      }
       make_room(parts, 1);
       parts.push_back(s.substr(j, i - j));
       i = j;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "starlark/eval/bulk.h"
@@ -68,11 +69,19 @@ size_t count_codepoints(std::string_view s) {
 }
 
 size_t cp_count(std::string_view run) {
-  size_t n = !run.empty() && is_continuation(run[0]);
+  size_t n = run.size() + (!run.empty() && is_continuation(run[0]));
   while (!run.empty()) {
     std::string_view part = run.substr(0, kChunkBytes);
     charge_bytes(part.size());
-    for (char c : part) n += !is_continuation(c);
+    // Eight bytes at a time: a continuation byte has its top bit set and the next one clear.
+    size_t i = 0;
+    for (; i + 8 <= part.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, part.data() + i, 8);
+      uint64_t marks = (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
+      n -= static_cast<size_t>((marks * 0x0101010101010101ull) >> 56);
+    }
+    for (; i < part.size(); i++) n -= is_continuation(part[i]);
     run.remove_prefix(part.size());
   }
   return n;
