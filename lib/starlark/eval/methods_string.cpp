@@ -26,6 +26,7 @@ std::string_view S(Value self) {
 struct Span {
   size_t cp_lo, cp_hi, lo, hi;
   bool empty;
+  bool bytes;  // a code point is a byte: the two agree
 };
 
 Span span_args(Thread& t, Value self, Args& a, size_t first, const char* fn) {
@@ -47,8 +48,16 @@ Span span_args(Thread& t, Value self, Args& a, size_t first, const char* fn) {
   sp.cp_lo = static_cast<size_t>(get(first, 0));
   sp.cp_hi = static_cast<size_t>(get(first + 1, static_cast<int64_t>(n)));
   sp.empty = sp.cp_hi < sp.cp_lo;
-  sp.lo = sp.empty ? 0 : cp_offset(t.heap, so, sp.cp_lo);
-  sp.hi = sp.empty ? 0 : cp_offset(t.heap, so, sp.cp_hi);
+  sp.bytes = n == so->s.size();
+  if (sp.empty) {
+    sp.lo = sp.hi = 0;
+  } else if (sp.bytes) {
+    sp.lo = sp.cp_lo;
+    sp.hi = sp.cp_hi;
+  } else {
+    sp.lo = cp_offset(t.heap, so, sp.cp_lo);
+    sp.hi = cp_offset(t.heap, so, sp.cp_hi);
+  }
   return sp;
 }
 
@@ -61,8 +70,9 @@ int64_t find_impl(Thread& t, Value self, Args& a, bool last, const char* fn) {
   std::string_view part = s.substr(sp.lo, sp.hi - sp.lo);
   size_t at = last ? rfind_bytes(part, sub) : find_bytes(part, sub);
   if (at == std::string_view::npos) return -1;
-  // Counted from the nearer end of the span.
   at += sp.lo;
+  if (sp.bytes) return static_cast<int64_t>(at);
+  // Counted from the nearer end of the span.
   StringObj* so = as_str(self);
   size_t cp = at - sp.lo <= sp.hi - at ? sp.cp_lo + cp_between(so, sp.lo, at)
                                        : sp.cp_hi - cp_between(so, at, sp.hi);

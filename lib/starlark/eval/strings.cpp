@@ -87,11 +87,6 @@ size_t cp_count(std::string_view run) {
   return n;
 }
 
-size_t cp_count(const StringObj* s) {
-  if (s->cps_ < 0) s->cps_ = static_cast<int64_t>(cp_count(s->s));
-  return static_cast<size_t>(s->cps_);
-}
-
 namespace {
 
 constexpr size_t kStride = StringObj::kMarkStride;

@@ -37,7 +37,11 @@ inline size_t cp_prev(std::string_view s, size_t i) {
 // Code points of a run of text that starts at a code point.
 size_t cp_count(std::string_view run);
 // Code points of a string, counted once.
-size_t cp_count(const StringObj* s);
+inline size_t cp_count(const StringObj* s) {
+  if (s->cps_ < 0) [[unlikely]]
+    s->cps_ = static_cast<int64_t>(cp_count(s->s));
+  return static_cast<size_t>(s->cps_);
+}
 // Whether every code point of s is one byte, so that positions are bytes.
 inline bool one_byte_cps(const StringObj* s) {
   return cp_count(s) == s->s.size();
