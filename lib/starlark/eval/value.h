@@ -303,7 +303,7 @@ class Heap {
   size_t live_ = 0;       // bytes alive after the last collection
   size_t allocated_ = 0;  // bytes counted since
   size_t peak_ = 0;
-  size_t alarm_ = 0;  // allocated_ at which account() looks again
+  size_t alarm_ = 0;      // allocated_ at which account() looks again
   bool collect_due_ = false;
   bool running_ = false;
 };
