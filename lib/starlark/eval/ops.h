@@ -128,8 +128,10 @@ void for_each(Value v, F&& f) {
     case Tag::Elems: {
       ElemsObj* e = static_cast<ElemsObj*>(v.o);
       std::string_view s = sv(e->str);
-      for (size_t i = 0, next; i < s.size(); i = next)
-        if (!f(code_point_at(*e->heap, s, i, &next))) return;
+      for (size_t i = 0, next; i < s.size(); i = next) {
+        e->current = code_point_at(*e->heap, s, i, &next);
+        if (!f(e->current)) return;
+      }
       return;
     }
     default:

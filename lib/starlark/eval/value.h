@@ -162,10 +162,13 @@ struct ListObj final : Object {
 class Heap;
 
 // s.elems(): iterates the code points of `str`, as strings; those wider than
-// a byte are made in `heap`, which owns this view.
+// a byte are made in `heap`, which owns this view. The element being visited
+// is held here, so that a collection in the loop's body before the element
+// is assigned does not free it.
 struct ElemsObj final : Object {
   Value str;
   Heap* heap;
+  Value current;
   ElemsObj(Value s, Heap& h) : str(s), heap(&h) {}
   void trace(Marker& m) const override;
   size_t footprint() const override { return sizeof *this; }
