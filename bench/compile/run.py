@@ -102,7 +102,14 @@ STARLARK_CASES = {
     "comprehension_len": "len([x * 2 for x in range(1000) if x % 3 != 0])",
     "def_loop": ("def f(x):\n    return x * 2 + 1\ndef run():\n    t = 0\n    for i in range(1000):\n"
                  "        t += f(i)\n    return t\nrun()\n"),
+    # Strings count code points: the same work over a text of wider code points and its ASCII twin.
+    "index_ascii": "t = input['a']\nlen([i for i in range(len(t)) if t[i] == 'l'])",
+    "index_unicode": "t = input['t']\nlen([i for i in range(len(t)) if t[i] == 'l'])",
+    "slice_unicode": "t = input['t']\nlen([t[i:i + 8] for i in range(0, len(t), 5)]) + len(t[::-3])",
+    "find_unicode": "t = input['t']\nlen([t.find('wörld', i) for i in range(0, len(t), 13)])",
+    "split_unicode": "t = input['t']\nlen(t.split()) + len(t.split('é')) + len(t.strip('é?'))",
 }
+STARLARK_TEXT = {"t": "é日本語 héllo wörld, ça va? " * 400, "a": "eJPN hello world, ca va? " * 400}
 
 
 def bench_starlark(budget, rounds):
@@ -114,7 +121,8 @@ def bench_starlark(budget, rounds):
     ratios = []
     for name, source in STARLARK_CASES.items():
         f = one_task({"$starlark": source})
-        ours = lambda: _native.compile_function_tasks(f, STARLARK_INPUT)  # noqa: E731
+        value = STARLARK_TEXT if name.endswith(("_ascii", "_unicode")) else STARLARK_INPUT
+        ours = lambda: _native.compile_function_tasks(f, value)  # noqa: E731
         theirs = None
         if sl:
             globals_ = sl.Globals.standard()
@@ -122,7 +130,7 @@ def bench_starlark(budget, rounds):
 
             def theirs():
                 module = sl.Module()
-                module["input"] = STARLARK_INPUT
+                module["input"] = value
                 module["output"] = None
                 module["map"] = None
                 return sl.eval(module, sl.parse("expression", source, dialect), globals_)

@@ -14,8 +14,25 @@ using namespace starlark;
 
 namespace {
 
-// The input of the "field" case: {"order": {"qty": 3, "price": 2.5}, "user": {"id": 7}}.
+bool ends_with(const std::string& s, std::string_view end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string repeat(std::string_view unit, int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += unit;
+  return out;
+}
+
+// The input of the "field" case: {"order": {"qty": 3, "price": 2.5}, "user": {"id": 7}};
+// of the string cases, two texts (keep in sync with run.py's TEXT_INPUT).
 Value make_input(Heap& h, const std::string& name) {
+  if (ends_with(name, "_ascii") || ends_with(name, "_unicode")) {
+    Value input = h.dict();
+    dict_put(input, h.str("t"), h.str(repeat("é日本語 héllo wörld, ça va? ", 400)));
+    dict_put(input, h.str("a"), h.str(repeat("eJPN hello world, ca va? ", 400)));
+    return input;
+  }
   if (name != "field") return Value::none();
   Value order = h.dict(), user = h.dict(), input = h.dict();
   dict_put(order, h.str("qty"), Value::integer(3));

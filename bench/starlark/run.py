@@ -25,6 +25,9 @@ sys.path.pop(0)
 BUILD = os.environ.get("STARLARK_BENCH_BUILD", "/tmp/starlark-bench-build")
 
 FIELD_INPUT = {"order": {"qty": 3, "price": 2.5}, "user": {"id": 7}}
+# The input of the string cases (keep in sync with driver.cpp): a text of wider
+# code points and its twin of one byte per code point, 10,000 code points each.
+TEXT_INPUT = {"t": "é日本語 héllo wörld, ça va? " * 400, "a": "eJPN hello world, ca va? " * 400}
 
 CASES = {
     "field": 'input["order"]["qty"] * input["order"]["price"] + input["user"]["id"] - 1',
@@ -41,6 +44,13 @@ CASES = {
         "    return t\n"
         "run()\n"
     ),
+    # Strings count code points: the same work over each text of TEXT_INPUT.
+    "index_ascii": "t = input['a']\nlen([i for i in range(len(t)) if t[i] == 'l'])",
+    "index_unicode": "t = input['t']\nlen([i for i in range(len(t)) if t[i] == 'l'])",
+    "slice_unicode": "t = input['t']\nlen([t[i:i + 8] for i in range(0, len(t), 5)]) + len(t[::-3])",
+    "find_ascii": "t = input['a']\nlen([t.find('world', i) for i in range(0, len(t), 13)])",
+    "find_unicode": "t = input['t']\nlen([t.find('wörld', i) for i in range(0, len(t), 13)])",
+    "split_unicode": "t = input['t']\nlen(t.split()) + len(t.split('é')) + len(t.strip('é?'))",
 }
 
 
@@ -60,7 +70,7 @@ def theirs(name, source, budget_ms):
 
     globals_ = sl.Globals.standard()
     dialect = sl.Dialect.extended()
-    inp = FIELD_INPUT if name == "field" else None
+    inp = FIELD_INPUT if name == "field" else TEXT_INPUT if name.endswith(("_ascii", "_unicode")) else None
 
     def once():
         module = sl.Module()

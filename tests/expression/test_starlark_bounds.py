@@ -1,6 +1,6 @@
 """Starlark expressions written to hurt the host: constructs nested far past the
-depth bound, threads with small native stacks, strings that are not UTF-8 and
-integers too big to print. Each ends in a clear ValueError (or, on Ctrl-C, a
+depth bound, threads with small native stacks, strings cut where UTF-8 would
+break and integers too big to print. Each ends in a clear ValueError (or, on Ctrl-C, a
 KeyboardInterrupt); the ones that used to crash run in a fresh interpreter."""
 import signal
 import time
@@ -147,30 +147,29 @@ def compiled(source, value):
     return _native.compile_function_tasks({"type": "scalar.function", "tasks": [task]}, value)[0]["input"]
 
 
-NOT_UTF8 = Err("starlark conversion error: string is not valid UTF-8")
+SURROGATE = Prefix("starlark evaluation error: error: chr: Unicode code point 55296 is a surrogate")
 
 
-# Starlark strings are bytes, so a slice through a character, chr() of a
-# surrogate or the bytes of a text make strings that are not UTF-8: as a
-# result, anywhere in it, or quoted in a message.
+# Strings are code points, so no slice, index, element or chr() makes one that
+# is not UTF-8 (the conversion still refuses one): as a result, anywhere in it,
+# or quoted in a message.
 @pytest.mark.parametrize(
     "source, value, expected",
     [
-        ("'é'[0:1]", {}, NOT_UTF8),
-        ("'é'[0]", {}, NOT_UTF8),
-        ("chr(0xD800)", {}, NOT_UTF8),
-        ("[c for c in input['s'].elems()]", {"s": "aé"}, NOT_UTF8),
-        ("[1, {'k': 'é'[1:]}]", {}, NOT_UTF8),
-        ("{'é'[0]: 1}", {}, NOT_UTF8),
-        ("{'type': 'text', 'text': 'é'[0]}", {}, NOT_UTF8),
-        ("fail(chr(0xD800))", {}, Prefix("starlark evaluation error: error: fail: \\xed\\xa0\\x80\n")),
-        ("fail('a' + 'é'[0] + 'b')", {}, Prefix("starlark evaluation error: error: fail: a\\xc3b\n")),
-        # Whole characters are kept whole.
+        ("'é'[0:1]", {}, "é"),
+        ("'é'[0]", {}, "é"),
+        ("chr(0xD800)", {}, SURROGATE),
+        ("[c for c in input['s'].elems()]", {"s": "aé"}, ["a", "é"]),
+        ("[1, {'k': 'é'[1:]}]", {}, [1, {"k": ""}]),
+        ("{'é'[0]: 1}", {}, {"é": 1}),
+        ("{'type': 'text', 'text': 'é'[0]}", {}, {"type": "text", "text": "é"}),
+        ("fail(chr(0xD800))", {}, SURROGATE),
+        ("fail('a' + 'é'[0] + 'b')", {}, Prefix("starlark evaluation error: error: fail: aéb\n")),
         ("'é'[0:2] + input['s'][1:]", {"s": "aé"}, "éé"),
-        ("repr('é'[0])", {}, '"\\xc3"'),
+        ("repr('é'[0])", {}, '"é"'),
     ],
 )
-def test_strings_that_are_not_utf8_never_reach_python(source, value, expected):
+def test_strings_stay_utf8(source, value, expected):
     check(lambda v: compiled(source, v), value, expected)
 
 

@@ -2,6 +2,7 @@
 type, specials, input templates, function definitions and task templates, and
 the bounds that keep one compile from running away."""
 import signal
+import time
 
 import pytest
 
@@ -240,12 +241,53 @@ STARLARK = [
     ("(1, 2)", Err("starlark conversion error: InputValueExpression: unsupported type: tuple")),
     ("x = []\nx.append(x)\nx", Err("starlark conversion error: recursion limit exceeded")),
     ("a = 1\nfor i in range(5000):\n    a = [a]\na", Err("starlark conversion error: recursion limit exceeded")),
+    # White space is Unicode's; chr makes characters only.
+    ("'a\\u00a0b c'.split()", ["a", "b", "c"]),
+    ("'\\u3000x\\u3000'.strip()", "x"),
+    ("chr(0xD800)", Prefix("starlark evaluation error: error: chr: Unicode code point 55296 is a surrogate")),
 ]
 
 
 @pytest.mark.parametrize("source, expected", STARLARK)
 def test_starlark_expressions(source, expected):
     run(as_input, (S(source), {"k": 1}), expected)
+
+
+# Strings are code points: each case over a text of wider code points (the
+# compile's shared input) and over its twin of one byte per code point.
+TEXT, TWIN = "é日本語 héllo", "eJPN hello"
+OUT_OF_RANGE = Prefix("starlark evaluation error: error: index 10 out of range: length 10\n")
+STRINGS = [
+    ("len(input['t'])", 10, 10),
+    ("input['t'][1]", "日", "J"),
+    ("input['t'][-10]", "é", "e"),
+    ("input['t'][1:3]", "日本", "JP"),
+    ("input['t'][::-1]", "olléh 語本日é", "olleh NPJe"),
+    ("input['t'][-2:0:-3]", "lh本", "lhP"),
+    ("list(input['t'].elems())", list(TEXT), list(TWIN)),
+    ("input['t'].find('l')", 7, 7),
+    ("input['t'].index('o')", 9, 9),
+    ("input['t'].rfind('l')", 8, 8),
+    ("input['t'].count('l', 0, -2)", 1, 1),
+    ("ord(input['t'][0])", 233, 101),
+    ("input['t'][10]", OUT_OF_RANGE, OUT_OF_RANGE),
+]
+
+
+@pytest.mark.parametrize("source, text, twin", STRINGS)
+def test_starlark_strings_count_code_points(source, text, twin):
+    run(as_input, (S(source), {"t": TEXT}), text)
+    run(as_input, (S(source), {"t": TWIN}), twin)
+
+
+# Each code point of a long text, by index, in a fraction of a second (a walk
+# from the start for each would take minutes).
+def test_indexing_every_code_point_of_a_long_text_is_fast():
+    text = "é日本語 héllo😿" * 20_000
+    source = "t = input['t']\n[t[i] for i in range(len(t)) if t[i] == '😿']"
+    start = time.monotonic()
+    assert as_input(S(source), {"t": text}) == ["😿"] * 20_000
+    assert time.monotonic() - start < 10
 
 
 def test_starlark_variables_and_changes_do_not_survive_an_evaluation():

@@ -6,6 +6,7 @@
 #include "starlark/eval/format.h"
 #include "starlark/eval/ops.h"
 #include "starlark/eval/runtime.h"
+#include "starlark/eval/strings.h"
 
 namespace starlark {
 
@@ -61,7 +62,7 @@ static Value repeat(Heap& h, Value seq, Value n) {
   int64_t k;
   if (!as_int64(n, &k)) fail(err::repeat_too_large());
   if (k < 0) k = 0;
-  if (length(seq) == 0) k = 0;
+  if (seq.tag == Tag::String ? sv(seq).empty() : length(seq) == 0) k = 0;
   // At most 256 MB of result: 2^28 bytes of text or 2^24 elements.
   auto check = [&](size_t unit, size_t cap) {
     if (unit && static_cast<uint64_t>(k) > cap / unit) fail(err::excessive_repeat(k, unit));
@@ -100,11 +101,17 @@ static bool is_seq(Value v) {
 
 static Value concat(Heap& h, Value a, Value b) {
   if (a.tag == Tag::String) {
+    StringObj *x = as_str(a), *y = as_str(b);
     std::string out;
-    make_room(out, sv(a).size() + sv(b).size());
-    append_bytes(out, sv(a));
-    append_bytes(out, sv(b));
-    return h.str(std::move(out));
+    make_room(out, x->s.size() + y->s.size());
+    append_bytes(out, x->s);
+    append_bytes(out, y->s);
+    Value v = h.str(std::move(out));
+    // Known counts add up, so that a string built piece by piece is not
+    // counted again for each len().
+    if (x->cps_ >= 0 && y->cps_ >= 0 && (y->s.empty() || !is_continuation(y->s[0])))
+      as_str(v)->cps_ = x->cps_ + y->cps_;
+    return v;
   }
   const auto& x = a.tag == Tag::List ? as_list(a)->items : as_tuple(a)->items;
   const auto& y = b.tag == Tag::List ? as_list(b)->items : as_tuple(b)->items;
@@ -281,8 +288,12 @@ Value get_index(Heap& h, Value x, Value index) {
       return items[resolve_index(index, items.size(), "tuple index")];
     }
     case Tag::String: {
-      std::string_view s = sv(x);
-      return byte_string(s[resolve_index(index, s.size(), "string index")]);
+      StringObj* s = as_str(x);
+      size_t n = cp_count(s);
+      size_t k = resolve_index(index, n, "string index");
+      if (n == s->s.size()) return byte_string(s->s[k]);
+      size_t next;
+      return code_point_at(h, s->s, cp_offset(h, s, k), &next);
     }
     case Tag::Range: {
       RangeObj* r = as_range(x);
@@ -322,6 +333,50 @@ void set_index(Heap& h, Value x, Value index, Value v) {
     return;
   }
   fail(err::no_item_assignment(type_name(x)));
+}
+
+// s[start:stop:step] with bounds already normalised, in code points.
+static Value string_slice(Heap& h, StringObj* so, int64_t start, int64_t stop, int64_t step) {
+  std::string_view s = so->s;
+  std::string out;
+  if (step == 1) {
+    if (stop > start) {
+      size_t lo = cp_offset(h, so, start);
+      append_bytes(out, s.substr(lo, cp_offset(h, so, stop) - lo));
+    }
+    Value v = h.str(std::move(out));
+    as_str(v)->cps_ = stop > start ? stop - start : 0;
+    return v;
+  }
+  // Elements left after i, however large the step.
+  int64_t stride = step > 0 ? step : -step;
+  auto more = [&](int64_t i) { return (step > 0 ? stop - i : i - stop) > stride; };
+  if (step > 0 ? start >= stop : start <= stop) return h.str(std::move(out));
+  if (one_byte_cps(so)) {
+    for (int64_t i = start;; i += step) {
+      h.work(1);
+      make_room(out, 1);
+      out.push_back(s[i]);
+      if (!more(i)) break;
+    }
+    return h.str(std::move(out));
+  }
+  // Short steps walk from one code point to the next; long ones look it up.
+  size_t at = cp_offset(h, so, start);
+  for (int64_t i = start;; i += step) {
+    h.work(1);
+    size_t end = cp_next(s, at);
+    make_room(out, end - at);
+    out.append(s.substr(at, end - at));
+    if (!more(i)) break;
+    if (stride > static_cast<int64_t>(StringObj::kMarkStride)) {
+      at = cp_offset(h, so, i + step);
+    } else {
+      for (int64_t k = 0; k < stride; k++) at = step > 0 ? cp_next(s, at) : cp_prev(s, at);
+    }
+  }
+  // Not counted: in text that is not UTF-8, pieces put side by side could join.
+  return h.str(std::move(out));
 }
 
 // Python's slice.indices: normalised start/stop for a step.
@@ -365,20 +420,7 @@ Value get_slice(Heap& h, Value x, Value lo, Value hi, Value stepv) {
       fail(err::range_slice_overflow());
     return Value::object(Tag::Range, h.make<RangeObj>(s, static_cast<int64_t>(end), new_step));
   }
-  if (x.tag == Tag::String) {
-    std::string_view s = sv(x);
-    std::string out;
-    if (step == 1) {
-      append_bytes(out, s.substr(start, stop > start ? stop - start : 0));
-      return h.str(std::move(out));
-    }
-    for (int64_t i = start; step > 0 ? i < stop : i > stop; i += step) {
-      h.work(1);
-      make_room(out, 1);
-      out.push_back(s[i]);
-    }
-    return h.str(std::move(out));
-  }
+  if (x.tag == Tag::String) return string_slice(h, as_str(x), start, stop, step);
   const auto& items = x.tag == Tag::List ? as_list(x)->items : as_tuple(x)->items;
   std::vector<Value> out;
   if (step == 1) {
@@ -396,7 +438,7 @@ Value get_slice(Heap& h, Value x, Value lo, Value hi, Value stepv) {
 int64_t length(Value v) {
   switch (v.tag) {
     case Tag::String:
-      return static_cast<int64_t>(sv(v).size());
+      return static_cast<int64_t>(cp_count(as_str(v)));
     case Tag::List:
       return static_cast<int64_t>(as_list(v)->items.size());
     case Tag::Tuple:
@@ -406,7 +448,7 @@ int64_t length(Value v) {
     case Tag::Range:
       return as_range(v)->size();
     case Tag::Elems:
-      return static_cast<int64_t>(sv(static_cast<ElemsObj*>(v.o)->str).size());
+      return static_cast<int64_t>(cp_count(as_str(static_cast<ElemsObj*>(v.o)->str)));
     default:
       return -1;
   }

@@ -50,6 +50,7 @@ Value b_chr(Thread& t, Value, Args& a) {
   if (!a.v[0].is_int()) fail(err::want_type("chr", "i", "int", type_name(a.v[0])));
   int64_t c;
   if (!as_int64(a.v[0], &c) || c < 0 || c > 0x10FFFF) fail(err::chr_range(int_to_string(a.v[0])));
+  if (c >= 0xD800 && c <= 0xDFFF) fail(err::chr_surrogate(int_to_string(a.v[0])));
   std::string out;
   append_utf8(out, static_cast<uint32_t>(c));
   return t.heap.str(std::move(out));

@@ -120,6 +120,9 @@ S range_slice_overflow() {
 S chr_range(std::string_view cp) {
   return "chr: Unicode code point " + S(cp) + " out of range (<0 or >0x10FFFF)";
 }
+S chr_surrogate(std::string_view cp) {
+  return "chr: Unicode code point " + S(cp) + " is a surrogate (0xD800 to 0xDFFF), not a character";
+}
 S int_base() {
   return "int: base must be an integer >= 2 && <= 36";
 }

@@ -79,6 +79,7 @@ std::string zero_slice_step();
 std::string bad_slice_operand(std::string_view t);
 std::string range_slice_overflow();
 std::string chr_range(std::string_view cp);
+std::string chr_surrogate(std::string_view cp);
 std::string int_base();
 std::string int_base_non_string();
 std::string float_to_int(std::string_view f);

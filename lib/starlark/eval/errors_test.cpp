@@ -38,6 +38,8 @@ TEST(ErrorCatalogue, ExactTexts) {
        "Value `\"a\"` of type `string` does not match the type annotation `int` for argument `x`"},
       {err::int_too_large(131072), "int too large (more than 131072 bits)"},
       {err::pair_length("dict", 0, 3), "dict: element #0 has length 3, want 2"},
+      {err::chr_surrogate("55296"),
+       "chr: Unicode code point 55296 is a surrogate (0xD800 to 0xDFFF), not a character"},
       {err::kNativeStack, "recursion limit exceeded"},
       {err::memory_budget(1 << 20),
        "out of memory: the evaluation needs more than its budget of 1048576 bytes"},

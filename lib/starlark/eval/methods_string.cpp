@@ -1,7 +1,8 @@
-// The methods of string, as a table of name, signature and body. Strings are
-// byte sequences holding UTF-8; indices count bytes. Case mapping and
-// character classes follow Unicode (utf8proc); an invalid byte counts as
-// U+FFFD.
+// The methods of string, as a table of name, signature and body. Strings
+// hold UTF-8 and positions count code points (eval/strings.h); searches run
+// over the bytes, which for UTF-8 match only at code points. Case mapping and
+// character classes, white space and line breaks included, follow Unicode
+// (utf8proc) as Python's str does.
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -20,8 +21,17 @@ std::string_view S(Value self) {
   return sv(self);
 }
 
-// Clamps optional [start, end) arguments to the string per slice rules.
-void span_args(Args& a, size_t first, size_t n, size_t* lo, size_t* hi, const char* fn) {
+// The optional [start, end) arguments at a.v[first], clamped to the string
+// per slice rules, in code points and in bytes; empty when end < start.
+struct Span {
+  size_t cp_lo, cp_hi, lo, hi;
+  bool empty;
+  bool bytes;  // a code point is a byte: the two agree
+};
+
+Span span_args(Thread& t, Value self, Args& a, size_t first, const char* fn) {
+  StringObj* so = as_str(self);
+  size_t n = cp_count(so);
   auto get = [&](size_t i, int64_t dflt) -> int64_t {
     if (!a.has(i) || a.v[i].is_none()) return dflt;
     int64_t k;
@@ -34,35 +44,54 @@ void span_args(Args& a, size_t first, size_t n, size_t* lo, size_t* hi, const ch
     if (k < 0) k += static_cast<int64_t>(n);
     return std::clamp<int64_t>(k, 0, static_cast<int64_t>(n));
   };
-  *lo = static_cast<size_t>(get(first, 0));
-  *hi = static_cast<size_t>(get(first + 1, static_cast<int64_t>(n)));
+  Span sp;
+  sp.cp_lo = static_cast<size_t>(get(first, 0));
+  sp.cp_hi = static_cast<size_t>(get(first + 1, static_cast<int64_t>(n)));
+  sp.empty = sp.cp_hi < sp.cp_lo;
+  sp.bytes = n == so->s.size();
+  if (sp.empty) {
+    sp.lo = sp.hi = 0;
+  } else if (sp.bytes) {
+    sp.lo = sp.cp_lo;
+    sp.hi = sp.cp_hi;
+  } else {
+    sp.lo = cp_offset(t.heap, so, sp.cp_lo);
+    sp.hi = cp_offset(t.heap, so, sp.cp_hi);
+  }
+  return sp;
 }
 
-int64_t find_impl(Value self, Args& a, bool last, const char* fn) {
+int64_t find_impl(Thread& t, Value self, Args& a, bool last, const char* fn) {
   std::string_view s = S(self);
   if (a.v[0].tag != Tag::String) fail(err::want_type(fn, "sub", "string", type_name(a.v[0])));
   std::string_view sub = sv(a.v[0]);
-  size_t lo, hi;
-  span_args(a, 1, s.size(), &lo, &hi, fn);
-  if (hi < lo || hi - lo < sub.size()) return -1;
-  std::string_view part = s.substr(lo, hi - lo);
+  Span sp = span_args(t, self, a, 1, fn);
+  if (sp.empty || sp.hi - sp.lo < sub.size()) return -1;
+  std::string_view part = s.substr(sp.lo, sp.hi - sp.lo);
   size_t at = last ? rfind_bytes(part, sub) : find_bytes(part, sub);
-  return at == std::string_view::npos ? -1 : static_cast<int64_t>(lo + at);
+  if (at == std::string_view::npos) return -1;
+  at += sp.lo;
+  if (sp.bytes) return static_cast<int64_t>(at);
+  // Counted from the nearer end of the span.
+  StringObj* so = as_str(self);
+  size_t cp = at - sp.lo <= sp.hi - at ? sp.cp_lo + cp_between(so, sp.lo, at)
+                                       : sp.cp_hi - cp_between(so, at, sp.hi);
+  return static_cast<int64_t>(cp);
 }
 
-Value m_find(Thread&, Value self, Args& a) {
-  return Value::integer(find_impl(self, a, false, "find"));
+Value m_find(Thread& t, Value self, Args& a) {
+  return Value::integer(find_impl(t, self, a, false, "find"));
 }
-Value m_rfind(Thread&, Value self, Args& a) {
-  return Value::integer(find_impl(self, a, true, "rfind"));
+Value m_rfind(Thread& t, Value self, Args& a) {
+  return Value::integer(find_impl(t, self, a, true, "rfind"));
 }
-Value m_index(Thread&, Value self, Args& a) {
-  int64_t r = find_impl(self, a, false, "index");
+Value m_index(Thread& t, Value self, Args& a) {
+  int64_t r = find_impl(t, self, a, false, "index");
   if (r < 0) fail(err::substring_not_found("index"));
   return Value::integer(r);
 }
-Value m_rindex(Thread&, Value self, Args& a) {
-  int64_t r = find_impl(self, a, true, "rindex");
+Value m_rindex(Thread& t, Value self, Args& a) {
+  int64_t r = find_impl(t, self, a, true, "rindex");
   if (r < 0) fail(err::substring_not_found("rindex"));
   return Value::integer(r);
 }
@@ -71,11 +100,10 @@ Value m_count(Thread& t, Value self, Args& a) {
   std::string_view s = S(self);
   if (a.v[0].tag != Tag::String) fail(err::want_type("count", "sub", "string", type_name(a.v[0])));
   std::string_view sub = sv(a.v[0]);
-  size_t lo, hi;
-  span_args(a, 1, s.size(), &lo, &hi, "count");
-  if (hi < lo) return Value::integer(0);
-  std::string_view part = s.substr(lo, hi - lo);
-  if (sub.empty()) return Value::integer(static_cast<int64_t>(part.size()) + 1);
+  Span sp = span_args(t, self, a, 1, "count");
+  if (sp.empty) return Value::integer(0);
+  std::string_view part = s.substr(sp.lo, sp.hi - sp.lo);
+  if (sub.empty()) return Value::integer(static_cast<int64_t>(sp.cp_hi - sp.cp_lo) + 1);
   int64_t n = 0;
   for (size_t at = find_bytes(part, sub); at != std::string_view::npos;
        at = find_bytes(part, sub, at + sub.size())) {
@@ -85,11 +113,9 @@ Value m_count(Thread& t, Value self, Args& a) {
   return Value::integer(n);
 }
 
-Value affix(Value self, Args& a, bool prefix, const char* fn) {
-  std::string_view s = S(self);
-  size_t lo, hi;
-  span_args(a, 1, s.size(), &lo, &hi, fn);
-  std::string_view part = hi >= lo ? s.substr(lo, hi - lo) : std::string_view();
+Value affix(Thread& t, Value self, Args& a, bool prefix, const char* fn) {
+  Span sp = span_args(t, self, a, 1, fn);
+  std::string_view part = S(self).substr(sp.lo, sp.hi - sp.lo);
   auto test = [&](Value x) {
     if (x.tag != Tag::String)
       fail(err::want_type(fn, "prefix", "string or tuple of strings", type_name(x)));
@@ -106,22 +132,66 @@ Value affix(Value self, Args& a, bool prefix, const char* fn) {
   return Value::boolean(test(a.v[0]));
 }
 
-Value m_startswith(Thread&, Value self, Args& a) {
-  return affix(self, a, true, "startswith");
+Value m_startswith(Thread& t, Value self, Args& a) {
+  return affix(t, self, a, true, "startswith");
 }
-Value m_endswith(Thread&, Value self, Args& a) {
-  return affix(self, a, false, "endswith");
+Value m_endswith(Thread& t, Value self, Args& a) {
+  return affix(t, self, a, false, "endswith");
 }
 
-bool is_space(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
+// \t to \r, \x1c to \x1f and the space: the ASCII white space of Python's str.
+constexpr uint64_t kAsciiSpace = (uint64_t(0x1f) << 9) | (uint64_t(0x1f) << 28);
+bool ascii_space(unsigned char c) {
+  return c <= ' ' && (kAsciiSpace >> c) & 1;
 }
 
 // Unicode classes of one code point.
 bool cp_space(uint32_t c) {
-  if (c < 0x80) return is_space(static_cast<unsigned char>(c)) || (c >= 0x1c && c <= 0x1f);
+  if (c < 0x80) return ascii_space(static_cast<unsigned char>(c));
   return c == 0x85 || c == 0xa0 || utf8proc_category(c) == UTF8PROC_CATEGORY_ZS || c == 0x2028 ||
          c == 0x2029;
+}
+
+// Bytes of the white space code point at byte i of s, or 0.
+size_t space_at(std::string_view s, size_t i) {
+  unsigned char c = s[i];
+  if (c < 0x80) return ascii_space(c);
+  // White space beyond ASCII (U+0085, U+00A0, U+1680, U+2000 to U+205F,
+  // U+3000) starts with one of these bytes: any other needs no lookup.
+  if (c != 0xC2 && (c < 0xE1 || c > 0xE3)) return 0;
+  uint32_t cp;
+  size_t n = decode_utf8(s, i, &cp);
+  return cp_space(cp) ? n : 0;
+}
+
+// Bytes of the white space code point that ends at byte i of s (i > 0), or 0.
+size_t space_before(std::string_view s, size_t i) {
+  unsigned char c = s[i - 1];
+  if (c < 0x80) return ascii_space(c);
+  size_t at = cp_prev(s, i);
+  return space_at(s, at) == i - at ? i - at : 0;
+}
+
+// Bytes of the line break at byte i of s, or 0: those of Python's
+// str.splitlines, with \r\n as one.
+size_t line_break_at(std::string_view s, size_t i) {
+  switch (static_cast<unsigned char>(s[i])) {
+    case '\n':
+    case '\v':
+    case '\f':
+    case 0x1c:
+    case 0x1d:
+    case 0x1e:
+      return 1;
+    case '\r':
+      return i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
+    case 0xC2:  // U+0085
+      return s.substr(i, 2) == "\u0085" ? 2 : 0;
+    case 0xE2:  // U+2028, U+2029
+      return s.substr(i, 3) == "\u2028" || s.substr(i, 3) == "\u2029" ? 3 : 0;
+    default:
+      return 0;
+  }
 }
 bool cp_upper(uint32_t c) {
   auto k = utf8proc_category(c);
@@ -259,11 +329,11 @@ Value strip_impl(Thread& t, Value self, Args& a, bool left, bool right) {
   if (custom && a.v[0].tag != Tag::String)
     fail(err::want_type("strip", "chars", "string", type_name(a.v[0])));
   std::string_view cut = custom ? sv(a.v[0]) : std::string_view();
-  // Cut sets are matched by code point; whitespace by ASCII class.
+  // Cut sets and white space are matched by code point.
   auto strip_at_front = [&](size_t i, size_t* n) {
     uint32_t cp;
     *n = decode_utf8(s, i, &cp);
-    if (!custom) return is_space(static_cast<unsigned char>(s[i]));
+    if (!custom) return space_at(s, i) != 0;
     return cut.find(s.substr(i, *n)) != std::string_view::npos;
   };
   size_t lo = 0, hi = s.size(), n;
@@ -370,8 +440,10 @@ Value m_replace(Thread& t, Value self, Args& a) {
     append_bytes(out, s.substr(i, at - i));
     append_bytes(out, neu);
     if (old.empty()) {
-      if (at < s.size()) append_bytes(out, s.substr(at, 1));
-      i = at + 1;
+      // Between code points.
+      size_t next = at < s.size() ? cp_next(s, at) : at + 1;
+      if (at < s.size()) append_bytes(out, s.substr(at, next - at));
+      i = next;
     } else {
       i = at + old.size();
     }
@@ -383,14 +455,17 @@ Value m_replace(Thread& t, Value self, Args& a) {
 
 std::vector<Value> split_space(Heap& h, std::string_view s, int64_t maxsplit, bool right) {
   std::vector<std::string_view> parts;
+  // A lookup per code point: charged like a copy of 16 times the bytes.
+  uint32_t steps = 0;
+  auto step = [&] {
+    if ((++steps & 4095) == 0) h.work(256);
+  };
+  size_t n;
   if (!right) {
     size_t i = 0;
     while (true) {
       h.work(1);
-      while (i < s.size() && is_space(s[i])) {
-        if (i % 4096 == 0) h.work(256);
-        i++;
-      }
+      for (; i < s.size() && (n = space_at(s, i)); i += n) step();
       if (i == s.size()) break;
       if (maxsplit >= 0 && static_cast<int64_t>(parts.size()) == maxsplit) {
         make_room(parts, 1);
@@ -398,9 +473,10 @@ std::vector<Value> split_space(Heap& h, std::string_view s, int64_t maxsplit, bo
         break;
       }
       size_t j = i;
-      while (j < s.size() && !is_space(s[j])) {
-        if (j % 4096 == 0) h.work(256);
-        j++;
+      for (; j < s.size(); step()) {
+        unsigned char c = s[j];
+        if (c < 0x80 ? ascii_space(c) : space_at(s, j) != 0) break;
+        j = c < 0x80 ? j + 1 : cp_next(s, j);
       }
       make_room(parts, 1);
       parts.push_back(s.substr(i, j - i));
@@ -410,10 +486,7 @@ std::vector<Value> split_space(Heap& h, std::string_view s, int64_t maxsplit, bo
     size_t i = s.size();
     while (true) {
       h.work(1);
-      while (i > 0 && is_space(s[i - 1])) {
-        if (i % 4096 == 0) h.work(256);
-        i--;
-      }
+      for (; i > 0 && (n = space_before(s, i)); i -= n) step();
       if (i == 0) break;
       if (maxsplit >= 0 && static_cast<int64_t>(parts.size()) == maxsplit) {
         make_room(parts, 1);
@@ -421,9 +494,10 @@ std::vector<Value> split_space(Heap& h, std::string_view s, int64_t maxsplit, bo
         break;
       }
       size_t j = i;
-      while (j > 0 && !is_space(s[j - 1])) {
-        if (j % 4096 == 0) h.work(256);
-        j--;
+      for (; j > 0; step()) {
+        unsigned char c = s[j - 1];
+        if (c < 0x80 ? ascii_space(c) : space_before(s, j) != 0) break;
+        j = c < 0x80 ? j - 1 : cp_prev(s, j);
       }
       make_room(parts, 1);
       parts.push_back(s.substr(j, i - j));
@@ -499,22 +573,20 @@ Value m_splitlines(Thread& t, Value self, Args& a) {
   std::vector<Value> out;
   size_t i = 0;
   while (i < s.size()) {
-    size_t j = i;
-    while (j < s.size() && s[j] != '\n' && s[j] != '\r') {
+    size_t j = i, n = 0;
+    while (j < s.size() && !(n = line_break_at(s, j))) {
       if (j % 4096 == 0) t.heap.work(256);
       j++;
     }
-    size_t end = j;
-    if (j < s.size()) j += (s[j] == '\r' && j + 1 < s.size() && s[j + 1] == '\n') ? 2 : 1;
     make_room(out, 1);
-    out.push_back(t.heap.str(std::string(s.substr(i, (keep ? j : end) - i))));
-    i = j;
+    out.push_back(t.heap.str(std::string(s.substr(i, (keep ? j + n : j) - i))));
+    i = j + n;
   }
   return t.heap.list(std::move(out));
 }
 
 Value m_elems(Thread& t, Value self, Args&) {
-  return Value::object(Tag::Elems, t.heap.make<ElemsObj>(self));
+  return Value::object(Tag::Elems, t.heap.make<ElemsObj>(self, t.heap));
 }
 
 Value m_format(Thread& t, Value self, Args& a) {

@@ -462,6 +462,33 @@ TEST(Cancellation, StopsSoonAfterTheCheckSaysSoInsideLongOperations) {
   }
 }
 
+TEST(Cancellation, WalksOverALongStringReachTheCheck) {
+  // Strings the module has not measured yet: every walk over their 2^24 code
+  // points (counting, the offset table, white space, line breaks) polls the
+  // check many times on its way.
+  std::string wide, spaces;
+  for (int i = 0; i < (1 << 24); i++) {
+    wide += "\u00e9";
+    spaces += "\u3000";
+  }
+  const char* cases[] = {"len(w)",    "w[-2]",          "w[1:-1]",
+                         "w[::-1]",   "w.find('x', 1)", "w.count('', 3)",
+                         "w.split()", "w.splitlines()", "w.rfind('x', 0, -1)",
+                         "s.split()", "s.rsplit()",     "s.strip()"};
+  for (const char* src : cases) {
+    Evaluation ev(test_globals());
+    ev.define("w", ev.heap().str(wide));
+    ev.define("s", ev.heap().str(spaces));
+    std::string error;
+    ASSERT_TRUE(ev.parse(src, "expression", syntax::Dialect::kit(), &error)) << error;
+    int polls = 0;
+    ev.set_cancel_check([&] { return ++polls < 0; });
+    Value v;
+    EXPECT_TRUE(ev.run(&v, &error)) << src << "\n" << error;
+    EXPECT_GE(polls, 32) << src;
+  }
+}
+
 TEST(Cancellation, OnceStoppedEveryLaterCheckStopsToo) {
   // A native that catches errors does not catch the cancellation.
   Stopped r = run_until(

@@ -466,10 +466,19 @@ Value byte_string(char c) {
       new (&t[i]) StringObj(std::string_view(&bytes[i], 1), 0);
       t[i].gc_ = Object::kForeign;
       t[i].hash_ = hash_bytes(std::string_view(&bytes[i], 1));  // never written later
+      t[i].cps_ = 1;
     }
     return t;
   }();
   return Value::object(Tag::String, &table[static_cast<unsigned char>(c)]);
+}
+
+Value code_point_at(Heap& h, std::string_view s, size_t i, size_t* next) {
+  *next = cp_next(s, i);
+  if (*next == i + 1) return byte_string(s[i]);
+  Value v = h.str(s.substr(i, *next - i));
+  as_str(v)->cps_ = 1;
+  return v;
 }
 
 }  // namespace starlark

@@ -74,8 +74,11 @@ void for_each(Value v, F&& f);
 
 // The one-byte string holding c (shared, owned by no heap).
 Value byte_string(char c);
+// The string of the code point at byte i of s (a shared one when it is one
+// byte, else one made in h); *next is the byte after it.
+Value code_point_at(Heap& h, std::string_view s, size_t i, size_t* next);
 
-// Number of elements of an iterable or string, or -1.
+// Number of elements of an iterable, or code points of a string, or -1.
 int64_t length(Value v);
 
 // Guard that marks a container as being iterated.
@@ -123,9 +126,12 @@ void for_each(Value v, F&& f) {
       return;
     }
     case Tag::Elems: {
-      std::string_view s = sv(static_cast<ElemsObj*>(v.o)->str);
-      for (size_t i = 0; i < s.size(); i++)
-        if (!f(byte_string(s[i]))) return;
+      ElemsObj* e = static_cast<ElemsObj*>(v.o);
+      std::string_view s = sv(e->str);
+      for (size_t i = 0, next; i < s.size(); i = next) {
+        e->current = code_point_at(*e->heap, s, i, &next);
+        if (!f(e->current)) return;
+      }
       return;
     }
     default:

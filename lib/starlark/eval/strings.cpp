@@ -1,10 +1,15 @@
-// UTF-8 helpers and the parsing of numbers from strings for int() and float().
+// UTF-8 helpers, code-point positions, and the parsing of numbers from
+// strings for int() and float().
 #include "starlark/eval/strings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
+#include "starlark/eval/bulk.h"
 #include "starlark/eval/ops.h"
 
 namespace starlark {
@@ -61,6 +66,90 @@ size_t count_codepoints(std::string_view s) {
   uint32_t cp;
   for (size_t i = 0; i < s.size(); i += decode_utf8(s, i, &cp)) n++;
   return n;
+}
+
+size_t cp_count(std::string_view run) {
+  size_t n = run.size() + (!run.empty() && is_continuation(run[0]));
+  while (!run.empty()) {
+    std::string_view part = run.substr(0, kChunkBytes);
+    charge_bytes(part.size());
+    // Eight bytes at a time: a continuation byte has its top bit set and the next one clear.
+    size_t i = 0;
+    for (; i + 8 <= part.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, part.data() + i, 8);
+      uint64_t marks = (w & ~(w << 1) & 0x8080808080808080ull) >> 7;
+      n -= static_cast<size_t>((marks * 0x0101010101010101ull) >> 56);
+    }
+    for (; i < part.size(); i++) n -= is_continuation(part[i]);
+    run.remove_prefix(part.size());
+  }
+  return n;
+}
+
+namespace {
+
+constexpr size_t kStride = StringObj::kMarkStride;
+// Up to this many bytes a string is walked: a table would cost more than it saves.
+constexpr size_t kWalkBytes = 256;
+
+// The table of a string that its heap owns is that heap's memory; one of a
+// string from elsewhere (a shared input) belongs to its owner, and only has
+// to fit beside what h holds.
+void build_marks(Heap& h, const StringObj* so) {
+  size_t n = cp_count(so);
+  size_t bytes = StringObj::marks_bytes(static_cast<int64_t>(n));
+  if (so->gc_ & Object::kForeign)
+    h.reserve(bytes);
+  else
+    h.account(bytes);
+  std::unique_ptr<size_t[]> marks(new size_t[n / kStride + 1]);
+  std::string_view s = so->s;
+  size_t cp = 0;
+  for (size_t i = 0; i < s.size(); i++) {
+    if (i % 4096 == 0) h.work(256);
+    if (i == 0 || !is_continuation(s[i])) {
+      if (cp % kStride == 0) marks[cp / kStride] = i;
+      cp++;
+    }
+  }
+  if (n % kStride == 0) marks[n / kStride] = s.size();
+  so->marks_ = std::move(marks);
+}
+
+// Code points before byte b, which is at a code point.
+size_t cp_index(const StringObj* so, size_t b) {
+  if (!so->marks_) return cp_count(so->s.substr(0, b));
+  const size_t* m = so->marks_.get();
+  size_t i = std::upper_bound(m, m + cp_count(so) / kStride + 1, b) - m - 1;
+  return i * kStride + cp_count(so->s.substr(m[i], b - m[i]));
+}
+
+}  // namespace
+
+size_t cp_offset(Heap& h, const StringObj* so, size_t k) {
+  std::string_view s = so->s;
+  size_t n = cp_count(so);
+  if (n == s.size()) return k;
+  if (s.size() <= kWalkBytes) {
+    size_t at = 0;
+    if (k <= n / 2) {
+      for (; k > 0; k--) at = cp_next(s, at);
+    } else {
+      for (at = s.size(); k < n; k++) at = cp_prev(s, at);
+    }
+    return at;
+  }
+  if (!so->marks_) build_marks(h, so);
+  size_t at = so->marks_[k / kStride];
+  for (size_t r = k % kStride; r > 0; r--) at = cp_next(s, at);
+  return at;
+}
+
+size_t cp_between(const StringObj* so, size_t a, size_t b) {
+  if (one_byte_cps(so)) return b - a;
+  if (!so->marks_ || b - a <= 4 * kStride) return cp_count(so->s.substr(a, b - a));
+  return cp_index(so, b) - cp_index(so, a);
 }
 
 int32_t java_string_hash(std::string_view s) {

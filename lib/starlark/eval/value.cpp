@@ -149,6 +149,7 @@ void TupleObj::trace(Marker& m) const {
 
 void ElemsObj::trace(Marker& m) const {
   m.mark(str);
+  m.mark(current);
 }
 
 void DictObj::trace(Marker& m) const {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,17 +117,33 @@ struct BigIntObj final : Object {
 };
 
 // Text is either owned or a view of text that outlives the heap (literals in
-// the syntax tree, static tables).
+// the syntax tree, static tables). It is valid UTF-8: the source is checked,
+// the embedder gives only such text, and no operation cuts a code point.
+// Positions count code points (eval/strings.h); the count and, for a long
+// string of wider code points, a table of offsets are made on first need and
+// kept, like the hash.
 struct StringObj final : Object {
+  // Code points between two entries of the offset table.
+  static constexpr size_t kMarkStride = 32;
+
   std::string owned;
   std::string_view s;
   mutable uint64_t hash_ = 0;  // 0 means not yet computed
+  mutable int64_t cps_ = -1;   // code points; -1 means not yet counted
+  // Byte offset of code point i * kMarkStride, for i up to cps_ / kMarkStride.
+  mutable std::unique_ptr<size_t[]> marks_;
   explicit StringObj(std::string x) : owned(std::move(x)), s(owned) {}
   explicit StringObj(std::string_view borrowed, int) : s(borrowed) {}
-  size_t footprint() const override { return sizeof *this + text_bytes(owned); }
+  size_t footprint() const override {
+    return sizeof *this + text_bytes(owned) + (marks_ ? marks_bytes(cps_) : 0);
+  }
   // Bytes of a string's own block (none while it fits inside the string).
   static size_t text_bytes(const std::string& x) {
     return x.capacity() > 15 ? x.capacity() + 1 + kBlockOverhead : 0;
+  }
+  // Bytes of the offset table of a string of `cps` code points.
+  static size_t marks_bytes(int64_t cps) {
+    return (static_cast<size_t>(cps) / kMarkStride + 1) * sizeof(size_t) + kBlockOverhead;
   }
 };
 
@@ -142,10 +159,17 @@ struct ListObj final : Object {
   }
 };
 
-// s.elems(): iterates the 1-byte substrings of `str`.
+class Heap;
+
+// s.elems(): iterates the code points of `str`, as strings; those wider than
+// a byte are made in `heap`, which owns this view. The element being visited
+// is held here, so that a collection in the loop's body before the element
+// is assigned does not free it.
 struct ElemsObj final : Object {
   Value str;
-  explicit ElemsObj(Value s) : str(s) {}
+  Heap* heap;
+  Value current;
+  ElemsObj(Value s, Heap& h) : str(s), heap(&h) {}
   void trace(Marker& m) const override;
   size_t footprint() const override { return sizeof *this; }
 };
@@ -166,8 +190,6 @@ struct RangeObj final : Object {
     return static_cast<int64_t>(static_cast<__int128>(start) + static_cast<__int128>(i) * step);
   }
 };
-
-class Heap;
 
 // Insertion-ordered hash map: entries in order (with tombstones), an
 // open-addressed index of positions into entries.

@@ -195,8 +195,8 @@ struct ReadContext {
   uint64_t max_nodes = UINT64_MAX;
 };
 
-// Starlark strings are bytes: a slice through a character or chr() of a
-// surrogate makes one that is not UTF-8, which no text of a result may be.
+// No Starlark operation makes a string that is not UTF-8, but the check
+// stays: no text of a result may be one.
 Status check_utf8(std::string_view text);
 // A message that quotes such a string shows its stray bytes as \xNN.
 std::string escape_invalid_utf8(std::string text);

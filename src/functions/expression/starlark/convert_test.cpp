@@ -321,5 +321,22 @@ TEST(StarlarkEvaluation, ReadsBackWhatTheWritersMake) {
   }
 }
 
+TEST(StarlarkReaders, RefuseTextThatIsNotUtf8) {
+  // No operation makes such a string; one the embedder made is still refused.
+  sl::Heap heap;
+  sl::Value bad = heap.str(std::string("a\xc3"));
+  sl::Value in_list = heap.list({heap.str("ok"), bad});
+  for (sl::Value v : {bad, in_list}) {
+    ReadContext cx;
+    InputValue out;
+    Status s = from_starlark(v, out, cx);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->display(), "starlark conversion error: string is not valid UTF-8");
+  }
+  ReadContext cx;
+  std::string text;
+  EXPECT_TRUE(from_starlark(bad, text, cx));
+}
+
 }  // namespace
 }  // namespace kestrune::functions::expression::starlark
