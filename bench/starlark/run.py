@@ -18,7 +18,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
-from timing import per_call  # noqa: E402
+from timing import geomean, per_call  # noqa: E402
 from peers import announce  # noqa: E402
 # Off the path again: bench/starlark and bench/jmespath would pass for the packages of those names.
 sys.path.pop(0)
@@ -95,6 +95,7 @@ def main():
     subprocess.run(["cmake", "--build", BUILD, "-j4", "--target", "starlark_bench"], check=True,
                    stdout=subprocess.DEVNULL)
     print(f"{'case':<15}{'ours us':>10}{'pyo3 us':>10}{'ratio':>8}")
+    ratios = []
     for name, source in CASES.items():
         a = b = float("inf")
         for _ in range(args.rounds):
@@ -108,6 +109,9 @@ def main():
             print(f"{name:<15}{a:>10.2f}{'n/a':>10}{'':>8}")
         else:
             print(f"{name:<15}{a:>10.2f}{b:>10.2f}{a / b:>8.3f}")
+            ratios.append(a / b)
+    if ratios:
+        print(f"  ours / pyo3: geometric mean {geomean(ratios):.3f} (target 0.25), largest {max(ratios):.3f}")
 
 
 if __name__ == "__main__":
