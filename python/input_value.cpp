@@ -161,6 +161,8 @@ class OnePass {
   // Reads `obj` at nesting `depth` into the value that `put` places and
   // returns; false when the pass gives up on the value.
   bool node(PyObject* obj, int depth, const Place& put) {
+    // A leaf counts as the level it stands at, as it does on the general road.
+    if (depth > serde::kMaxDepth) return false;
     PyTypeObject* type = Py_TYPE(obj);
     Read r = leaf(obj, type, put);
     if (r != Read::kContainer) return r == Read::kDone;
@@ -270,6 +272,9 @@ class OnePass {
   }
 
   bool dict(PyObject* obj, int depth, const Place& put) {
+    // Its entries stand a level below it, leaves too: at the bound only an
+    // empty one reads.
+    if (depth >= serde::kMaxDepth && PyDict_Size(obj) != 0) return false;
     Owned hold = Owned::borrow(obj);
     // Keys and values are taken first, with no caller code running, so that the
     // keys are distinct and a handler that changes the dict frees nothing read.
@@ -302,6 +307,7 @@ class OnePass {
   bool list(PyObject* obj, bool is_list, int depth, const Place& put) {
     Owned hold = Owned::borrow(obj);
     Py_ssize_t n = is_list ? PyList_Size(obj) : PyTuple_Size(obj);
+    if (n != 0 && depth >= serde::kMaxDepth) return false;  // as a dict's entries
     if (n >= 1 && static_cast<size_t>(n) <= kPartListMax &&
         may_name_kind(is_list ? PyList_GetItem(obj, 0) : PyTuple_GetItem(obj, 0))) {
       return general(obj, depth, put);
