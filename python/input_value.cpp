@@ -291,7 +291,7 @@ class OnePass {
       ++n;
     }
     auto& map = std::get<kObject>(put(make<kObject>()).value);
-    map.entries.reserve(n);
+    serde::reserve_capped(map.entries, n);
     for (size_t i = 0; i < n; ++i) {
       if (!tick()) return false;
       HeldEntry e = held[i];
@@ -313,7 +313,7 @@ class OnePass {
       return general(obj, depth, put);
     }
     auto& items = std::get<kArray>(put(make<kArray>()).value);
-    items.reserve(static_cast<size_t>(n));
+    serde::reserve_capped(items, static_cast<size_t>(n));
     Place add{.items = &items};
     for (Py_ssize_t i = 0; i < n; ++i) {
       if (!tick()) return false;
