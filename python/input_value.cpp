@@ -228,11 +228,23 @@ class OnePass {
   // A value that is no leaf: a dict, list or tuple is read, anything else given up on.
   [[gnu::noinline]] bool container(PyObject* obj, PyTypeObject* type, int depth, const Place& put) {
     // Past the bound, or where a thread's small stack runs short, the general
-    // reading refuses the value.
-    if (depth > serde::kMaxDepth || stack_low()) return false;
+    // reading refuses the value; at the bound, it refuses a container that holds
+    // anything, whose items (leaves too) stand past it.
+    if (depth >= serde::kMaxDepth && !empty_at_bound(obj, type, depth)) return false;
+    if (stack_low()) return false;
     if (type == &PyDict_Type) return dict(obj, depth, put);
     if (type == &PyList_Type || type == &PyTuple_Type) return list(obj, type == &PyList_Type, depth, put);
     return false;
+  }
+
+  // Whether a container at `depth`, the bound or past it, reads: only an empty
+  // dict, list or tuple at the bound does. A value of another type is not asked
+  // its size, which would run its code. Kept out of the loops that never get here.
+  [[gnu::cold, gnu::noinline]] static bool empty_at_bound(PyObject* obj, PyTypeObject* type, int depth) {
+    if (depth > serde::kMaxDepth) return false;
+    if (type == &PyDict_Type) return PyDict_Size(obj) == 0;
+    if (type == &PyList_Type) return PyList_Size(obj) == 0;
+    return type == &PyTuple_Type && PyTuple_Size(obj) == 0;
   }
 
   // As native_stack::low(), with the thread's stack floor read once per pass.
@@ -272,9 +284,6 @@ class OnePass {
   }
 
   bool dict(PyObject* obj, int depth, const Place& put) {
-    // Its entries stand a level below it, leaves too: at the bound only an
-    // empty one reads.
-    if (depth >= serde::kMaxDepth && PyDict_Size(obj) != 0) return false;
     Owned hold = Owned::borrow(obj);
     // Keys and values are taken first, with no caller code running, so that the
     // keys are distinct and a handler that changes the dict frees nothing read.
@@ -307,7 +316,6 @@ class OnePass {
   bool list(PyObject* obj, bool is_list, int depth, const Place& put) {
     Owned hold = Owned::borrow(obj);
     Py_ssize_t n = is_list ? PyList_Size(obj) : PyTuple_Size(obj);
-    if (n != 0 && depth >= serde::kMaxDepth) return false;  // as a dict's entries
     if (n >= 1 && static_cast<size_t>(n) <= kPartListMax &&
         may_name_kind(is_list ? PyList_GetItem(obj, 0) : PyTuple_GetItem(obj, 0))) {
       return general(obj, depth, put);

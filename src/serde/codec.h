@@ -955,14 +955,14 @@ struct Codec<std::optional<T>> {
 // The most storage a list's reading reserves before its items are read.
 inline constexpr size_t kReserveBytes = 64 * 1024;
 
-// Reserves room for `n` more items, where `n` is a length the caller gave: a
+// Reserves room for `n` items, where `n` is a length the caller gave: a
 // long container grows past what is reserved up front, since its length is not
 // yet its worth (an early item may fail, and one item the caller holds by a
 // pointer may read into a record a hundred times larger). Inline: a one-entry
 // object of an input pays for a call.
 template <class C>
 [[gnu::always_inline]] inline void reserve_capped(C& out, size_t n) {
-  out.reserve(out.size() + std::min(n, kReserveBytes / sizeof(typename C::value_type) + 1));
+  out.reserve(std::min(n, kReserveBytes / sizeof(typename C::value_type) + 1));
 }
 
 template <class T>
