@@ -107,33 +107,42 @@ def test_endless_sequences_are_never_copied(call, expected):
 
 
 # Lists the caller holds by one pointer an item, too long for storage of their
-# length to be taken up front (40 million values of the tree are some 4 GB,
-# past the child's 1 GiB): the reading fails on the first item instead, and a
-# valid list grows as it is read. The sanitized build runs uncapped, where the
-# size proves nothing.
+# length to be taken up front (40 million values read are gigabytes, past the
+# child's 1 GiB): the reading fails on the first item instead, and a valid list
+# grows as it is read. The sanitized build runs uncapped, where the size proves
+# nothing.
 HUGE = 100_000 if SANITIZED else 40_000_000
 VALID = 1_000_000
 HOLE = "<list>"
+INPUT_TASKS = {"type": "scalar.function", "tasks": [{"type": "scalar.function", "remote": "mock", "name": "f",
+                                                     "input": {"$special": "input"}, "output": {"$special": "output"}}]}
+
+
+def length_written(function, *args, at):
+    """The source of a call whose arguments hold HOLE, giving the length of the list written back `at`."""
+    return "len(_native.%s(%s)%s)" % (function, ", ".join(map(repr, args)), at)
+
+
 HUGE_LISTS = [
-    ("agent_completion_chunk_normalized", chunk(error={"code": 500, "message": HOLE}), "['error']['message']",
-     "None", Err("invalid type: byte array, expected any valid JSON value")),
-    ("function_execution_chunk_normalized", fchunk(error={"code": 500, "message": HOLE}), "['error']['message']",
-     "None", Err("invalid type: byte array, expected any valid JSON value")),
+    (length_written("agent_completion_chunk_normalized", chunk(error={"code": 500, "message": HOLE}),
+                    at="['error']['message']"), "None", Err("invalid type: byte array, expected any valid JSON value")),
+    (length_written("function_execution_chunk_normalized", fchunk(error={"code": 500, "message": HOLE}),
+                    at="['error']['message']"), "None", Err("invalid type: byte array, expected any valid JSON value")),
     # A list of decimals, read by the tree's rules inside the task union.
-    ("function_execution_chunk_normalized", fchunk(tasks=[vtask(0, votes=[vote(vote=HOLE)])]),
-     "['tasks'][0]['votes'][0]['vote']", "0.5", Err("data did not match any variant of untagged enum TaskChunk")),
+    (length_written("function_execution_chunk_normalized", fchunk(tasks=[vtask(0, votes=[vote(vote=HOLE)])]),
+                    at="['tasks'][0]['votes'][0]['vote']"),
+     "0.5", Err("data did not match any variant of untagged enum TaskChunk")),
+    # A function input, read in one pass.
+    (length_written("compile_function_tasks", INPUT_TASKS, {"x": HOLE}, at="[0]['input']['x']"),
+     "1", Err("data did not match any variant of untagged enum InputValue")),
 ]
 
 
-@pytest.mark.parametrize("function, record, path, item, refused", HUGE_LISTS,
-                         ids=["agent completion message", "execution message", "decimals in a task"])
-def test_storage_grows_only_as_items_are_read(function, record, path, item, refused):
-    def call(items):
-        """The source of the call with the list `items` in the record, giving the length written back."""
-        return "len(_native.%s(%s)%s)" % (function, repr(record).replace(repr(HOLE), items), path)
-
-    check_in_capped_process(call("[b'x'] + [None] * %d" % (HUGE - 1)), refused)
-    check_in_capped_process(call("[%s] * %d" % (item, VALID)), VALID)
+@pytest.mark.parametrize("call, item, refused", HUGE_LISTS,
+                         ids=["agent completion message", "execution message", "decimals in a task", "function input"])
+def test_storage_grows_only_as_items_are_read(call, item, refused):
+    check_in_capped_process(call.replace(repr(HOLE), "[b'x'] + [None] * %d" % (HUGE - 1)), refused)
+    check_in_capped_process(call.replace(repr(HOLE), "[%s] * %d" % (item, VALID)), VALID)
 
 
 class RaisingKeys(collections.abc.Mapping):
