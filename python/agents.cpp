@@ -13,7 +13,7 @@ namespace {
 bool read_remote_agents(PyObject* obj, swarm::RemoteAgents& out, ReadState& st) {
   Entries entries;
   if (!map_entries(obj, entries, st)) return false;
-  out.reserve(entries.size());
+  serde::reserve_capped(out, entries.size());
   for (auto& [key, value] : entries) {
     std::string k;
     if (!py_read(key.get(), k, st)) return false;

@@ -92,7 +92,7 @@ bool buffer_map(PyObject* obj, Value& out, ReadState& st) {
     // Strong references only while an entry is buffered: buffering a plain dict's
     // keys and values can run Python code only inside the objects it holds.
     Value::Map map;
-    map.reserve(static_cast<size_t>(PyDict_Size(obj)));
+    serde::reserve_capped(map, static_cast<size_t>(PyDict_Size(obj)));
     Py_ssize_t pos = 0;
     PyObject *k, *v;
     while (PyDict_Next(obj, &pos, &k, &v)) {
@@ -106,7 +106,7 @@ bool buffer_map(PyObject* obj, Value& out, ReadState& st) {
   Entries entries;
   if (!map_entries(obj, entries, st)) return false;
   Value::Map map;
-  map.reserve(entries.size());
+  serde::reserve_capped(map, entries.size());
   for (auto& [k, v] : entries) {
     auto& entry = map.emplace_back();
     if (!buffer(k.get(), entry.first, st) || !buffer(v.get(), entry.second, st)) return false;
@@ -182,7 +182,7 @@ bool map_entries(PyObject* obj, Entries& out, ReadState& st) {
   if (PyDict_CheckExact(obj)) {
     Py_ssize_t pos = 0;
     PyObject *key, *value;
-    out.reserve(static_cast<size_t>(PyDict_Size(obj)));
+    serde::reserve_capped(out, static_cast<size_t>(PyDict_Size(obj)));
     while (PyDict_Next(obj, &pos, &key, &value)) out.emplace_back(Owned::borrow(key), Owned::borrow(value));
     return true;
   }
@@ -200,7 +200,7 @@ bool map_entries(PyObject* obj, Entries& out, ReadState& st) {
     Owned keys = Owned::steal(PyDict_Keys(fields.get()));
     if (keys.empty()) return fail_python(st);
     Py_ssize_t n = PyList_Size(keys.get());
-    out.reserve(static_cast<size_t>(n));
+    serde::reserve_capped(out, static_cast<size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
       Owned key = Owned::borrow(PyList_GetItem(keys.get(), i));
       PyObject* value = PyDict_GetItemWithError(values.get(), key.get());
@@ -247,7 +247,7 @@ bool open_items(PyObject* obj, ItemSource& src, ReadState& st) {
 bool sequence_items(PyObject* obj, std::vector<Owned>& out, ReadState& st) {
   ItemSource src;
   if (!open_items(obj, src, st)) return false;
-  if (src.exact) out.reserve(static_cast<size_t>(src.len));
+  if (src.exact) serde::reserve_capped(out, static_cast<size_t>(src.len));
   return for_each_item(obj, src, st, [&](PyObject* item) {
     out.push_back(Owned::borrow(item));
     return true;

@@ -250,7 +250,7 @@ bool PyNode::entries(C& out, ReadState& st) const {
     });
   }
   // Built in place; a plain dict's size is known.
-  out.reserve(out.size() + static_cast<size_t>(PyDict_Size(obj)));
+  serde::reserve_capped(out, static_cast<size_t>(PyDict_Size(obj)));
   Py_ssize_t pos = 0;
   PyObject *k, *v;
   while (PyDict_Next(obj, &pos, &k, &v)) {
@@ -556,8 +556,8 @@ struct PyCodec<std::vector<T>> {
     if (!guard.ok()) return st.fail(serde::errors::recursion_limit());
     ItemSource src;
     if (!open_items(obj, src, st)) return false;
-    out.clear();  // grows with what is read, past a plain list's capped length
-    if (src.exact) out.reserve(std::min(static_cast<size_t>(src.len), serde::kReserveBytes / sizeof(T) + 1));
+    out.clear();
+    if (src.exact) serde::reserve_capped(out, static_cast<size_t>(src.len));
     return for_each_item(obj, src, st, [&](PyObject* item) { return py_read(item, out.emplace_back(), st); });
   }
   static PyObject* write(const std::vector<T>& xs) { return write_list(xs); }

@@ -161,6 +161,8 @@ class OnePass {
   // Reads `obj` at nesting `depth` into the value that `put` places and
   // returns; false when the pass gives up on the value.
   bool node(PyObject* obj, int depth, const Place& put) {
+    // A leaf counts as the level it stands at, as it does on the general road.
+    if (depth > serde::kMaxDepth) return false;
     PyTypeObject* type = Py_TYPE(obj);
     Read r = leaf(obj, type, put);
     if (r != Read::kContainer) return r == Read::kDone;
@@ -226,11 +228,23 @@ class OnePass {
   // A value that is no leaf: a dict, list or tuple is read, anything else given up on.
   [[gnu::noinline]] bool container(PyObject* obj, PyTypeObject* type, int depth, const Place& put) {
     // Past the bound, or where a thread's small stack runs short, the general
-    // reading refuses the value.
-    if (depth > serde::kMaxDepth || stack_low()) return false;
+    // reading refuses the value; at the bound, it refuses a container that holds
+    // anything, whose items (leaves too) stand past it.
+    if (depth >= serde::kMaxDepth && !empty_at_bound(obj, type, depth)) return false;
+    if (stack_low()) return false;
     if (type == &PyDict_Type) return dict(obj, depth, put);
     if (type == &PyList_Type || type == &PyTuple_Type) return list(obj, type == &PyList_Type, depth, put);
     return false;
+  }
+
+  // Whether a container at `depth`, the bound or past it, reads: only an empty
+  // dict, list or tuple at the bound does. A value of another type is not asked
+  // its size, which would run its code. Kept out of the loops that never get here.
+  [[gnu::cold, gnu::noinline]] static bool empty_at_bound(PyObject* obj, PyTypeObject* type, int depth) {
+    if (depth > serde::kMaxDepth) return false;
+    if (type == &PyDict_Type) return PyDict_Size(obj) == 0;
+    if (type == &PyList_Type) return PyList_Size(obj) == 0;
+    return type == &PyTuple_Type && PyTuple_Size(obj) == 0;
   }
 
   // As native_stack::low(), with the thread's stack floor read once per pass.
@@ -286,7 +300,7 @@ class OnePass {
       ++n;
     }
     auto& map = std::get<kObject>(put(make<kObject>()).value);
-    map.entries.reserve(n);
+    serde::reserve_capped(map.entries, n);
     for (size_t i = 0; i < n; ++i) {
       if (!tick()) return false;
       HeldEntry e = held[i];
@@ -307,7 +321,7 @@ class OnePass {
       return general(obj, depth, put);
     }
     auto& items = std::get<kArray>(put(make<kArray>()).value);
-    items.reserve(static_cast<size_t>(n));
+    serde::reserve_capped(items, static_cast<size_t>(n));
     Place add{.items = &items};
     for (Py_ssize_t i = 0; i < n; ++i) {
       if (!tick()) return false;

@@ -39,7 +39,9 @@ class Owned {
     }
     return *this;
   }
-  ~Owned() { Py_XDECREF(p_); }
+  // Always inline: the readers hold each container they walk, and an outlined
+  // release costs their loops a call per container.
+  [[gnu::always_inline]] ~Owned() { Py_XDECREF(p_); }
 
   PyObject* get() const { return p_; }
   bool empty() const { return p_ == nullptr; }

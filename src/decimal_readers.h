@@ -38,7 +38,7 @@ struct DecimalListCodec {
   static bool read(const N& v, std::vector<Item>& out, ReadState& st) {
     if (!v.is_list()) return fail_type(st, v, kExpecting);
     out.clear();
-    out.reserve(v.size_hint());
+    reserve_capped(out, v.size_hint());
     return v.each_item(st, [&](const N& item) { return Codec<Item>::read(item, out.emplace_back(), st); });
   }
   static void write(const std::vector<Item>& xs, JsonWriter& w) {

@@ -10,7 +10,7 @@ import time
 
 import pytest
 
-from helpers import Err, check_in_capped_process, in_capped_process
+from helpers import SANITIZED, Err, check_in_capped_process, chunk, fchunk, in_capped_process, vote, vtask
 from kestrune_sdk import _native
 
 MESSAGE = {"role": "user", "content": "hi"}
@@ -104,6 +104,45 @@ NO_VARIANT = Err("data did not match any variant of untagged enum RichContent")
 )
 def test_endless_sequences_are_never_copied(call, expected):
     check_in_capped_process(call, expected)
+
+
+# Lists the caller holds by one pointer an item, too long for storage of their
+# length to be taken up front (40 million values read are gigabytes, past the
+# child's 1 GiB): the reading fails on the first item instead, and a valid list
+# grows as it is read. The sanitized build runs uncapped, where the size proves
+# nothing.
+HUGE = 100_000 if SANITIZED else 40_000_000
+VALID = 1_000_000
+HOLE = "<list>"
+INPUT_TASKS = {"type": "scalar.function", "tasks": [{"type": "scalar.function", "remote": "mock", "name": "f",
+                                                     "input": {"$special": "input"}, "output": {"$special": "output"}}]}
+
+
+def length_written(function, *args, at):
+    """The source of a call whose arguments hold HOLE, giving the length of the list written back `at`."""
+    return "len(_native.%s(%s)%s)" % (function, ", ".join(map(repr, args)), at)
+
+
+HUGE_LISTS = [
+    (length_written("agent_completion_chunk_normalized", chunk(error={"code": 500, "message": HOLE}),
+                    at="['error']['message']"), "None", Err("invalid type: byte array, expected any valid JSON value")),
+    (length_written("function_execution_chunk_normalized", fchunk(error={"code": 500, "message": HOLE}),
+                    at="['error']['message']"), "None", Err("invalid type: byte array, expected any valid JSON value")),
+    # A list of decimals, read by the tree's rules inside the task union.
+    (length_written("function_execution_chunk_normalized", fchunk(tasks=[vtask(0, votes=[vote(vote=HOLE)])]),
+                    at="['tasks'][0]['votes'][0]['vote']"),
+     "0.5", Err("data did not match any variant of untagged enum TaskChunk")),
+    # A function input, read in one pass.
+    (length_written("compile_function_tasks", INPUT_TASKS, {"x": HOLE}, at="[0]['input']['x']"),
+     "1", Err("data did not match any variant of untagged enum InputValue")),
+]
+
+
+@pytest.mark.parametrize("call, item, refused", HUGE_LISTS,
+                         ids=["agent completion message", "execution message", "decimals in a task", "function input"])
+def test_storage_grows_only_as_items_are_read(call, item, refused):
+    check_in_capped_process(call.replace(repr(HOLE), "[b'x'] + [None] * %d" % (HUGE - 1)), refused)
+    check_in_capped_process(call.replace(repr(HOLE), "[%s] * %d" % (item, VALID)), VALID)
 
 
 class RaisingKeys(collections.abc.Mapping):

@@ -955,6 +955,16 @@ struct Codec<std::optional<T>> {
 // The most storage a list's reading reserves before its items are read.
 inline constexpr size_t kReserveBytes = 64 * 1024;
 
+// Reserves room for `n` items, where `n` is a length the caller gave: a
+// long container grows past what is reserved up front, since its length is not
+// yet its worth (an early item may fail, and one item the caller holds by a
+// pointer may read into a record a hundred times larger). Inline: a one-entry
+// object of an input pays for a call.
+template <class C>
+[[gnu::always_inline]] inline void reserve_capped(C& out, size_t n) {
+  out.reserve(std::min(n, kReserveBytes / sizeof(typename C::value_type) + 1));
+}
+
 template <class T>
 struct Codec<std::vector<T>> {
   static constexpr std::string_view kExpecting = "a sequence";
@@ -962,9 +972,7 @@ struct Codec<std::vector<T>> {
   static bool read(const N& v, std::vector<T>& out, ReadState& st) {
     if (!v.is_list()) return fail_type(st, v, kExpecting);
     out.clear();
-    // A long list grows past what is reserved up front: its length is not yet
-    // its worth, since an early item may fail.
-    out.reserve(std::min(v.size_hint(), kReserveBytes / sizeof(T) + 1));
+    reserve_capped(out, v.size_hint());
     return v.each_item(st, [&](const N& item) { return read_node(item, out.emplace_back(), st); });
   }
   static void write(const std::vector<T>& xs, JsonWriter& w) {
@@ -1083,7 +1091,7 @@ struct Codec<Value> {
       case Value::Kind::kBytes: return st.fail(errors::invalid_type(found::kBytes, kExpecting));
       case Value::Kind::kList: {
         Value::List items;
-        items.reserve(v.size_hint());
+        reserve_capped(items, v.size_hint());
         if (!v.each_item(st, [&](const N& item) { return read(item, items.emplace_back(), st); })) return false;
         out = Value::list(std::move(items));
         return true;

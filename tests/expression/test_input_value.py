@@ -9,7 +9,8 @@ import types
 import pytest
 
 import _conversion_testing as t
-from helpers import Err, check, exact
+from helpers import Err, check, chunk, exact
+from kestrune_sdk import _native
 
 NO_VARIANT = Err("data did not match any variant of untagged enum InputValue")
 
@@ -254,3 +255,52 @@ def test_one_pass_reads_to_the_nesting_bound():
     for read in (t.input_value, t.general_input_value):
         assert depth_of(read(nested(1023))) == 1023
         check(read, nested(1024), Err("recursion limit exceeded"))
+
+
+# Every reader counts a leaf as the level it stands at, whichever road the
+# mapping around it takes: a plain dict the one pass, a dict subclass and a
+# mapping proxy the general reading.
+INPUT_TASKS = {"type": "scalar.function", "tasks": [{"type": "scalar.function", "remote": "mock", "name": "f",
+                                                     "input": {"$special": "input"}, "output": {"$special": "output"}}]}
+
+# Each road reads `value` from inside a mapping that `make` builds, at the given
+# level; the last column is what a None leaf gives within the bound.
+DEPTH_ROADS = [
+    ("function input", lambda make, value: _native.compile_function_tasks(INPUT_TASKS, make({"x": value})), 2,
+     NO_VARIANT),
+    ("union tagged in one pass", lambda make, value: _native.prompt_id([make({"role": "user", "content": "c",
+                                                                              "x": value})]), 3, "read"),
+    ("record field", lambda make, value: _native.agent_completion_chunk_normalized(
+        chunk(error=make({"code": 1, "message": value}))), 3, "read"),
+]
+
+
+class SubDict(dict):
+    pass
+
+
+def height(value):
+    """Levels a value spans: 1 for a leaf or an empty container."""
+    inner = value.values() if isinstance(value, dict) else value if isinstance(value, list) else ()
+    return 1 + max(map(height, inner), default=0)
+
+
+def outcome(call, make, value):
+    try:
+        call(make, value)
+    except ValueError as e:
+        return e.args[0]
+    return "read"
+
+
+@pytest.mark.parametrize("past", [0, 1], ids=["at the bound", "past it"])
+@pytest.mark.parametrize("leaf", ["s", 7, 0.5, True, None, {}, {"a": 1}, [], [1]])
+@pytest.mark.parametrize("call, level, none_gives", [r[1:] for r in DEPTH_ROADS], ids=[r[0] for r in DEPTH_ROADS])
+def test_a_leaf_counts_as_the_level_it_stands_at(call, level, none_gives, leaf, past):
+    # The deepest node stands at level 1024, or one past it.
+    value = leaf
+    for _ in range(1025 - level - height(leaf) + past):
+        value = [value]
+    got = [outcome(call, make, value) for make in (dict, SubDict, types.MappingProxyType)]
+    expected = "recursion limit exceeded" if past else none_gives if leaf is None else "read"
+    assert got == [expected] * 3
