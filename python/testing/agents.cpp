@@ -16,10 +16,9 @@ template <class Base, class Agent>
 PyObject* resolve_kind(PyObject* module, PyObject* arg) {
   StateScope scope(module);
   return run([&]() -> Outcome {
-    serde::Value tree;
     Base base{};
     ReadState st;
-    if (!buffer(arg, tree, st) || !serde::read_value(tree, base, st)) return read_failure(st);
+    if (!read_buffered(arg, base, st)) return read_failure(st);
     base.prepare();
     if (auto error = base.validate()) return Outcome::error(std::move(*error));
     return Outcome::steal(py_write(Agent::make(std::move(base))));

@@ -26,16 +26,21 @@ PyObject* round_trip(PyObject* module, PyObject* arg) {
   });
 }
 
-// Records as a union or a flattened holder hands them over: the argument
+// Reads a record as a union or a flattened holder hands it over: the argument
 // buffered first, then read by the tree's rules.
+template <class T>
+bool read_buffered(PyObject* arg, T& out, ReadState& st) {
+  serde::Value tree;
+  return buffer(arg, tree, st) && serde::read_value(tree, out, st);
+}
+
 template <class T>
 PyObject* buffered_round_trip(PyObject* module, PyObject* arg) {
   StateScope scope(module);
   return run([&]() -> Outcome {
-    serde::Value tree;
     T record{};
     ReadState st;
-    if (!buffer(arg, tree, st) || !serde::read_value(tree, record, st)) return read_failure(st);
+    if (!read_buffered(arg, record, st)) return read_failure(st);
     return Outcome::steal(py_write(record));
   });
 }
