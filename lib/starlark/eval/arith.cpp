@@ -60,7 +60,10 @@ static void fill_by_doubling(Out& out, size_t total, Append&& append) {
 
 static Value repeat(Heap& h, Value seq, Value n) {
   int64_t k;
-  if (!as_int64(n, &k)) fail(err::repeat_too_large());
+  if (!as_int64(n, &k)) {
+    if (int_cmp(n, Value::integer(0)) > 0) fail(err::repeat_too_large());
+    k = 0;  // negative beyond 64 bits: none, as for any negative count
+  }
   if (k < 0) k = 0;
   if (seq.tag == Tag::String ? sv(seq).empty() : length(seq) == 0) k = 0;
   // At most 256 MB of result: 2^28 bytes of text or 2^24 elements.
@@ -263,17 +266,20 @@ bool contains(Heap& h, Value c, Value x) {
 
 // ---- indexing ----
 
+// An int beyond 64 bits saturates, keeping its sign: as a bound or a step it
+// acts as an infinite one would.
 static int64_t index_arg(Value i, std::string_view what) {
   int64_t k;
   if (as_int64(i, &k)) return k;
-  if (i.tag == Tag::BigInt) return INT64_MAX;
+  if (i.tag == Tag::BigInt) return as_big(i) < 0 ? INT64_MIN : INT64_MAX;
   fail(err::want_int(what, type_name(i)));
 }
 
 static size_t resolve_index(Value index, size_t n, std::string_view what) {
   int64_t i = index_arg(index, what);
   int64_t k = i < 0 ? i + static_cast<int64_t>(n) : i;
-  if (k < 0 || k >= static_cast<int64_t>(n)) fail(err::index_out_of_range(i, n));
+  if (index.tag == Tag::BigInt || k < 0 || k >= static_cast<int64_t>(n))
+    fail(err::index_out_of_range(int_to_string(index), n));
   return static_cast<size_t>(k);
 }
 
@@ -385,7 +391,6 @@ static void slice_bounds(Value lo, Value hi, int64_t step, int64_t n, int64_t* s
   auto clamp = [&](Value v, int64_t dflt, int64_t low, int64_t high) {
     if (v.is_none() || v.tag == Tag::Unbound) return dflt;
     int64_t i = index_arg(v, "slice index");
-    if (v.tag == Tag::BigInt && int_cmp(v, Value::integer(0)) < 0) i = INT64_MIN / 2;
     if (i < 0) i += n;
     return i < low ? low : (i > high ? high : i);
   };
@@ -405,8 +410,10 @@ Value get_slice(Heap& h, Value x, Value lo, Value hi, Value stepv) {
     if (step == 0) fail(err::zero_slice_step());
     if (step == INT64_MIN) step = INT64_MIN + 1;  // same slice, and -step stays defined
   }
+  // Only sequences: other kinds have a length too (a dict, a string's views).
+  if (x.tag != Tag::String && x.tag != Tag::List && x.tag != Tag::Tuple && x.tag != Tag::Range)
+    fail(err::bad_slice_operand(type_name(x)));
   int64_t n = length(x);
-  if (x.tag == Tag::Dict || n < 0) fail(err::bad_slice_operand(type_name(x)));
   int64_t start, stop;
   slice_bounds(lo, hi, step, n, &start, &stop);
   if (x.tag == Tag::Range) {
@@ -448,7 +455,7 @@ int64_t length(Value v) {
     case Tag::Range:
       return as_range(v)->size();
     case Tag::Elems:
-      return static_cast<int64_t>(cp_count(as_str(static_cast<ElemsObj*>(v.o)->str)));
+      return static_cast<int64_t>(cp_count(as_str(as_elems(v)->str)));
     default:
       return -1;
   }

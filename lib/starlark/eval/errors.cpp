@@ -40,8 +40,8 @@ S not_callable(std::string_view t) {
 S no_attr(std::string_view t, std::string_view name) {
   return S(t) + " has no ." + S(name) + " field or method";
 }
-S index_out_of_range(int64_t i, size_t n) {
-  return "index " + std::to_string(i) + " out of range: length " + std::to_string(n);
+S index_out_of_range(std::string_view i, size_t n) {
+  return "index " + S(i) + " out of range: length " + std::to_string(n);
 }
 S key_not_found(std::string_view key) {
   return "key " + S(key) + " not in dict";

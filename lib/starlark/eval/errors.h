@@ -52,7 +52,7 @@ std::string not_iterable(std::string_view t);
 std::string not_indexable(std::string_view t);
 std::string not_callable(std::string_view t);
 std::string no_attr(std::string_view t, std::string_view name);
-std::string index_out_of_range(int64_t i, size_t n);
+std::string index_out_of_range(std::string_view i, size_t n);
 std::string key_not_found(std::string_view key_repr);
 std::string frozen(std::string_view what);
 std::string during_iteration(std::string_view what);

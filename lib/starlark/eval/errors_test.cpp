@@ -16,7 +16,7 @@ TEST(ErrorCatalogue, ExactTexts) {
       {err::not_iterable("int"), "int value is not iterable"},
       {err::not_callable("int"), "invalid call of non-function (int)"},
       {err::no_attr("string", "foo"), "string has no .foo field or method"},
-      {err::index_out_of_range(3, 2), "index 3 out of range: length 2"},
+      {err::index_out_of_range("3", 2), "index 3 out of range: length 2"},
       {err::key_not_found("\"k\""), "key \"k\" not in dict"},
       {err::frozen("append to"), "cannot append to frozen value"},
       {err::during_iteration("append to list"), "cannot append to list during iteration"},

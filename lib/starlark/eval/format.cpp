@@ -82,7 +82,8 @@ static void format_one(Heap& h, std::string& out, char verb, Value x) {
     case 'x':
     case 'X': {
       Value n = x;
-      if (x.tag == Tag::Float) {
+      // Only %d and %i take a float, as Python's do; %o %x %X want an int.
+      if (x.tag == Tag::Float && (verb == 'd' || verb == 'i')) {
         if (!std::isfinite(x.f)) fail(err::float_to_int(format_float(x.f)));
         n = int_from_double(h, x.f);
       } else if (!x.is_int()) {

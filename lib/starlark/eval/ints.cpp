@@ -206,6 +206,7 @@ Value int_bitop(Heap& h, BinaryOp op, Value a, Value b) {
       charge_linear(as_big(a), as_big(a));
       return h.big(shift_right(as_big(a), static_cast<unsigned>(b.i)));
     }
+    if (a.tag == Tag::Int && a.i == 0) return a;  // however far it is shifted
     if (b.tag != Tag::Int || b.i >= kMaxIntBits) fail(err::shift_too_large(int_to_string(b)));
     if (a.tag == Tag::Int && b.i < 62) {
       int64_t lim = INT64_MAX >> b.i;

@@ -77,6 +77,8 @@ Value l_index(Thread& t, Value self, Args& a) {
 
 Value l_insert(Thread&, Value self, Args& a) {
   ListObj* l = mutable_list(self, "insert");
+  // Unlike the bounds of index(), the position is not optional.
+  if (a.v[0].is_none()) fail(err::want_int("insert", type_name(a.v[0])));
   int64_t n = static_cast<int64_t>(l->items.size());
   int64_t i = clamp_index(a, 0, n, 0, "insert");
   make_room(l->items, 1);
@@ -92,12 +94,15 @@ Value l_pop(Thread&, Value self, Args& a) {
   int64_t n = static_cast<int64_t>(l->items.size());
   int64_t i = n - 1;
   if (a.has(0)) {
-    if (!as_int64(a.v[0], &i)) fail(err::want_int("pop", type_name(a.v[0])));
-    if (i < 0) i += n;
+    if (!a.v[0].is_int()) fail(err::want_int("pop", type_name(a.v[0])));
+    if (!as_int64(a.v[0], &i))
+      i = n;  // beyond 64 bits: out of range
+    else if (i < 0)
+      i += n;
   }
   if (i < 0 || i >= n) {
     if (n == 0 && !a.has(0)) fail(err::empty_list("pop"));
-    fail("pop: " + err::index_out_of_range(a.has(0) ? a.v[0].i : -1, n));
+    fail("pop: " + err::index_out_of_range(a.has(0) ? int_to_string(a.v[0]) : "-1", n));
   }
   Value v = l->items[i];
   erase_at(l, static_cast<size_t>(i));

@@ -586,7 +586,10 @@ Value m_splitlines(Thread& t, Value self, Args& a) {
 }
 
 Value m_elems(Thread& t, Value self, Args&) {
-  return Value::object(Tag::Elems, t.heap.make<ElemsObj>(self, t.heap));
+  return Value::object(Tag::Elems, t.heap.make<ElemsObj>(self, t.heap, false));
+}
+Value m_codepoints(Thread& t, Value self, Args&) {
+  return Value::object(Tag::Elems, t.heap.make<ElemsObj>(self, t.heap, true));
 }
 
 Value m_format(Thread& t, Value self, Args& a) {
@@ -595,6 +598,7 @@ Value m_format(Thread& t, Value self, Args& a) {
 
 const BuiltinSpec kStringMethods[] = {
     {"capitalize", "", m_capitalize},
+    {"codepoints", "", m_codepoints},
     {"count", "sub, start?, end?, /", m_count},
     {"elems", "", m_elems},
     {"endswith", "suffix, start?, end?, /", m_endswith},

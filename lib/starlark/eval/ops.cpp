@@ -39,7 +39,7 @@ const char* type_name(Value v) {
     case Tag::Method:
       return "builtin_function_or_method";
     case Tag::Elems:
-      return "string.elems";
+      return as_elems(v)->ints ? "string.codepoints" : "string.elems";
     default:
       return "internal";
   }
@@ -176,8 +176,8 @@ void repr_rec(std::string& out, Value v, ReprState& st) {
       return;
     }
     case Tag::Elems:
-      quote_into(out, sv(static_cast<ElemsObj*>(v.o)->str));
-      out += ".elems()";
+      quote_into(out, sv(as_elems(v)->str));
+      out += as_elems(v)->ints ? ".codepoints()" : ".elems()";
       return;
     case Tag::Function:
       out += "<function " + std::string(as_function(v)->name()) + ">";
@@ -479,6 +479,14 @@ Value code_point_at(Heap& h, std::string_view s, size_t i, size_t* next) {
   Value v = h.str(s.substr(i, *next - i));
   as_str(v)->cps_ = 1;
   return v;
+}
+
+Value code_point_int(std::string_view s, size_t i, size_t* next) {
+  *next = cp_next(s, i);
+  uint32_t cp;
+  // Steps as code_point_at does, so that len() counts what is visited.
+  if (decode_utf8(s, i, &cp) != *next - i) cp = 0xFFFD;
+  return Value::integer(cp);
 }
 
 }  // namespace starlark

@@ -77,6 +77,8 @@ Value byte_string(char c);
 // The string of the code point at byte i of s (a shared one when it is one
 // byte, else one made in h); *next is the byte after it.
 Value code_point_at(Heap& h, std::string_view s, size_t i, size_t* next);
+// The same code point as an int (U+FFFD where the bytes are not UTF-8).
+Value code_point_int(std::string_view s, size_t i, size_t* next);
 
 // Number of elements of an iterable, or code points of a string, or -1.
 int64_t length(Value v);
@@ -126,9 +128,13 @@ void for_each(Value v, F&& f) {
       return;
     }
     case Tag::Elems: {
-      ElemsObj* e = static_cast<ElemsObj*>(v.o);
+      ElemsObj* e = as_elems(v);
       std::string_view s = sv(e->str);
       for (size_t i = 0, next; i < s.size(); i = next) {
+        if (e->ints) {
+          if (!f(code_point_int(s, i, &next))) return;
+          continue;
+        }
         e->current = code_point_at(*e->heap, s, i, &next);
         if (!f(e->current)) return;
       }

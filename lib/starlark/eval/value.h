@@ -42,7 +42,7 @@ enum class Tag : uint8_t {
   Function,  // a def or lambda (FunctionObj)
   Builtin,   // native function (Builtin)
   Method,    // a builtin method bound to its receiver (MethodObj)
-  Elems,     // the iterable view of a string's elements (ElemsObj)
+  Elems,     // the iterable view of a string's elements or code points (ElemsObj)
   Cell,      // internal: a captured variable's box (CellObj), never user-visible
   Unbound,   // internal: a local slot not yet assigned
 };
@@ -161,15 +161,16 @@ struct ListObj final : Object {
 
 class Heap;
 
-// s.elems(): iterates the code points of `str`, as strings; those wider than
-// a byte are made in `heap`, which owns this view. The element being visited
-// is held here, so that a collection in the loop's body before the element
-// is assigned does not free it.
+// s.elems() and s.codepoints(): iterate the code points of `str`, as strings
+// or as ints. Strings wider than a byte are made in `heap`, which owns this
+// view; the one being visited is held here, so that a collection in the
+// loop's body before the element is assigned does not free it.
 struct ElemsObj final : Object {
   Value str;
   Heap* heap;
   Value current;
-  ElemsObj(Value s, Heap& h) : str(s), heap(&h) {}
+  bool ints;  // codepoints(): elements are ints
+  ElemsObj(Value s, Heap& h, bool as_ints) : str(s), heap(&h), ints(as_ints) {}
   void trace(Marker& m) const override;
   size_t footprint() const override { return sizeof *this; }
 };
@@ -396,6 +397,9 @@ inline RangeObj* as_range(Value v) {
 }
 inline const BigInt& as_big(Value v) {
   return static_cast<BigIntObj*>(v.o)->v;
+}
+inline ElemsObj* as_elems(Value v) {
+  return static_cast<ElemsObj*>(v.o);
 }
 
 }  // namespace starlark
