@@ -245,6 +245,11 @@ STARLARK = [
     ("'a\\u00a0b c'.split()", ["a", "b", "c"]),
     ("'\\u3000x\\u3000'.strip()", "x"),
     ("chr(0xD800)", Prefix("starlark evaluation error: error: chr: Unicode code point 55296 is a surrogate")),
+    # No bytes: \x and octal escapes are code points, and b"" does not parse.
+    ("'\\xe9\\351'", "éé"),
+    ("len('\\xe9')", 1),
+    ("b'\\xe9'", Prefix("starlark parse error: error: bytes literals are not supported\n")),
+    ("'\\ud800'", Prefix("starlark parse error: error: escape sequence \\ud800 denotes a surrogate")),
 ]
 
 

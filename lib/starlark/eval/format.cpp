@@ -9,6 +9,7 @@
 
 #include "starlark/eval/bulk.h"
 #include "starlark/eval/ops.h"
+#include "starlark/eval/strings.h"
 
 namespace starlark {
 
@@ -148,6 +149,11 @@ Value percent_format(Heap& h, std::string_view fmt, Value args) {
     } else {
       if (next++ > 0) fail(err::format_not_enough());
       x = args;
+    }
+    // An unknown verb is named whole, not by its first byte.
+    if (static_cast<unsigned char>(verb) >= 0x80) {
+      std::string whole(1, '%');
+      fail(err::unknown_conversion(whole.append(fmt.substr(i, cp_next(fmt, i) - i))));
     }
     h.work(1);
     format_one(h, out, verb, x);

@@ -113,7 +113,7 @@ class Eval {
   Value literal_int(const IntLit* e);
   Value call(const CallExpr* e, Locals& L);
   [[gnu::noinline]] Value call_with_names(const CallExpr* e, Locals& L, const Builtin* method,
-                                         Value self, Value fn);
+                                          Value self, Value fn);
   // Evaluates e while `held` stays on the root stack (kept out of eval(),
   // whose frame stays small for the common cases).
   [[gnu::noinline]] Value ev_holding(const Expr* e, Value held, Locals& L) {
@@ -205,8 +205,6 @@ Value Eval::eval(const Expr* e, Locals& L) {
       return Value::real(e->as<FloatLit>()->value);
     case ExprKind::String:
       return h_.borrowed_str(e->as<StringLit>()->value);
-    case ExprKind::Bytes:
-      return h_.borrowed_str(e->as<BytesLit>()->value);
     case ExprKind::List:
     case ExprKind::Tuple:
       return sequence(e, L);
@@ -815,7 +813,9 @@ Value exec_module(Thread& t, ModuleEnv& env) {
 
 // ---- native stack ----
 
-bool native_stack_short() { return native_stack::low(); }
+bool native_stack_short() {
+  return native_stack::low();
+}
 
 void Thread::collect() {
   heap.collect([this](Marker& m) {

@@ -12,8 +12,8 @@
 // defined or kept. Going over the memory budget ends the evaluation.
 #pragma once
 
-#include <boost/multiprecision/cpp_int.hpp>
 #include <algorithm>
+#include <boost/multiprecision/cpp_int.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -118,7 +118,9 @@ struct BigIntObj final : Object {
 
 // Text is either owned or a view of text that outlives the heap (literals in
 // the syntax tree, static tables). It is valid UTF-8: the source is checked,
-// the embedder gives only such text, and no operation cuts a code point.
+// every escape of a literal denotes a code point (there are no bytes
+// literals), the embedder gives only such text, and no operation cuts a code
+// point.
 // Positions count code points (eval/strings.h); the count and, for a long
 // string of wider code points, a table of offsets are made on first need and
 // kept, like the hash.
@@ -307,7 +309,7 @@ class Heap {
   size_t live_ = 0;       // bytes alive after the last collection
   size_t allocated_ = 0;  // bytes counted since
   size_t peak_ = 0;
-  size_t alarm_ = 0;      // allocated_ at which account() looks again
+  size_t alarm_ = 0;  // allocated_ at which account() looks again
   bool collect_due_ = false;
   bool running_ = false;
 };

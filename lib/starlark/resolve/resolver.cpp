@@ -248,7 +248,6 @@ void Resolver::resolve_expr(Expr* e) {
     case ExprKind::Int:
     case ExprKind::Float:
     case ExprKind::String:
-    case ExprKind::Bytes:
       return;
     case ExprKind::List:
       for (Expr* x : e->as<ListExpr>()->elems) resolve_expr(x);

@@ -80,7 +80,6 @@ enum class ExprKind : uint8_t {
   Int,     // 1, 0x1f
   Float,   // 1.5
   String,  // "abc"
-  Bytes,   // b"abc"
   List,    // [a, b]
   Tuple,   // (a, b) or a, b
   Dict,    // {k: v}
@@ -167,14 +166,9 @@ struct FloatLit : Expr {
   double value = 0;
 };
 
-// Decoded text of a string literal (valid UTF-8) or a bytes literal.
+// Decoded text of a string literal (valid UTF-8).
 struct StringLit : Expr {
   static constexpr ExprKind kKind = ExprKind::String;
-  std::string_view value;
-};
-
-struct BytesLit : Expr {
-  static constexpr ExprKind kKind = ExprKind::Bytes;
   std::string_view value;
 };
 
@@ -267,7 +261,7 @@ struct DotExpr : Expr {
 struct IndexExpr : Expr {
   static constexpr ExprKind kKind = ExprKind::Index;
   Expr* object;
-  Expr* index;  // a TupleExpr for x[a, b]
+  Expr* index;           // a TupleExpr for x[a, b]
   bool several = false;  // x[a, b]: the index is a tuple without parentheses
 };
 

@@ -44,7 +44,7 @@ class Dumper {
       expr(e);
     }
   }
-  void quoted(std::string_view text, bool bytes = false);
+  void quoted(std::string_view text);
   void binding(const Binding& b);
   void ident(const Ident* id) {
     out += id->name;
@@ -56,7 +56,7 @@ class Dumper {
   bool bindings_;
 };
 
-void Dumper::quoted(std::string_view text, bool bytes) {
+void Dumper::quoted(std::string_view text) {
   out += '"';
   for (char c : text) {
     auto u = static_cast<unsigned char>(c);
@@ -67,12 +67,12 @@ void Dumper::quoted(std::string_view text, bool bytes) {
       out += "\\n";
     } else if (c == '\t') {
       out += "\\t";
-    } else if (u < 0x20 || u == 0x7f || (bytes && u >= 0x80)) {
+    } else if (u < 0x20 || u == 0x7f) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02x", u);
       out += buf;
     } else {
-      out += c;  // printable ASCII and UTF-8 bytes as is
+      out += c;  // printable ASCII and UTF-8 as is
     }
   }
   out += '"';
@@ -104,11 +104,8 @@ void Dumper::literal(const Expr* e) {
       out += ')';
       return;
     }
-    case ExprKind::String:
-      return quoted(e->as<StringLit>()->value);
     default:
-      out += 'b';
-      return quoted(e->as<BytesLit>()->value, true);
+      return quoted(e->as<StringLit>()->value);
   }
 }
 
@@ -167,7 +164,6 @@ void Dumper::expr(const Expr* e) {
     case ExprKind::Int:
     case ExprKind::Float:
     case ExprKind::String:
-    case ExprKind::Bytes:
       return literal(e);
     case ExprKind::List: {
       out += '[';

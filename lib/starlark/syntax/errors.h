@@ -34,6 +34,9 @@ inline std::string reserved_keyword(std::string_view w) {
 inline std::string fstring() {
   return "f-strings are not allowed";
 }
+inline std::string bytes_literal() {
+  return "bytes literals are not supported";
+}
 inline std::string unterminated_string() {
   return "unterminated string literal";
 }
@@ -43,14 +46,11 @@ inline std::string invalid_escape(std::string_view e) {
 inline std::string truncated_escape(std::string_view e) {
   return cat("truncated escape sequence \\", e);
 }
-inline std::string non_ascii_escape(std::string_view e) {
-  return cat("escape sequence \\", e, " denotes a non-ASCII value in a string; use \\u");
-}
 inline std::string escape_too_large(std::string_view e) {
   return cat("escape sequence \\", e, " is out of range");
 }
-inline std::string invalid_code_point(std::string_view e) {
-  return cat("escape sequence \\", e, " is not a valid Unicode code point");
+inline std::string surrogate_escape(std::string_view e) {
+  return cat("escape sequence \\", e, " denotes a surrogate (U+D800 to U+DFFF), not a character");
 }
 inline std::string invalid_int(std::string_view t) {
   return cat("invalid int literal: ", t);

@@ -14,7 +14,6 @@ Expr* Parser::parse_operand() {
     case Tok::Int:
     case Tok::Float:
     case Tok::String:
-    case Tok::Bytes:
       return parse_literal();
     case Tok::LParen:
       return parse_paren();
@@ -49,12 +48,8 @@ Expr* Parser::parse_literal() {
     auto* lit = expr<FloatLit>(span);
     lit->value = cur_.float_value;
     e = lit;
-  } else if (at(Tok::String)) {
-    auto* lit = expr<StringLit>(span);
-    lit->value = module_.arena.copy(cur_.value);
-    e = lit;
   } else {
-    auto* lit = expr<BytesLit>(span);
+    auto* lit = expr<StringLit>(span);
     lit->value = module_.arena.copy(cur_.value);
     e = lit;
   }

@@ -88,7 +88,6 @@ std::string Parser::describe(const Token& token) const {
     case Tok::Int:
     case Tok::Float:
     case Tok::String:
-    case Tok::Bytes:
       return std::string(token_text(token.kind));
     default: {
       std::string text = "'";

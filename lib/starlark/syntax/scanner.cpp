@@ -150,8 +150,6 @@ std::string_view token_text(Tok kind) {
       return "float literal";
     case Tok::String:
       return "string literal";
-    case Tok::Bytes:
-      return "bytes literal";
     default:
       break;
   }
@@ -312,7 +310,7 @@ void Scanner::scan_token(Token& token) {
   char c = peek();
   if (c >= '0' && c <= '9') return scan_number(token);
   if (c == '.' && peek(1) >= '0' && peek(1) <= '9') return scan_number(token);
-  if (c == '"' || c == '\'') return scan_string(token, here(), false, false);
+  if (c == '"' || c == '\'') return scan_string(token, here(), false);
   size_t len;
   int32_t cp = decode_at(src_, pos_, &len);
   if (is_ident_start(cp)) return scan_name(token);
@@ -338,14 +336,15 @@ void Scanner::scan_name(Token& token) {
   std::string_view name = src_.substr(start.offset, pos_ - start.offset);
   char q = peek();
   if (q == '"' || q == '\'') {
-    if (name == "r" || name == "b" || name == "rb" || name == "br") {
-      return scan_string(token, start, name.find('r') != std::string_view::npos,
-                         name.find('b') != std::string_view::npos);
-    }
-    // A string prefix with an `f` would make an f-string, which the language lacks.
+    if (name == "r") return scan_string(token, start, true);
+    // An f or b prefix would make an f-string or bytes, which this interpreter
+    // lacks: its strings hold text only.
     bool prefix = name.size() <= 2 && name.find_first_not_of("fFrRbB") == std::string_view::npos;
     if (prefix && name.find_first_of("fF") != std::string_view::npos) {
       return fail(errors::fstring(), start, here());
+    }
+    if (prefix && name.find_first_of("bB") != std::string_view::npos) {
+      return fail(errors::bytes_literal(), start, here());
     }
   }
   for (const Keyword& k : kKeywords) {
@@ -477,8 +476,8 @@ bool Scanner::scan_punctuation(Token& token) {
   return false;
 }
 
-// Scans a string or bytes literal whose prefix (if any) began at `start`.
-void Scanner::scan_string(Token& token, Pos start, bool raw, bool bytes) {
+// Scans a string literal whose prefix (if any) began at `start`.
+void Scanner::scan_string(Token& token, Pos start, bool raw) {
   char quote = peek();
   bool triple = peek(1) == quote && peek(2) == quote;
   for (int i = 0; i < (triple ? 3 : 1); ++i) advance();
@@ -513,7 +512,7 @@ void Scanner::scan_string(Token& token, Pos start, bool raw, bool bytes) {
         out += peek();
         advance();
       } else {
-        scan_escape(token, bytes);
+        scan_escape(token);
         if (failed_) return;
       }
     } else {
@@ -521,11 +520,13 @@ void Scanner::scan_string(Token& token, Pos start, bool raw, bool bytes) {
       advance();
     }
   }
-  finish(token, bytes ? Tok::Bytes : Tok::String, start);
+  finish(token, Tok::String, start);
 }
 
-// Decodes one escape sequence of a non-raw literal, at its backslash.
-void Scanner::scan_escape(Token& token, bool bytes) {
+// Decodes one escape sequence of a non-raw literal, at its backslash. Octal
+// and \x escapes denote code points (\xe9 is U+00E9), as \u and \U do, so
+// the decoded text is always valid UTF-8.
+void Scanner::scan_escape(Token& token) {
   Pos start = here();
   advance();
   std::string& out = token.value;
@@ -558,21 +559,16 @@ void Scanner::scan_escape(Token& token, bool bytes) {
       value = value * 16 + static_cast<uint32_t>(digit_value(peek()));
       advance();
     }
-    if (c != 'x') {
-      if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return fail(errors::invalid_code_point(seq()), start, here());
-      }
-      return append_utf8(out, static_cast<int32_t>(value));
-    }
+    if (value >= 0xD800 && value <= 0xDFFF)
+      return fail(errors::surrogate_escape(seq()), start, here());
+    if (value > 0x10FFFF) return fail(errors::escape_too_large(seq()), start, here());
   } else {
     size_t len;
     decode_at(src_, pos_, &len);
     for (size_t i = 0; i < len; ++i) advance();
     return fail(errors::invalid_escape(seq()), start, here());
   }
-  if (value > 255) return fail(errors::escape_too_large(seq()), start, here());
-  if (!bytes && value > 127) return fail(errors::non_ascii_escape(seq()), start, here());
-  out += static_cast<char>(value);
+  append_utf8(out, static_cast<int32_t>(value));
 }
 
 }  // namespace starlark::syntax

@@ -27,7 +27,6 @@ enum class Tok : uint8_t {
   Int,      // an integer literal
   Float,    // a floating-point literal
   String,   // a string literal
-  Bytes,    // a bytes literal
   // Keywords.
   And,       // and
   Break,     // break
@@ -97,7 +96,7 @@ struct Token {
   Span span;
   std::string_view raw;  // the source text of the token
   // Literal payloads (valid until the next call of Scanner::next).
-  std::string value;  // decoded string/bytes, or digits of a big int
+  std::string value;  // decoded string (valid UTF-8), or digits of a big int
   int64_t int_value = 0;
   bool big = false;
   uint8_t base = 10;
@@ -135,8 +134,8 @@ class Scanner {
   std::string_view text_from(Pos start) const {
     return src_.substr(start.offset, pos_ - start.offset);
   }
-  void scan_string(Token& token, Pos start, bool raw, bool bytes);
-  void scan_escape(Token& token, bool bytes);
+  void scan_string(Token& token, Pos start, bool raw);
+  void scan_escape(Token& token);
   bool scan_punctuation(Token& token);
   void finish(Token& token, Tok kind, Pos start);
 
