@@ -52,6 +52,7 @@ Expr* Parser::parse_literal() {
   } else if (at(Tok::String)) {
     auto* lit = expr<StringLit>(span);
     lit->value = module_.arena.copy(cur_.value);
+    lit->index = module_.num_strings++;
     e = lit;
   } else {
     auto* lit = expr<BytesLit>(span);
