@@ -29,6 +29,24 @@ FIELD_INPUT = {"order": {"qty": 3, "price": 2.5}, "user": {"id": 7}}
 # code points and its twin of one byte per code point, 10,000 code points each.
 TEXT_INPUT = {"t": "é日本語 héllo wörld, ça va? " * 400, "a": "eJPN hello world, ca va? " * 400}
 
+LITERAL_LOOP = """def f():
+    n = 0
+    for i in range(2000):
+        L = '{text}'
+        n += len(L[0]) + L.find('{word}') + int(L.startswith('{head}'))
+    return n
+f()
+"""
+FRESH_LOOP = """s = input['{key}']
+def f():
+    n = 0
+    for c in [{chars}] * 500:
+        u = s + c
+        n += len(u[0]) + len(u[-1]) + int(u.startswith(c)) + int(u.endswith(c)) + u.find('{word}')
+    return n
+f()
+"""
+
 CASES = {
     "field": 'input["order"]["qty"] * input["order"]["price"] + input["user"]["id"] - 1',
     "comprehension": "[x * 2 for x in range(1000) if x % 3 != 0]",
@@ -51,6 +69,12 @@ CASES = {
     "find_ascii": "t = input['a']\nlen([t.find('world', i) for i in range(0, len(t), 13)])",
     "find_unicode": "t = input['t']\nlen([t.find('wörld', i) for i in range(0, len(t), 13)])",
     "split_unicode": "t = input['t']\nlen(t.split()) + len(t.split('é')) + len(t.strip('é?'))",
+    # A long literal evaluated in a loop, and strings made fresh in a loop: the
+    # first and last positions and unbounded searches need no scan of the text.
+    "literal_ascii": LITERAL_LOOP.format(text=TEXT_INPUT["a"][:25] * 900, word="world", head="e"),
+    "literal_unicode": LITERAL_LOOP.format(text=TEXT_INPUT["t"][:25] * 900, word="wörld", head="é"),
+    "fresh_ascii": FRESH_LOOP.format(key="a", chars="'e', 'x', '?', 'o'", word="world"),
+    "fresh_unicode": FRESH_LOOP.format(key="t", chars="'é', 'x', '?', 'ö'", word="wörld"),
 }
 
 

@@ -79,7 +79,8 @@ static Value repeat(Heap& h, Value seq, Value n) {
     make_room(out, total);
     out += s;
     // The block does not move: room for all of it was made first.
-    fill_by_doubling(out, total, [&](size_t m) { append_bytes(out, std::string_view(out.data(), m)); });
+    fill_by_doubling(out, total,
+                     [&](size_t m) { append_bytes(out, std::string_view(out.data(), m)); });
     return h.str(std::move(out));
   }
   const auto& items = seq.tag == Tag::List ? as_list(seq)->items : as_tuple(seq)->items;
@@ -111,7 +112,9 @@ static Value concat(Heap& h, Value a, Value b) {
     append_bytes(out, y->s);
     Value v = h.str(std::move(out));
     // Known counts add up, so that a string built piece by piece is not
-    // counted again for each len().
+    // counted again for each len(); a short piece is counted here for that.
+    for (const StringObj* o : {x, y})
+      if (o->cps_ < 0 && o->s.size() <= kShortBytes) cp_count(o);
     if (x->cps_ >= 0 && y->cps_ >= 0 && (y->s.empty() || !is_continuation(y->s[0])))
       as_str(v)->cps_ = x->cps_ + y->cps_;
     return v;
@@ -283,6 +286,17 @@ static size_t resolve_index(Value index, size_t n, std::string_view what) {
   return static_cast<size_t>(k);
 }
 
+static Value string_index(Heap& h, StringObj* s, Value index) {
+  size_t next;
+  // The first and the last code point are found from their end, uncounted.
+  if (s->cps_ < 0 && !s->s.empty() && index.tag == Tag::Int && (index.i == 0 || index.i == -1))
+    return code_point_at(h, s->s, index.i == 0 ? 0 : cp_prev(s->s, s->s.size()), &next);
+  size_t n = cp_count(s);
+  size_t k = resolve_index(index, n, "string index");
+  if (n == s->s.size()) return byte_string(s->s[k]);
+  return code_point_at(h, s->s, cp_offset(h, s, k), &next);
+}
+
 Value get_index(Heap& h, Value x, Value index) {
   switch (x.tag) {
     case Tag::List: {
@@ -293,14 +307,8 @@ Value get_index(Heap& h, Value x, Value index) {
       auto& items = as_tuple(x)->items;
       return items[resolve_index(index, items.size(), "tuple index")];
     }
-    case Tag::String: {
-      StringObj* s = as_str(x);
-      size_t n = cp_count(s);
-      size_t k = resolve_index(index, n, "string index");
-      if (n == s->s.size()) return byte_string(s->s[k]);
-      size_t next;
-      return code_point_at(h, s->s, cp_offset(h, s, k), &next);
-    }
+    case Tag::String:
+      return string_index(h, as_str(x), index);
     case Tag::Range: {
       RangeObj* r = as_range(x);
       return Value::integer(r->at(resolve_index(index, r->size(), "range index")));

@@ -224,7 +224,7 @@ Value b_ord(Thread&, Value, Args& a) {
   std::string_view s = sv(a.v[0]);
   uint32_t cp = 0;
   size_t n = s.empty() ? 0 : decode_utf8(s, 0, &cp);
-  if (s.empty() || n != s.size()) fail(err::ord_length(count_codepoints(s)));
+  if (s.empty() || n != s.size()) fail(err::ord_length(cp_count(s)));
   return Value::integer(cp);
 }
 

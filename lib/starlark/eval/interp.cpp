@@ -111,6 +111,7 @@ class Eval {
   Value ident(const Ident* id, Locals& L);
   void bind(const Ident* id, Value v, Locals& L);
   Value literal_int(const IntLit* e);
+  Value literal_str(const StringLit* e, Locals& L);
   Value call(const CallExpr* e, Locals& L);
   [[gnu::noinline]] Value call_with_names(const CallExpr* e, Locals& L, const Builtin* method,
                                           Value self, Value fn);
@@ -190,6 +191,17 @@ Value Eval::literal_int(const IntLit* e) {
   return h_.big(parse_digits(e->digits, e->base));
 }
 
+Value Eval::literal_str(const StringLit* e, Locals& L) {
+  auto& strings = L.env->strings;
+  if (e->index >= strings.size()) strings.resize(e->index + 1);
+  std::unique_ptr<StringObj>& so = strings[e->index];
+  if (!so) {
+    so = std::make_unique<StringObj>(e->value, 0);
+    so->gc_ = Object::kForeign;
+  }
+  return Value::object(Tag::String, so.get());
+}
+
 Value Eval::eval(const Expr* e, Locals& L) {
   t_.check_expr_stack();
   switch (e->kind) {
@@ -204,7 +216,7 @@ Value Eval::eval(const Expr* e, Locals& L) {
     case ExprKind::Float:
       return Value::real(e->as<FloatLit>()->value);
     case ExprKind::String:
-      return h_.borrowed_str(e->as<StringLit>()->value);
+      return literal_str(e->as<StringLit>(), L);
     case ExprKind::List:
     case ExprKind::Tuple:
       return sequence(e, L);
@@ -779,6 +791,7 @@ Flow Eval::exec_stmt(const Stmt* s, Locals& L) {
 
 Value exec_module(Thread& t, ModuleEnv& env) {
   const Module& m = *env.module;
+  env.strings.resize(m.num_strings);
   std::vector<Value> slots(m.top.num_locals, unbound());
   for (uint32_t c : m.top.cells) {
     CellObj* cell = t.heap.make<CellObj>();

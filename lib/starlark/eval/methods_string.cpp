@@ -21,19 +21,31 @@ std::string_view S(Value self) {
   return sv(self);
 }
 
-// The optional [start, end) arguments at a.v[first], clamped to the string
-// per slice rules, in code points and in bytes; empty when end < start.
+// The optional [start, end) arguments at a.v[first], in code points and in
+// bytes. Negative ones count from the end; then start is at least 0 and end
+// at most the length, and the span is empty when end < start, as in Python:
+// a start past the end finds nothing, not even the empty string. Without
+// them the span is the whole string, which is then not counted.
 struct Span {
   size_t cp_lo, cp_hi, lo, hi;
   bool empty;
+  bool whole;  // no bounds: cp_hi is not known
   bool bytes;  // a code point is a byte: the two agree
 };
 
 Span span_args(Thread& t, Value self, Args& a, size_t first, const char* fn) {
   StringObj* so = as_str(self);
+  auto given = [&](size_t i) { return a.has(i) && !a.v[i].is_none(); };
+  Span sp{};
+  if (!given(first) && !given(first + 1)) {
+    sp.whole = true;
+    sp.hi = so->s.size();
+    sp.bytes = so->cps_ == static_cast<int64_t>(so->s.size());
+    return sp;
+  }
   size_t n = cp_count(so);
   auto get = [&](size_t i, int64_t dflt) -> int64_t {
-    if (!a.has(i) || a.v[i].is_none()) return dflt;
+    if (!given(i)) return dflt;
     int64_t k;
     if (!as_int64(a.v[i], &k)) {
       if (a.v[i].tag == Tag::BigInt)
@@ -42,22 +54,17 @@ Span span_args(Thread& t, Value self, Args& a, size_t first, const char* fn) {
         fail(err::want_type(fn, i == first ? "start" : "end", "int", type_name(a.v[i])));
     }
     if (k < 0) k += static_cast<int64_t>(n);
-    return std::clamp<int64_t>(k, 0, static_cast<int64_t>(n));
+    return std::max<int64_t>(k, 0);
   };
-  Span sp;
-  sp.cp_lo = static_cast<size_t>(get(first, 0));
-  sp.cp_hi = static_cast<size_t>(get(first + 1, static_cast<int64_t>(n)));
-  sp.empty = sp.cp_hi < sp.cp_lo;
+  int64_t lo = get(first, 0);
+  int64_t hi = std::min(get(first + 1, static_cast<int64_t>(n)), static_cast<int64_t>(n));
+  sp.empty = hi < lo;
   sp.bytes = n == so->s.size();
-  if (sp.empty) {
-    sp.lo = sp.hi = 0;
-  } else if (sp.bytes) {
-    sp.lo = sp.cp_lo;
-    sp.hi = sp.cp_hi;
-  } else {
-    sp.lo = cp_offset(t.heap, so, sp.cp_lo);
-    sp.hi = cp_offset(t.heap, so, sp.cp_hi);
-  }
+  if (sp.empty) return sp;
+  sp.cp_lo = static_cast<size_t>(lo);
+  sp.cp_hi = static_cast<size_t>(hi);
+  sp.lo = sp.bytes ? sp.cp_lo : cp_offset(t.heap, so, sp.cp_lo);
+  sp.hi = sp.bytes ? sp.cp_hi : cp_offset(t.heap, so, sp.cp_hi);
   return sp;
 }
 
@@ -72,8 +79,9 @@ int64_t find_impl(Thread& t, Value self, Args& a, bool last, const char* fn) {
   if (at == std::string_view::npos) return -1;
   at += sp.lo;
   if (sp.bytes) return static_cast<int64_t>(at);
-  // Counted from the nearer end of the span.
   StringObj* so = as_str(self);
+  if (sp.whole) return static_cast<int64_t>(cp_before(so, at));
+  // Counted from the nearer end of the span.
   size_t cp = at - sp.lo <= sp.hi - at ? sp.cp_lo + cp_between(so, sp.lo, at)
                                        : sp.cp_hi - cp_between(so, at, sp.hi);
   return static_cast<int64_t>(cp);
@@ -102,8 +110,11 @@ Value m_count(Thread& t, Value self, Args& a) {
   std::string_view sub = sv(a.v[0]);
   Span sp = span_args(t, self, a, 1, "count");
   if (sp.empty) return Value::integer(0);
+  if (sub.empty()) {
+    size_t cps = sp.whole ? cp_count(as_str(self)) : sp.cp_hi - sp.cp_lo;
+    return Value::integer(static_cast<int64_t>(cps) + 1);
+  }
   std::string_view part = s.substr(sp.lo, sp.hi - sp.lo);
-  if (sub.empty()) return Value::integer(static_cast<int64_t>(sp.cp_hi - sp.cp_lo) + 1);
   int64_t n = 0;
   for (size_t at = find_bytes(part, sub); at != std::string_view::npos;
        at = find_bytes(part, sub, at + sub.size())) {
@@ -120,9 +131,8 @@ Value affix(Thread& t, Value self, Args& a, bool prefix, const char* fn) {
     if (x.tag != Tag::String)
       fail(err::want_type(fn, "prefix", "string or tuple of strings", type_name(x)));
     std::string_view p = sv(x);
-    if (p.size() > part.size()) return false;
-    return bytes_equal(prefix ? part.substr(0, p.size()) : part.substr(part.size() - p.size()),
-                       p);
+    if (sp.empty || p.size() > part.size()) return false;
+    return bytes_equal(prefix ? part.substr(0, p.size()) : part.substr(part.size() - p.size()), p);
   };
   if (a.v[0].tag == Tag::Tuple) {
     for (Value x : as_tuple(a.v[0])->items)

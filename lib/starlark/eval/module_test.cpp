@@ -7,12 +7,11 @@
 // assert_fails and freeze.
 #include <gtest/gtest.h>
 #include <pthread.h>
-
 #include <time.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -151,8 +150,8 @@ TEST(ChunkFiles, AllPass) {
     for (const Chunk& c : read_chunks(f)) {
       for (size_t interval : {Heap::kDefaultCollectInterval, size_t(0)}) {
         std::string err = run_source(c.source, nullptr, interval);
-        std::string where = c.file + ":" + std::to_string(c.first_line) +
-                            (interval ? "" : " (collecting always)");
+        std::string where =
+            c.file + ":" + std::to_string(c.first_line) + (interval ? "" : " (collecting always)");
         if (c.want_error.empty()) {
           EXPECT_EQ(err, "") << where;
         } else if (err.empty()) {
@@ -491,9 +490,8 @@ TEST(Cancellation, WalksOverALongStringReachTheCheck) {
 
 TEST(Cancellation, OnceStoppedEveryLaterCheckStopsToo) {
   // A native that catches errors does not catch the cancellation.
-  Stopped r = run_until(
-      "def spin():\n  for i in range(1 << 40):\n    pass\nassert_fails(spin, 'x')\n",
-      20);
+  Stopped r =
+      run_until("def spin():\n  for i in range(1 << 40):\n    pass\nassert_fails(spin, 'x')\n", 20);
   EXPECT_EQ(r.failure, Failure::Cancelled) << r.error;
   EXPECT_LT(r.overshoot_ms, 100.0);
 }
@@ -516,9 +514,9 @@ TEST(Memory, TemporariesOfALongLoopAreReclaimedAsItRuns) {
 #endif
   Evaluation ev(test_globals());
   std::string error;
-  ASSERT_TRUE(ev.parse("def f():\n  n = 0\n  for i in range(" + n +
-                           "):\n    n += len([i, i])\n  return n\nf()",
-                       "expression", syntax::Dialect::kit(), &error));
+  ASSERT_TRUE(ev.parse(
+      "def f():\n  n = 0\n  for i in range(" + n + "):\n    n += len([i, i])\n  return n\nf()",
+      "expression", syntax::Dialect::kit(), &error));
   size_t before = resident_bytes(), most = before;
   ev.set_cancel_check([&] {
     most = std::max(most, resident_bytes());
@@ -559,8 +557,9 @@ TEST(Memory, NeedingMoreThanTheBudgetEndsTheRun) {
     Value v;
     EXPECT_FALSE(ev.run(&v, &error)) << src;
     EXPECT_EQ(ev.failure(), Failure::Memory) << src << "\n" << error;
-    EXPECT_NE(error.find("out of memory: the evaluation needs more than its budget of 16777216 bytes"),
-              std::string::npos)
+    EXPECT_NE(
+        error.find("out of memory: the evaluation needs more than its budget of 16777216 bytes"),
+        std::string::npos)
         << error;
   }
 }
@@ -602,6 +601,51 @@ TEST(Memory, ValuesTheEmbedderHoldsSurviveCollections) {
   EXPECT_EQ(repr(v), "\"999\"");
   EXPECT_EQ(sv(as_list(input)->items[0]), std::string(100, 'a'));
   EXPECT_EQ(sv(as_tuple(aside)->items[0]), std::string(100, 'b'));
+}
+
+// A long text of wide code points: 2,500 of them in 3,500 bytes.
+std::string wide_text() {
+  std::string text;
+  for (int i = 0; i < 100; i++) text += "é日本語 héllo wörld, ça va? ";
+  return text;
+}
+
+TEST(StringPositions, TheEndsAndUnboundedSearchesNeitherCountNorIndexTheText) {
+  struct Case {
+    const char* src;
+    bool counted, indexed;  // whether s ends up counted, and with an offset table
+  } cases[] = {
+      {"[s[0], s[-1], s.find('wörld'), s.rfind('wörld'), s.index('ça'), s.rindex('é'),"
+       " s.count('é'), s.startswith('é'), s.endswith('? '), s.startswith(('x', 'é日'))]",
+       false, false},
+      {"[s[1], s[-2], s[5:], s[:-3], s.find('wörld', 0), s.count('é', -10),"
+       " s.endswith('? ', 0, len(s))]",
+       true, false},
+      {"s[1000]", true, true},
+  };
+  for (const Case& c : cases) {
+    Evaluation ev(test_globals());
+    Value s = ev.heap().str(wide_text());
+    ev.define("s", s);
+    std::string error;
+    Value v;
+    ASSERT_TRUE(ev.parse(c.src, "expression", syntax::Dialect::kit(), &error)) << error;
+    ASSERT_TRUE(ev.run(&v, &error)) << error;
+    EXPECT_EQ(as_str(s)->cps_ >= 0, c.counted) << c.src;
+    EXPECT_EQ(as_str(s)->marks_ != nullptr, c.indexed) << c.src;
+  }
+}
+
+TEST(StringPositions, ALiteralIsCountedAndIndexedOnceForEveryEvaluationOfIt) {
+  Evaluation ev(test_globals());
+  std::string error;
+  std::string src = "def f():\n  return '" + wide_text() + "'\nn = len(f())\nf()[1000]\nf()";
+  ASSERT_TRUE(ev.parse(src, "expression", syntax::Dialect::kit(), &error)) << error;
+  Value v;
+  ASSERT_TRUE(ev.run(&v, &error)) << error;
+  ASSERT_EQ(v.tag, Tag::String);
+  EXPECT_EQ(as_str(v)->cps_, 2500);
+  EXPECT_NE(as_str(v)->marks_, nullptr);
 }
 
 TEST(Robustness, CyclicValuesPrintAndFailToCompare) {
@@ -656,8 +700,7 @@ TEST(PublicWalks, DeepOrSelfContainingResultsAreErrors) {
     std::string src;
     std::vector<std::string> want;  // repr, str, equal, compare, hash
   } cases[] = {
-      {deep_list,
-       {nested, nested, recursion, recursion, "unhashable type: list"}},
+      {deep_list, {nested, nested, recursion, recursion, "unhashable type: list"}},
       {deep_tuple, {nested, nested, recursion, recursion, nested}},
       {deep_dict, {nested, nested, recursion, "dict < dict not implemented", "unhashable"}},
       {"x = [1]\nx.append(x)\nx",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -109,6 +110,10 @@ struct ModuleEnv {
   const syntax::Module* module = nullptr;
   std::vector<Value> globals;
   std::vector<Value> predeclared;
+  // The string of each literal (by StringLit::index), made at its first
+  // evaluation and kept by the module rather than a heap (kForeign): a
+  // literal in a loop is counted and indexed once, not at every step.
+  std::vector<std::unique_ptr<StringObj>> strings;
 };
 
 // A keyword argument. `key` is the string value the name was read from when
@@ -144,9 +149,9 @@ struct Thread {
   // in the heap's units.
   static constexpr int64_t kStepWork = 8;
 
-  Frame* top = nullptr;     // the innermost frame
+  Frame* top = nullptr;  // the innermost frame
   ModuleEnv* env = nullptr;
-  std::vector<Value> roots;  // values held across safe points (see Roots)
+  std::vector<Value> roots;                    // values held across safe points (see Roots)
   const std::vector<Value>* pinned = nullptr;  // the embedder's values
 
   // Native stack in use is bounded too: a tall expression in every frame

@@ -61,13 +61,6 @@ void append_utf8(std::string& out, uint32_t cp) {
   }
 }
 
-size_t count_codepoints(std::string_view s) {
-  size_t n = 0;
-  uint32_t cp;
-  for (size_t i = 0; i < s.size(); i += decode_utf8(s, i, &cp)) n++;
-  return n;
-}
-
 size_t cp_count(std::string_view run) {
   size_t n = run.size() + (!run.empty() && is_continuation(run[0]));
   while (!run.empty()) {
@@ -90,8 +83,6 @@ size_t cp_count(std::string_view run) {
 namespace {
 
 constexpr size_t kStride = StringObj::kMarkStride;
-// Up to this many bytes a string is walked: a table would cost more than it saves.
-constexpr size_t kWalkBytes = 256;
 
 // The table of a string that its heap owns is that heap's memory; one of a
 // string from elsewhere (a shared input) belongs to its owner, and only has
@@ -128,10 +119,12 @@ size_t cp_index(const StringObj* so, size_t b) {
 }  // namespace
 
 size_t cp_offset(Heap& h, const StringObj* so, size_t k) {
+  if (k == 0) return 0;
   std::string_view s = so->s;
   size_t n = cp_count(so);
   if (n == s.size()) return k;
-  if (s.size() <= kWalkBytes) {
+  // A short walk costs less than a table; in a long string, a stride from an end.
+  if (s.size() <= kShortBytes || k < kStride || n - k < kStride) {
     size_t at = 0;
     if (k <= n / 2) {
       for (; k > 0; k--) at = cp_next(s, at);
@@ -150,6 +143,14 @@ size_t cp_between(const StringObj* so, size_t a, size_t b) {
   if (one_byte_cps(so)) return b - a;
   if (!so->marks_ || b - a <= 4 * kStride) return cp_count(so->s.substr(a, b - a));
   return cp_index(so, b) - cp_index(so, a);
+}
+
+size_t cp_before(const StringObj* so, size_t b) {
+  if (so->cps_ < 0) return cp_count(so->s.substr(0, b));
+  size_t n = static_cast<size_t>(so->cps_);
+  if (n == so->s.size()) return b;
+  if (so->marks_) return cp_index(so, b);
+  return b <= so->s.size() / 2 ? cp_count(so->s.substr(0, b)) : n - cp_count(so->s.substr(b));
 }
 
 int32_t java_string_hash(std::string_view s) {

@@ -14,7 +14,6 @@ namespace starlark {
 // invalid byte, whose value is returned as U+FFFD).
 size_t decode_utf8(std::string_view s, size_t i, uint32_t* cp);
 void append_utf8(std::string& out, uint32_t cp);
-size_t count_codepoints(std::string_view s);
 
 // Code-point positions. A code point starts at every byte that is not a
 // continuation byte (10xxxxxx), and at byte 0: for valid UTF-8 these are the
@@ -34,6 +33,9 @@ inline size_t cp_prev(std::string_view s, size_t i) {
   for (i--; i > 0 && is_continuation(s[i]);) i--;
   return i;
 }
+// Up to this many bytes a string is short: walked rather than given an
+// offset table (a table would cost more than it saves), and counted in passing.
+constexpr size_t kShortBytes = 256;
 // Code points of a run of text that starts at a code point.
 size_t cp_count(std::string_view run);
 // Code points of a string, counted once.
@@ -46,12 +48,15 @@ inline size_t cp_count(const StringObj* s) {
 inline bool one_byte_cps(const StringObj* s) {
   return cp_count(s) == s->s.size();
 }
-// Byte offset of code point k of s (k <= cp_count(s)). A long string's first
-// call builds its offset table, held by s and counted as memory of h when h
-// owns s.
+// Byte offset of code point k of s (k <= cp_count(s)). Near either end it is
+// walked to; elsewhere in a long string the first call builds its offset
+// table, held by s and counted as memory of h when h owns s.
 size_t cp_offset(Heap& h, const StringObj* s, size_t k);
 // Code points of s from byte a to byte b, both at code points.
 size_t cp_between(const StringObj* s, size_t a, size_t b);
+// Code points of s before byte b, which is at a code point: while s is not
+// yet counted, only those before b are.
+size_t cp_before(const StringObj* s, size_t b);
 
 // int(s, base) and float(s) for strings; fail with the builtin's message.
 Value parse_int(Heap& h, std::string_view s, int base, bool explicit_base);

@@ -170,6 +170,10 @@ struct FloatLit : Expr {
 struct StringLit : Expr {
   static constexpr ExprKind kKind = ExprKind::String;
   std::string_view value;
+  // Its place among the module's string literals, in parse order: an
+  // evaluation keeps one string per literal, so that the text is counted
+  // and indexed once however often the literal is evaluated.
+  uint32_t index = 0;
 };
 
 struct ListExpr : Expr {
@@ -423,6 +427,7 @@ struct Module {
   std::string file_name;
   std::string source;
   Slice<Stmt*> stmts;
+  uint32_t num_strings = 0;  // string literals (StringLit::index)
   // Filled by the resolver.
   FunctionScope top;                          // top-level frame
   std::vector<std::string_view> globals;      // module variables by slot

@@ -51,6 +51,7 @@ Expr* Parser::parse_literal() {
   } else {
     auto* lit = expr<StringLit>(span);
     lit->value = module_.arena.copy(cur_.value);
+    lit->index = module_.num_strings++;
     e = lit;
   }
   advance();
