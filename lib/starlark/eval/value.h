@@ -2,7 +2,8 @@
 // float live inline; everything else points at an Object owned by a Heap.
 // Invariants: an int that fits in 64 bits is always small (never a BigInt
 // object); objects never outlive the Heap that made them, except the static
-// builtins and one-byte strings, which belong to no heap.
+// builtins, one-byte strings and the strings of a module's literals, which
+// belong to no heap.
 //
 // Memory: a heap counts the bytes its objects hold and, while a module runs,
 // reclaims the unreachable ones at safe points (a statement, a loop step, a
