@@ -1,17 +1,16 @@
 // The methods of string, as a table of name, signature and body. Strings
 // hold UTF-8 and positions count code points (eval/strings.h); searches run
 // over the bytes, which for UTF-8 match only at code points. Case mapping and
-// character classes, white space and line breaks included, follow Unicode
-// (utf8proc) as Python's str does.
-#include <utf8proc.h>
-
+// character classes are Unicode's as Python's str has them (eval/unicode.h);
+// white space is Unicode's White_Space and line breaks are \n, \r and \r\n,
+// as the language defines them.
 #include <algorithm>
-#include <type_traits>
 
 #include "starlark/eval/bulk.h"
 #include "starlark/eval/format.h"
 #include "starlark/eval/methods.h"
 #include "starlark/eval/strings.h"
+#include "starlark/eval/unicode.h"
 
 namespace starlark {
 
@@ -149,26 +148,11 @@ Value m_endswith(Thread& t, Value self, Args& a) {
   return affix(t, self, a, false, "endswith");
 }
 
-// \t to \r, \x1c to \x1f and the space: the ASCII white space of Python's str.
-constexpr uint64_t kAsciiSpace = (uint64_t(0x1f) << 9) | (uint64_t(0x1f) << 28);
-bool ascii_space(unsigned char c) {
-  return c <= ' ' && (kAsciiSpace >> c) & 1;
-}
-
-// Unicode classes of one code point.
-bool cp_space(uint32_t c) {
-  if (c < 0x80) return ascii_space(static_cast<unsigned char>(c));
-  return c == 0x85 || c == 0xa0 || utf8proc_category(c) == UTF8PROC_CATEGORY_ZS || c == 0x2028 ||
-         c == 0x2029;
-}
-
 // Bytes of the white space code point at byte i of s, or 0.
 size_t space_at(std::string_view s, size_t i) {
   unsigned char c = s[i];
   if (c < 0x80) return ascii_space(c);
-  // White space beyond ASCII (U+0085, U+00A0, U+1680, U+2000 to U+205F,
-  // U+3000) starts with one of these bytes: any other needs no lookup.
-  if (c != 0xC2 && (c < 0xE1 || c > 0xE3)) return 0;
+  if (!space_lead(c)) return 0;
   uint32_t cp;
   size_t n = decode_utf8(s, i, &cp);
   return cp_space(cp) ? n : 0;
@@ -182,48 +166,15 @@ size_t space_before(std::string_view s, size_t i) {
   return space_at(s, at) == i - at ? i - at : 0;
 }
 
-// Bytes of the line break at byte i of s, or 0: those of Python's
-// str.splitlines, with \r\n as one.
+// Bytes of the line break at byte i of s, or 0: the language's breaks are
+// \n, \r and \r\n.
 size_t line_break_at(std::string_view s, size_t i) {
-  switch (static_cast<unsigned char>(s[i])) {
-    case '\n':
-    case '\v':
-    case '\f':
-    case 0x1c:
-    case 0x1d:
-    case 0x1e:
-      return 1;
-    case '\r':
-      return i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
-    case 0xC2:  // U+0085
-      return s.substr(i, 2) == "\u0085" ? 2 : 0;
-    case 0xE2:  // U+2028, U+2029
-      return s.substr(i, 3) == "\u2028" || s.substr(i, 3) == "\u2029" ? 3 : 0;
-    default:
-      return 0;
-  }
-}
-bool cp_upper(uint32_t c) {
-  auto k = utf8proc_category(c);
-  return k == UTF8PROC_CATEGORY_LU || k == UTF8PROC_CATEGORY_LT;
-}
-bool cp_lower(uint32_t c) {
-  return utf8proc_category(c) == UTF8PROC_CATEGORY_LL;
-}
-bool cp_alpha(uint32_t c) {
-  auto k = utf8proc_category(c);
-  return k >= UTF8PROC_CATEGORY_LU && k <= UTF8PROC_CATEGORY_LO;
-}
-bool cp_digit(uint32_t c) {
-  return utf8proc_category(c) == UTF8PROC_CATEGORY_ND;
-}
-bool cp_alnum(uint32_t c) {
-  auto k = utf8proc_category(c);
-  return cp_alpha(c) || (k >= UTF8PROC_CATEGORY_ND && k <= UTF8PROC_CATEGORY_NO);
+  if (s[i] == '\n') return 1;
+  if (s[i] != '\r') return 0;
+  return i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
 }
 
-// Calls f(code point) for each code point of s; g, if given, receives the
-// raw bytes too, so invalid bytes can be kept as they are.
+// Calls f(code point) for each code point of s.
 template <class F>
 void each_cp(std::string_view s, F&& f) {
   uint32_t cp;
@@ -232,11 +183,14 @@ void each_cp(std::string_view s, F&& f) {
       charged = i + 4096;
       charge(256);  // a lookup per code point: slower than a copy
     }
-    n = decode_utf8(s, i, &cp);
-    if constexpr (std::is_invocable_v<F, uint32_t, std::string_view>)
-      f(cp, s.substr(i, n));
-    else
-      f(cp);
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      cp = b;
+      n = 1;
+    } else {
+      n = decode_utf8(s, i, &cp);
+    }
+    f(cp);
   }
 }
 
@@ -248,11 +202,14 @@ Value all_of(Thread&, Value self, Args&) {
   return Value::boolean(ok);
 }
 
+// Python's islower and isupper: no code point of the other case nor
+// titlecase, and at least one of the wanted case.
 Value cased_check(Value self, bool want_upper) {
   bool cased = false, ok = true;
   each_cp(S(self), [&](uint32_t c) {
-    if (want_upper ? cp_lower(c) : cp_upper(c)) ok = false;
-    if (cp_upper(c) || cp_lower(c)) cased = true;
+    bool upper = cp_uppercase(c), lower = cp_lowercase(c);
+    if ((want_upper ? lower : upper) || cp_titlecase(c)) ok = false;
+    if (want_upper ? upper : lower) cased = true;
   });
   return Value::boolean(ok && cased);
 }
@@ -266,10 +223,10 @@ Value m_isupper(Thread&, Value self, Args&) {
 Value m_istitle(Thread&, Value self, Args&) {
   bool cased = false, prev_cased = false, ok = true;
   each_cp(S(self), [&](uint32_t c) {
-    if (cp_upper(c)) {
+    if (cp_uppercase(c) || cp_titlecase(c)) {
       if (prev_cased) ok = false;
       prev_cased = cased = true;
-    } else if (cp_lower(c)) {
+    } else if (cp_lowercase(c)) {
       if (!prev_cased) ok = false;
       prev_cased = cased = true;
     } else {
@@ -279,58 +236,20 @@ Value m_istitle(Thread&, Value self, Args&) {
   return Value::boolean(ok && cased);
 }
 
-// Maps each code point; `first` applies to the first letter of each word
-// when `words` is set, else to the first code point of the string.
-Value map_cps(Thread& t, Value self, utf8proc_int32_t (*first)(utf8proc_int32_t),
-              utf8proc_int32_t (*rest)(utf8proc_int32_t), bool words) {
-  std::string out;
-  bool at_start = true;
-  each_cp(S(self), [&](uint32_t c, std::string_view raw) {
-    uint32_t m = static_cast<uint32_t>((at_start ? first : rest)(static_cast<utf8proc_int32_t>(c)));
-    make_room(out, 4);
-    if (m == c)
-      out += raw;
-    else
-      append_utf8(out, m);
-    at_start = words ? !cp_alpha(c) : false;
-  });
-  return t.heap.str(std::move(out));
+Value case_mapped(Thread& t, Value self, CaseMapping how) {
+  return t.heap.str(map_case(S(self), one_byte_cps(as_str(self)), how));
 }
 Value m_lower(Thread& t, Value self, Args&) {
-  return map_cps(t, self, utf8proc_tolower, utf8proc_tolower, false);
+  return case_mapped(t, self, CaseMapping::lower);
 }
 Value m_upper(Thread& t, Value self, Args&) {
-  std::string out;
-  each_cp(S(self), [&](uint32_t c, std::string_view raw) {
-    // Full mapping: a small letter whose case folding is several code points
-    // (ß to ss, the ligature ﬁ to fi) becomes the capitals of those.
-    auto k = utf8proc_category(c);
-    if (c >= 0x80 && (k == UTF8PROC_CATEGORY_LL || k == UTF8PROC_CATEGORY_LT)) {
-      utf8proc_int32_t fold[8];
-      int boundclass = 0;
-      utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), fold, 8,
-                                                   UTF8PROC_CASEFOLD, &boundclass);
-      if (n > 1 && n <= 8) {
-        make_room(out, 4 * static_cast<size_t>(n));
-        for (utf8proc_ssize_t i = 0; i < n; i++)
-          append_utf8(out, static_cast<uint32_t>(utf8proc_toupper(fold[i])));
-        return;
-      }
-    }
-    uint32_t m = static_cast<uint32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(c)));
-    make_room(out, 4);
-    if (m == c)
-      out += raw;
-    else
-      append_utf8(out, m);
-  });
-  return t.heap.str(std::move(out));
+  return case_mapped(t, self, CaseMapping::upper);
 }
 Value m_capitalize(Thread& t, Value self, Args&) {
-  return map_cps(t, self, utf8proc_toupper, utf8proc_tolower, false);
+  return case_mapped(t, self, CaseMapping::capitalize);
 }
 Value m_title(Thread& t, Value self, Args&) {
-  return map_cps(t, self, utf8proc_totitle, utf8proc_tolower, true);
+  return case_mapped(t, self, CaseMapping::title);
 }
 
 Value strip_impl(Thread& t, Value self, Args& a, bool left, bool right) {
