@@ -2,7 +2,7 @@
 # Installs everything the build and the tests need. Idempotent; run as root.
 set -euo pipefail
 
-packages=(g++ pkg-config ninja-build libxxhash-dev libutf8proc-dev libicu-dev libgtest-dev libboost-dev unicode-data)
+packages=(g++ pkg-config ninja-build libxxhash-dev libutf8proc-dev libicu-dev libgtest-dev libboost-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

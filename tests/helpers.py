@@ -140,48 +140,6 @@ def starlark(source, value):
     return _native.compile_function_tasks({"type": "scalar.function", "tasks": [task]}, value)[0]["input"]
 
 
-# Debian's unicode-data: the Unicode version that ICU, and so the interpreter, implements.
-UNICODE_DATA = "/usr/share/unicode/"
-
-
-def _unicode_ranges(path, values):
-    """Code point -> value, for the lines of a Unicode data file whose value is one of `values`."""
-    found = {}
-    with open(UNICODE_DATA + path, encoding="utf-8") as f:
-        for line in f:
-            fields = [x.strip() for x in line.split("#")[0].split(";")]
-            if len(fields) < 2 or fields[1] not in values:
-                continue
-            lo, _, hi = fields[0].partition("..")
-            for cp in range(int(lo, 16), int(hi or lo, 16) + 1):
-                found.setdefault(cp, set()).add(fields[1])
-    return found
-
-
-def unicode_changes_since_python():
-    """Code points assigned in Python's unicodedata whose general category,
-    Lowercase, Uppercase or numeric type differ in the Unicode data the
-    interpreter implements: there its answers follow the newer data."""
-    import unicodedata
-    categories = _unicode_ranges("extracted/DerivedGeneralCategory.txt", {
-        "Lu", "Ll", "Lt", "Lm", "Lo", "Mn", "Mc", "Me", "Nd", "Nl", "No", "Pc", "Pd", "Ps", "Pe", "Pi", "Pf",
-        "Po", "Sm", "Sc", "Sk", "So", "Zs", "Zl", "Zp", "Cc", "Cf", "Cs", "Co"})
-    cases = _unicode_ranges("DerivedCoreProperties.txt", {"Lowercase", "Uppercase"})
-    numbers = _unicode_ranges("extracted/DerivedNumericType.txt", {"Decimal", "Digit", "Numeric"})
-    changed = set()
-    for cp in range(0x110000):
-        c = chr(cp)
-        category = unicodedata.category(c)
-        if category == "Cn":
-            continue
-        python = ({category}, {"Lowercase"} if c.islower() else {"Uppercase"} if c.isupper() else set(),
-                  {"Decimal"} if c.isdecimal() else {"Digit"} if c.isdigit() else {"Numeric"} if c.isnumeric()
-                  else set())
-        if python != (categories.get(cp), cases.get(cp, set()), numbers.get(cp, set())):
-            changed.add(c)
-    return changed
-
-
 # ---- Agent completion records: plain dicts with the required keys and whatever a case adds ----
 
 def chunk(**fields):

@@ -1,10 +1,10 @@
 """Starlark's string methods against Python's str over every code point, each
 method in one evaluation over all of them.
 
-The code points are those Python's unicodedata (Unicode 14) assigns, less
-surrogates (not text), private use (no properties) and the few whose data
-changed in the Unicode version the interpreter implements (15, as ICU's):
-there its answers follow the newer data.
+The code points are those Python's unicodedata assigns, less surrogates (not
+text), private use (no properties) and the few whose data changed by the
+Unicode version the interpreter implements (15.0, ICU 72's): there its answers
+follow the newer data.
 
 Where the language's rules are not Python's, the expected answer is Python's
 over a stand-in: white space is Unicode's White_Space, which leaves out the
@@ -15,9 +15,15 @@ import unicodedata
 
 import pytest
 
-from helpers import starlark, unicode_changes_since_python
+from helpers import starlark
 
-CHANGED = unicode_changes_since_python()
+# Code points that Python's Unicode data assigns and whose category, Lowercase,
+# Uppercase or numeric type differ in Unicode 15.0, ICU 72's (found by comparing
+# unicodedata with Unicode 15.0's data files), by Python's version of the data.
+CHANGED_BY_15 = {"14.0.0": "\u10fc\ua7f2\ua7f3\ua7f4\uab69", "15.0.0": ""}
+if unicodedata.unidata_version not in CHANGED_BY_15:
+    pytest.skip(f"no comparison of Unicode {unicodedata.unidata_version} with 15.0", allow_module_level=True)
+CHANGED = set(CHANGED_BY_15[unicodedata.unidata_version])
 CODE_POINTS = [chr(cp) for cp in range(0x110000)
                if unicodedata.category(chr(cp)) not in ("Cn", "Cs", "Co") and chr(cp) not in CHANGED]
 PYTHON_ONLY_SPACE = set("\x1c\x1d\x1e\x1f")
