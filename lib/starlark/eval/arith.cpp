@@ -115,8 +115,7 @@ static Value concat(Heap& h, Value a, Value b) {
     // counted again for each len(); a short piece is counted here for that.
     for (const StringObj* o : {x, y})
       if (o->cps_ < 0 && o->s.size() <= kShortBytes) cp_count(o);
-    if (x->cps_ >= 0 && y->cps_ >= 0 && (y->s.empty() || !is_continuation(y->s[0])))
-      as_str(v)->cps_ = x->cps_ + y->cps_;
+    if (x->cps_ >= 0 && y->cps_ >= 0) as_str(v)->cps_ = x->cps_ + y->cps_;
     return v;
   }
   const auto& x = a.tag == Tag::List ? as_list(a)->items : as_tuple(a)->items;
@@ -366,6 +365,12 @@ static Value string_slice(Heap& h, StringObj* so, int64_t start, int64_t stop, i
   int64_t stride = step > 0 ? step : -step;
   auto more = [&](int64_t i) { return (step > 0 ? stop - i : i - stop) > stride; };
   if (step > 0 ? start >= stop : start <= stop) return h.str(std::move(out));
+  int64_t count = ((step > 0 ? stop - start : start - stop) - 1) / stride + 1;
+  auto counted = [&](std::string text) {
+    Value v = h.str(std::move(text));
+    as_str(v)->cps_ = count;
+    return v;
+  };
   if (one_byte_cps(so)) {
     for (int64_t i = start;; i += step) {
       h.work(1);
@@ -373,7 +378,7 @@ static Value string_slice(Heap& h, StringObj* so, int64_t start, int64_t stop, i
       out.push_back(s[i]);
       if (!more(i)) break;
     }
-    return h.str(std::move(out));
+    return counted(std::move(out));
   }
   // Short steps walk from one code point to the next; long ones look it up.
   size_t at = cp_offset(h, so, start);
@@ -389,8 +394,7 @@ static Value string_slice(Heap& h, StringObj* so, int64_t start, int64_t stop, i
       for (int64_t k = 0; k < stride; k++) at = step > 0 ? cp_next(s, at) : cp_prev(s, at);
     }
   }
-  // Not counted: in text that is not UTF-8, pieces put side by side could join.
-  return h.str(std::move(out));
+  return counted(std::move(out));
 }
 
 // Python's slice.indices: normalised start/stop for a step.

@@ -482,10 +482,8 @@ Value code_point_at(Heap& h, std::string_view s, size_t i, size_t* next) {
 }
 
 Value code_point_int(std::string_view s, size_t i, size_t* next) {
-  *next = cp_next(s, i);
   uint32_t cp;
-  // Steps as code_point_at does, so that len() counts what is visited.
-  if (decode_utf8(s, i, &cp) != *next - i) cp = 0xFFFD;
+  *next = i + decode_utf8(s, i, &cp);
   return Value::integer(cp);
 }
 

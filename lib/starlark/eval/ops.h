@@ -77,7 +77,7 @@ Value byte_string(char c);
 // The string of the code point at byte i of s (a shared one when it is one
 // byte, else one made in h); *next is the byte after it.
 Value code_point_at(Heap& h, std::string_view s, size_t i, size_t* next);
-// The same code point as an int (U+FFFD where the bytes are not UTF-8).
+// The same code point as an int.
 Value code_point_int(std::string_view s, size_t i, size_t* next);
 
 // Number of elements of an iterable, or code points of a string, or -1.
