@@ -102,3 +102,10 @@ def test_white_space_and_line_breaks_are_the_languages(method, args):
     got = starlark(f"[s.{method}({', '.join(map(repr, args))}) for s in input]", texts)
     want = [python_with_the_languages_space(t, method, args) for t in texts]
     assert mismatches(texts, got, want) == []
+
+
+def test_repr_escapes_what_does_not_print_as_python_does():
+    # Quotes and the backslash apart: Python quotes with ' where the language uses ".
+    texts = [c for c in CODE_POINTS if c not in "'\"\\"] + [chr(cp) for cp in range(0xE000, 0xF900)]
+    got = starlark("[repr(s)[1:-1] for s in input]", texts)
+    assert mismatches(texts, got, [repr(t)[1:-1] for t in texts]) == []

@@ -60,10 +60,7 @@ static void fill_by_doubling(Out& out, size_t total, Append&& append) {
 
 static Value repeat(Heap& h, Value seq, Value n) {
   int64_t k;
-  if (!as_int64(n, &k)) {
-    if (int_cmp(n, Value::integer(0)) > 0) fail(err::repeat_too_large());
-    k = 0;  // negative beyond 64 bits: none, as for any negative count
-  }
+  if (!as_int64(n, &k)) fail(err::repeat_too_large());
   if (k < 0) k = 0;
   if (seq.tag == Tag::String ? sv(seq).empty() : length(seq) == 0) k = 0;
   // At most 256 MB of result: 2^28 bytes of text or 2^24 elements.

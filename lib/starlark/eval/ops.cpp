@@ -9,6 +9,7 @@
 #include "starlark/eval/bulk.h"
 #include "starlark/eval/runtime.h"
 #include "starlark/eval/strings.h"
+#include "starlark/eval/unicode.h"
 
 namespace starlark {
 
@@ -109,17 +110,18 @@ static void quote_into(std::string& out, std::string_view s) {
     } else if (c < 0x80) {
       out.push_back(static_cast<char>(c));
     } else {
-      // Valid UTF-8 is kept; a byte outside a valid sequence is escaped.
+      // Code points that do not print are escaped, as both Python and
+      // starlark-rust show them: \xNN, \uNNNN or \UNNNNNNNN.
       uint32_t cp;
       size_t n = decode_utf8(s, i, &cp);
-      if (cp == 0xFFFD && n == 1 && s.substr(i, 3) != "\xef\xbf\xbd") {
-        out += "\\x";
-        out.push_back(hex[c >> 4]);
-        out.push_back(hex[c & 15]);
-      } else {
+      if (cp_printable_beyond_ascii(cp)) {
         out += s.substr(i, n);
-        i += n - 1;
+      } else {
+        int digits = cp < 0x100 ? 2 : cp < 0x10000 ? 4 : 8;
+        out += digits == 2 ? "\\x" : digits == 4 ? "\\u" : "\\U";
+        for (int k = digits - 1; k >= 0; k--) out.push_back(hex[(cp >> (4 * k)) & 15]);
       }
+      i += n - 1;
     }
   }
   out.push_back('"');

@@ -80,6 +80,11 @@ bool cp_lowercase(uint32_t c) {
 bool cp_titlecase(uint32_t c) {
   return c >= 0x80 && u_charType(static_cast<UChar32>(c)) == U_TITLECASE_LETTER;
 }
+bool cp_printable_beyond_ascii(uint32_t c) {
+  constexpr uint32_t kHidden = U_GC_CC_MASK | U_GC_CF_MASK | U_GC_CS_MASK | U_GC_CO_MASK |
+                               U_GC_CN_MASK | U_GC_ZL_MASK | U_GC_ZP_MASK | U_GC_ZS_MASK;
+  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & kHidden) == 0;
+}
 
 namespace {
 

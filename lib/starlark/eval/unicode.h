@@ -37,6 +37,9 @@ bool cp_alnum(uint32_t c);
 bool cp_uppercase(uint32_t c);
 bool cp_lowercase(uint32_t c);
 bool cp_titlecase(uint32_t c);
+// Whether repr() shows a code point beyond ASCII as it is, as Python's
+// str.isprintable: all but the categories Cc Cf Cs Co Cn Zl Zp Zs.
+bool cp_printable_beyond_ascii(uint32_t c);
 
 // Unicode's full case mappings in Python's rules: capital sigma becomes final
 // sigma in the Final_Sigma context; title() titlecases each code point that
