@@ -192,9 +192,8 @@ Value Eval::literal_int(const IntLit* e) {
 }
 
 Value Eval::literal_str(const StringLit* e, Locals& L) {
-  auto& strings = L.env->strings;
-  if (e->index >= strings.size()) strings.resize(e->index + 1);
-  std::unique_ptr<StringObj>& so = strings[e->index];
+  // exec_module sized the table for every literal of the module.
+  std::unique_ptr<StringObj>& so = L.env->strings[e->index];
   if (!so) {
     so = std::make_unique<StringObj>(e->value, 0);
     so->gc_ = Object::kForeign;
