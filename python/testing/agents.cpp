@@ -14,11 +14,7 @@ namespace {
 // A kind's definition resolved the way validate_agent resolves it.
 template <class Base, class Agent>
 PyObject* resolve_kind(PyObject* module, PyObject* arg) {
-  StateScope scope(module);
-  return run([&]() -> Outcome {
-    Base base{};
-    ReadState st;
-    if (!read_buffered(arg, base, st)) return read_failure(st);
+  return read_then<Base>(module, arg, kBuffered, [](Base& base) {
     base.prepare();
     if (auto error = base.validate()) return Outcome::error(std::move(*error));
     return Outcome::steal(py_write(Agent::make(std::move(base))));

@@ -8,14 +8,34 @@
 
 namespace kestrune::py::conversion_testing {
 
-// Reads the argument as a T and writes it back (Json: as compact JSON text).
-template <class T, bool Json>
-PyObject* round_trip(PyObject* module, PyObject* arg) {
+// Reads the argument into a T with `read`, a reading error being the result,
+// and gives `then(record)`: the shape of this module's functions.
+template <class T, class Read, class Then>
+PyObject* read_then(PyObject* module, PyObject* arg, Read read, Then then) {
   StateScope scope(module);
   return run([&]() -> Outcome {
     T record{};
     ReadState st;
-    if (!py_read(arg, record, st)) return read_failure(st);
+    if (!read(arg, record, st)) return read_failure(st);
+    return then(record);
+  });
+}
+
+// The argument read in place, as the module functions read a record.
+inline constexpr auto kInPlace = [](PyObject* arg, auto& out, ReadState& st) {
+  return py_read(arg, out, st);
+};
+// Read as a union or a flattened holder hands a record over: the argument
+// buffered first, then read by the tree's rules.
+inline constexpr auto kBuffered = [](PyObject* arg, auto& out, ReadState& st) {
+  serde::Value tree;
+  return buffer(arg, tree, st) && serde::read_value(tree, out, st);
+};
+
+// Reads the argument as a T and writes it back (Json: as compact JSON text).
+template <class T, bool Json>
+PyObject* round_trip(PyObject* module, PyObject* arg) {
+  return read_then<T>(module, arg, kInPlace, [](T& record) {
     if constexpr (Json) {
       std::string text = serde::to_json(record);
       return Outcome::steal(
@@ -26,23 +46,10 @@ PyObject* round_trip(PyObject* module, PyObject* arg) {
   });
 }
 
-// Reads a record as a union or a flattened holder hands it over: the argument
-// buffered first, then read by the tree's rules.
-template <class T>
-bool read_buffered(PyObject* arg, T& out, ReadState& st) {
-  serde::Value tree;
-  return buffer(arg, tree, st) && serde::read_value(tree, out, st);
-}
-
 template <class T>
 PyObject* buffered_round_trip(PyObject* module, PyObject* arg) {
-  StateScope scope(module);
-  return run([&]() -> Outcome {
-    T record{};
-    ReadState st;
-    if (!read_buffered(arg, record, st)) return read_failure(st);
-    return Outcome::steal(py_write(record));
-  });
+  return read_then<T>(module, arg, kBuffered,
+                      [](T& record) { return Outcome::steal(py_write(record)); });
 }
 
 #define KESTRUNE_ROUND_TRIP(name, T)                                                        \

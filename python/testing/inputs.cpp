@@ -13,13 +13,12 @@ namespace expression = functions::expression;
 
 // An input value read only by the general reading, which the one pass must match.
 PyObject* general_input_value(PyObject* module, PyObject* arg) {
-  StateScope scope(module);
-  return run([&]() -> Outcome {
-    expression::InputValue value;
-    ReadState st;
-    if (!py_read_input_value_general(arg, value, st)) return read_failure(st);
-    return Outcome::steal(py_write(value));
-  });
+  return read_then<expression::InputValue>(
+      module, arg,
+      [](PyObject* a, expression::InputValue& out, ReadState& st) {
+        return py_read_input_value_general(a, out, st);
+      },
+      [](expression::InputValue& value) { return Outcome::steal(py_write(value)); });
 }
 
 // (schema, value) -> whether the value matches the schema.
