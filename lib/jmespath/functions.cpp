@@ -272,8 +272,11 @@ Value fn_to_number(const Call& c) {
   const Value& v = c.arg(0);
   if (v.is_number()) return v;
   if (!v.is_string()) return Value();
-  const std::string& s = v.as_string();
-  if (s.empty() || !(s[0] == '-' || (s[0] >= '0' && s[0] <= '9'))) return Value();
+  // The text read as JSON: its white space may stand on either side of the number.
+  std::string_view s = v.as_string();
+  size_t at = s.find_first_not_of(" \t\n\r");
+  if (at == std::string_view::npos || !(s[at] == '-' || (s[at] >= '0' && s[at] <= '9')))
+    return Value();
   try {
     Value n = parse_json(s);
     if (n.is_number() && (n.kind() != Value::Kind::Float || std::isfinite(n.as_float()))) return n;
