@@ -172,8 +172,10 @@ struct StringLit : Expr {
   std::string_view value;
   // Its place among the module's string literals, in parse order: an
   // evaluation keeps one string per literal, so that the text is counted
-  // and indexed once however often the literal is evaluated.
-  uint32_t index = 0;
+  // and indexed once however often the literal is evaluated. A literal that
+  // the parser did not number has no place and is made anew each time.
+  static constexpr uint32_t kNoIndex = UINT32_MAX;
+  uint32_t index = kNoIndex;
 };
 
 struct ListExpr : Expr {
