@@ -13,4 +13,4 @@ if ((${#missing[@]})); then
 fi
 
 python3 -m pip install -q --disable-pip-version-check \
-  "scikit-build-core>=0.10" "cmake>=3.26" ninja pytest pytest-xdist hypothesis orjson xxhash
+  "scikit-build-core>=0.10" "cmake>=3.26" ninja -r scripts/test-requirements.txt

@@ -4,6 +4,7 @@ interpreters that share the process."""
 import collections.abc
 import gc
 import inspect
+import os
 import signal
 import sys
 import time
@@ -303,19 +304,57 @@ def test_ctrl_c_stops_a_long_copy():
         signal.signal(signal.SIGALRM, previous)
 
 
-def test_a_sub_interpreter_does_not_change_the_main_interpreter():
-    interpreters = pytest.importorskip("_xxsubinterpreters")
-    code = (
-        "import sys; sys.path[:] = %r\n"
-        "import types\n"
-        "from kestrune_sdk import _native\n"
-        "_native.prompt_id([types.MappingProxyType({'role': 'user', 'content': 'hi'})])\n" % sys.path
+def in_sub_interpreter(code, isolated):
+    """Runs code in a new sub-interpreter, one that shares the main
+    interpreter's GIL or one with its own, and returns what the code passed to
+    `report`."""
+    if isolated and sys.version_info < (3, 12):
+        pytest.skip("an interpreter has its own GIL from Python 3.12 on")
+    if sys.version_info >= (3, 13):
+        interpreters = pytest.importorskip("_interpreters")
+        sub = interpreters.create("isolated" if isolated else "legacy")
+    else:
+        interpreters = pytest.importorskip("_xxsubinterpreters")
+        sub = interpreters.create(isolated=isolated) if sys.version_info >= (3, 12) else interpreters.create()
+    read, write = os.pipe()
+    prelude = (
+        "import os, sys\n"
+        "sys.path[:] = %r\n"
+        "def report(text):\n"
+        "    os.write(%d, text.encode())\n" % (sys.path, write)
     )
-    sub = interpreters.create()
     try:
-        interpreters.run_string(sub, code)
+        # 3.13 returns what the code raised; earlier versions raise it here.
+        assert interpreters.run_string(sub, prelude + code) is None
     finally:
         interpreters.destroy(sub)
+        os.close(write)
+        with os.fdopen(read) as pipe:
+            reported = pipe.read()
+    return reported
+
+
+SUB_INTERPRETER_CALL = (
+    "import types\n"
+    "try:\n"
+    "    from kestrune_sdk import _native\n"
+    "    report(_native.prompt_id([types.MappingProxyType({'role': 'user', 'content': 'hi'})]))\n"
+    "except ImportError as e:\n"
+    "    report('ImportError: %s' % e)\n"
+)
+
+
+@pytest.mark.parametrize(
+    "isolated, expected",
+    [
+        (False, _native.prompt_id([MESSAGE])),
+        (True, "ImportError: module kestrune_sdk._native does not support loading in subinterpreters"),
+    ],
+)
+def test_a_sub_interpreter_loads_the_module_apart_or_refuses_it(isolated, expected):
+    # One that shares the GIL gets a module of its own; one with its own GIL is
+    # refused, the module declaring no support for it.
+    assert in_sub_interpreter(SUB_INTERPRETER_CALL, isolated) == expected
     import types
     proxy = types.MappingProxyType(MESSAGE)
     assert _native.prompt_id([proxy]) == _native.prompt_id([MESSAGE])

@@ -28,6 +28,8 @@ GENERATORS = [_native.generate_agent_completion_chunk, _native.generate_vector_c
 
 
 @pytest.mark.skipif(not hasattr(os, "fork"), reason="needs fork")
+# The threads are pytest-xdist's; the child only draws a chunk and leaves.
+@pytest.mark.filterwarnings("ignore:This process .* is multi-threaded:DeprecationWarning")
 @pytest.mark.parametrize("generator", GENERATORS, ids=lambda g: g.__name__)
 def test_a_forked_child_draws_its_own_chunks(generator):
     generator()  # the thread's generator is keyed before the fork

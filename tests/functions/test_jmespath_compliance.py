@@ -31,7 +31,7 @@ def compile_case(given, expression):
     return compiled["input"]
 
 
-@pytest.mark.parametrize("given, case", cases())
+@pytest.mark.parametrize("given, case", list(cases()))
 def test_compliance_case(given, case):
     if "error" in case:
         with pytest.raises(ValueError) as info:
