@@ -124,20 +124,66 @@ static Value concat(Heap& h, Value a, Value b) {
   return a.tag == Tag::List ? h.list(std::move(out)) : h.tuple(std::move(out));
 }
 
+// Puts every entry of src into d, src's value winning; src is not d.
+static void dict_merge(Heap& h, DictObj* d, const DictObj* src) {
+  for (auto& e : src->entries) {
+    if (!e.live) continue;
+    h.work(1);
+    int64_t at = d->find(e.key, e.hash);
+    if (at >= 0)
+      d->entries[at].value = e.value;
+    else
+      d->insert_new(e.key, e.value, e.hash);
+  }
+}
+
 static Value dict_union(Heap& h, Value a, Value b) {
   Value out = h.dict();
-  DictObj* d = as_dict(out);
-  for (Value src : {a, b})
-    for (auto& e : as_dict(src)->entries) {
-      if (!e.live) continue;
-      h.work(1);
-      int64_t at = d->find(e.key, e.hash);
-      if (at >= 0)
-        d->entries[at].value = e.value;
-      else
-        d->insert_new(e.key, e.value, e.hash);
-    }
+  for (Value src : {a, b}) dict_merge(h, as_dict(out), as_dict(src));
   return out;
+}
+
+void list_extend(Heap& h, ListObj* l, Value xs) {
+  if (xs.tag == Tag::List || xs.tag == Tag::Tuple) {
+    const auto& items = xs.tag == Tag::List ? as_list(xs)->items : as_tuple(xs)->items;
+    size_t at = l->items.size(), n = items.size();
+    make_room_held(h, l->items, n);
+    if (xs.o != l) {
+      append_values(l->items, items.data(), n);
+      return;
+    }
+    // Its own elements: copied within the room made, where they stay put.
+    l->items.resize(at + n);
+    move_values(l->items.data() + at, l->items.data(), n);
+    return;
+  }
+  // Other iterables are walked, never copied first: a long range costs only
+  // the elements the list keeps.
+  for_each(xs, [&](Value x) {
+    h.work(1);
+    make_room_held(h, l->items, 1);
+    l->items.push_back(x);
+    return true;
+  });
+}
+
+Value augmented(Heap& h, BinaryOp op, Value a, Value b) {
+  if (op == BinaryOp::Add && a.tag == Tag::List) {
+    ListObj* l = as_list(a);
+    if (l->frozen) fail(err::frozen("apply += to"));
+    if (l->iterating) fail(err::during_iteration("apply += to list"));
+    if (b.tag == Tag::String || length(b) < 0) unsupported(op, a, b);
+    list_extend(h, l, b);
+    return a;
+  }
+  if (op == BinaryOp::BitOr && a.tag == Tag::Dict && b.tag == Tag::Dict) {
+    DictObj* d = as_dict(a);
+    if (d->frozen) fail(err::frozen("apply |= to"));
+    if (d->iterating) fail(err::during_iteration("apply |= to dict"));
+    if (b.o != a.o) dict_merge(h, d, as_dict(b));
+    return a;
+  }
+  return binary(h, op, a, b);
 }
 
 Value binary(Heap& h, BinaryOp op, Value a, Value b) {

@@ -175,41 +175,34 @@ Value b_list(Thread& t, Value, Args& a) {
   return t.heap.list(to_vector(a.v[0]));
 }
 
+// The arguments, or the one iterable given, are walked without a copy: only
+// the best element and its key are held (the key function may run any code).
 Value extremum(Thread& t, Args& a, const char* name, int sign) {
-  std::vector<Value> items;
-  Roots roots(t);
   if (a.rest.empty()) fail(err::no_args(name));
+  bool keyed = a.has(0) && !a.v[0].is_none();
+  Roots roots(t);
+  size_t best_root = roots.push(Value()), best_key_root = roots.push(Value());
+  bool found = false;
+  Value best, best_key;
+  auto visit = [&](Value x) {
+    t.heap.work(1);
+    Value k = keyed ? call1(t, a.v[0], x) : x;
+    if (!found || compare(k, best_key, sign > 0 ? ">" : "<") * sign > 0) {
+      found = true;
+      roots.at(best_root) = best = x;
+      roots.at(best_key_root) = best_key = k;
+    }
+    return true;
+  };
   if (a.rest.size() == 1) {
     if (a.rest[0].tag == Tag::String) fail_not_iterable(a.rest[0]);
-    items = to_vector(a.rest[0]);
+    for_each(a.rest[0], visit);
   } else {
-    items = a.rest;
+    for (Value x : a.rest) visit(x);
   }
-  if (items.empty()) {
-    if (a.has(1)) return a.v[1];
-    fail(err::empty_sequence(name));
-  }
-  bool keyed = a.has(0) && !a.v[0].is_none();
-  const std::vector<Value>* xs = &items;
-  if (keyed) {
-    // The key function may run any code: the candidates and the best key
-    // found so far are held.
-    Value held = t.heap.list(std::move(items));
-    roots.push(held);
-    xs = &as_list(held)->items;
-  }
-  size_t best_key_root = roots.push(Value());
-  Value best = (*xs)[0], best_key = keyed ? call1(t, a.v[0], best) : best;
-  for (size_t i = 1; i < xs->size(); i++) {
-    t.heap.work(1);
-    roots.at(best_key_root) = best_key;
-    Value k = keyed ? call1(t, a.v[0], (*xs)[i]) : (*xs)[i];
-    if (compare(k, best_key, sign > 0 ? ">" : "<") * sign > 0) {
-      best = (*xs)[i];
-      best_key = k;
-    }
-  }
-  return best;
+  if (found) return best;
+  if (a.has(1)) return a.v[1];
+  fail(err::empty_sequence(name));
 }
 
 Value b_max(Thread& t, Value, Args& a) {
@@ -281,20 +274,56 @@ Value b_type(Thread& t, Value, Args& a) {
   return t.heap.borrowed_str(type_name(a.v[0]));
 }
 
-Value b_zip(Thread& t, Value, Args& a) {
-  std::vector<std::vector<Value>> cols;
-  size_t n = SIZE_MAX;
-  for (Value x : a.rest) {
-    if (x.tag == Tag::String || length(x) < 0) fail(err::want_iterable("zip", type_name(x)));
-    cols.push_back(to_vector(x));
-    n = std::min(n, cols.back().size());
+// Steps through one iterable an element at a time.
+class Cursor {
+ public:
+  Cursor(Heap& h, Value v) : h_(h), v_(v) {}
+  // The next element; the caller asks for no more than length(v) of them.
+  Value next() {
+    switch (v_.tag) {
+      case Tag::List:
+        return as_list(v_)->items[at_++];
+      case Tag::Tuple:
+        return as_tuple(v_)->items[at_++];
+      case Tag::Range:
+        return Value::integer(as_range(v_)->at(static_cast<int64_t>(at_++)));
+      case Tag::Dict: {
+        const auto& es = as_dict(v_)->entries;
+        while (!es[at_].live) at_++;
+        return es[at_++].key;
+      }
+      default: {  // Elems
+        ElemsObj* e = as_elems(v_);
+        std::string_view s = sv(e->str);
+        return e->ints ? code_point_int(s, at_, &at_) : code_point_at(h_, s, at_, &at_);
+      }
+    }
   }
-  if (cols.empty()) n = 0;
+
+ private:
+  Heap& h_;
+  Value v_;
+  size_t at_ = 0;  // element, entry or byte
+};
+
+// The arguments are stepped together, never copied: the result is as long
+// as the shortest, whatever the others hold. Nothing here runs the module's
+// code, so nothing changes the arguments on the way.
+Value b_zip(Thread& t, Value, Args& a) {
+  size_t n = a.rest.empty() ? 0 : SIZE_MAX;
+  std::vector<Cursor> cols;
+  for (Value x : a.rest) {
+    int64_t len = x.tag == Tag::String ? -1 : length(x);
+    if (len < 0) fail(err::want_iterable("zip", type_name(x)));
+    n = std::min(n, static_cast<size_t>(len));
+    cols.emplace_back(t.heap, x);
+  }
   std::vector<Value> out;
   for (size_t i = 0; i < n; i++) {
     t.heap.work(1);
     std::vector<Value> row;
-    for (auto& c : cols) row.push_back(c[i]);
+    row.reserve(cols.size());
+    for (Cursor& c : cols) row.push_back(c.next());
     make_room(out, 1);
     out.push_back(t.heap.tuple(std::move(row)));
   }
@@ -412,16 +441,20 @@ void dict_update(Thread& t, Value d, Args& a, const char* fn) {
         }
     } else {
       if (src.tag == Tag::String || length(src) < 0) fail(err::want_iterable(fn, type_name(src)));
+      // Walked, not copied: nothing here runs the module's code. A pair's
+      // length is checked before it is taken apart.
       size_t i = 0;
-      for (Value pair : to_vector(src)) {
-        if (pair.tag == Tag::String || length(pair) < 0)
-          fail(err::pair_not_iterable(fn, i, type_name(pair)));
+      for_each(src, [&](Value pair) {
+        int64_t len = pair.tag == Tag::String ? -1 : length(pair);
+        if (len < 0) fail(err::pair_not_iterable(fn, i, type_name(pair)));
         t.heap.work(1);
-        std::vector<Value> kv = to_vector(pair);
-        if (kv.size() != 2) fail(err::pair_length(fn, i, kv.size()));
-        put(kv[0], kv[1]);
+        if (len != 2) fail(err::pair_length(fn, i, static_cast<size_t>(len)));
+        Cursor kv(t.heap, pair);
+        Value k = kv.next();
+        put(k, kv.next());
         i++;
-      }
+        return true;
+      });
     }
   }
   for (auto& [k, v] : a.kwrest) {

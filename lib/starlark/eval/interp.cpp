@@ -601,9 +601,11 @@ void Eval::assign(const Expr* target, Value v, Locals& L) {
                                                          : target->as<TupleExpr>()->elems;
       std::vector<Value> items;
       try {
-        if (v.tag == Tag::String || length(v) < 0) fail(err::unpack_non_sequence(type_name(v)));
+        int64_t n = v.tag == Tag::String ? -1 : length(v);
+        if (n < 0) fail(err::unpack_non_sequence(type_name(v)));
+        // Counted before it is copied: a long range is never taken apart.
+        if (n != elems.size) fail(err::unpack_count(n, elems.size));
         items = to_vector(v);
-        if (items.size() != elems.size) fail(err::unpack_count(items.size(), elems.size));
       } catch (EvalError& err) {
         locate(err, target->span);
       }
@@ -634,17 +636,7 @@ void Eval::aug_assign(const AugAssignStmt* s, Locals& L) {
         !__builtin_add_overflow(old.i, rhs.i, &r))
       return Value::integer(r);
     try {
-      if (s->op == BinaryOp::Add && old.tag == Tag::List) {
-        ListObj* l = as_list(old);
-        if (l->frozen) fail(err::frozen("apply += to"));
-        if (l->iterating) fail(err::during_iteration("apply += to list"));
-        if (rhs.tag == Tag::String || length(rhs) < 0) binary(h_, s->op, old, rhs);
-        std::vector<Value> add = to_vector(rhs);
-        make_room_held(h_, l->items, add.size());
-        append_values(l->items, add.data(), add.size());
-        return old;
-      }
-      return binary(h_, s->op, old, rhs);
+      return augmented(h_, s->op, old, rhs);
     } catch (EvalError& err) {
       locate(err, s->span);
     }

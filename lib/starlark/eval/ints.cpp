@@ -56,10 +56,31 @@ bool as_int64(Value v, int64_t* out) {
   return true;
 }
 
+// The nearest double, ties to even. cpp_int's own conversion rounds once per
+// limb it adds, and so may end a unit in the last place off. Here the top 64
+// bits are converted at once with every bit below them folded into the lowest
+// (11 bits lie between it and a double's 53, so it only breaks a tie): one
+// rounding. The scaling is exact, or infinite past the float range.
+static double big_to_double(const BigInt& x) {
+  static_assert(sizeof(boost::multiprecision::limb_type) == 8);
+  const auto* p = x.backend().limbs();
+  size_t n = x.backend().size();
+  double d;
+  if (n == 1) {
+    d = static_cast<double>(p[0]);
+  } else {
+    int lead = __builtin_clzll(p[n - 1]);
+    uint64_t top = lead ? p[n - 1] << lead | p[n - 2] >> (64 - lead) : p[n - 1];
+    bool below = (lead ? p[n - 2] << lead : p[n - 2]) != 0;
+    for (size_t i = 0; i + 2 < n && !below; i++) below = p[i] != 0;
+    d = std::ldexp(static_cast<double>(top | below), static_cast<int>(64 * (n - 1)) - lead);
+  }
+  return x.sign() < 0 ? -d : d;
+}
+
 double int_to_double_sat(Value a) {
   if (a.tag == Tag::Int) return static_cast<double>(a.i);
-  // cpp_int's conversion rounds to nearest; huge values become infinity.
-  return a.tag == Tag::BigInt ? as_big(a).convert_to<double>() : 0.0;
+  return a.tag == Tag::BigInt ? big_to_double(as_big(a)) : 0.0;
 }
 
 double int_to_double(Value a) {

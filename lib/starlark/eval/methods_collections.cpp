@@ -37,12 +37,11 @@ Value l_clear(Thread&, Value self, Args&) {
   return Value::none();
 }
 
-Value l_extend(Thread&, Value self, Args& a) {
+Value l_extend(Thread& t, Value self, Args& a) {
   ListObj* l = mutable_list(self, "extend");
   if (a.v[0].tag == Tag::String || length(a.v[0]) < 0)
     fail(err::want_iterable("extend", type_name(a.v[0])));
-  std::vector<Value> add = to_vector(a.v[0]);
-  append_values(l->items, add.data(), add.size());
+  list_extend(t.heap, l, a.v[0]);
   return Value::none();
 }
 

@@ -452,6 +452,9 @@ TEST(Cancellation, StopsSoonAfterTheCheckSaysSoInsideLongOperations) {
       "s = ','.join(['ab'] * (1 << 20))\nfor _ in range(100):\n  s.split(',')",
       "x = list(range(1 << 22))\nfor _ in range(100):\n  str(x)",
       "s = 'x' * (1 << 26)\nfor _ in range(100):\n  s.upper()",
+      // Walks that keep nothing.
+      "max(range(1 << 40))",
+      "min(range(1 << 40), key = abs)",
   };
   for (const char* src : cases) {
     Stopped r = run_until(src, 200);
@@ -561,6 +564,27 @@ TEST(Memory, NeedingMoreThanTheBudgetEndsTheRun) {
         error.find("out of memory: the evaluation needs more than its budget of 16777216 bytes"),
         std::string::npos)
         << error;
+  }
+}
+
+TEST(Memory, WalksOverAnIterableHoldOnlyWhatTheyKeep) {
+  // Under a 16 MiB budget: a copy of any of these ranges would need 64 MiB.
+  const std::pair<const char*, const char*> cases[] = {
+      {"len(zip([1], range(1 << 40)))", "1"},
+      {"zip(range(2), range(1 << 40), 'ab'.elems())", "[(0, 0, \"a\"), (1, 1, \"b\")]"},
+      {"dict(zip(range(2), range(1 << 40)))", "{0: 0, 1: 1}"},
+      {"max(range(1 << 22))", "4194303"},
+      {"min(range(5, 1 << 22))", "5"},
+      {"min(range(-(1 << 21), 1 << 21), key = abs)", "0"},
+  };
+  for (const auto& [src, want] : cases) {
+    Evaluation ev(test_globals());
+    ev.set_memory_limit(size_t(16) << 20);
+    std::string error;
+    ASSERT_TRUE(ev.parse(src, "expression", syntax::Dialect::kit(), &error)) << error;
+    Value v;
+    ASSERT_TRUE(ev.run(&v, &error)) << src << "\n" << error;
+    EXPECT_EQ(repr(v), want) << src;
   }
 }
 

@@ -32,6 +32,11 @@ uint64_t hash(Value v);
 uint64_t hash_bytes(std::string_view s);
 
 Value binary(Heap& h, syntax::BinaryOp op, Value a, Value b);
+// x op= y: a list's += and a dict's |= change x itself (the value returned);
+// with any other operands it is binary(op, x, y).
+Value augmented(Heap& h, syntax::BinaryOp op, Value x, Value y);
+// Appends the elements of the iterable xs, which may be l itself.
+void list_extend(Heap& h, ListObj* l, Value xs);
 Value unary(Heap& h, syntax::UnaryOp op, Value a);
 std::string_view op_text(syntax::BinaryOp op);
 bool contains(Heap& h, Value container, Value x);
