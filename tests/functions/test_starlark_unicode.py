@@ -43,8 +43,10 @@ def case_contexts(c):
     return f"{c} {c}a a{c} {c}{c} A{c}Σ {c}Σ AΣ{c}a AΣ{c}"
 
 
-# A text maps in pieces, long runs of ASCII apart and others cut past 256 KiB:
-# case contexts across long runs of ASCII and across 256 KiB.
+# A text maps in pieces, long runs of ASCII apart and the rest cut every 256 KiB
+# wherever that falls: case contexts across long runs of ASCII and across cuts
+# inside runs of letters and of Case_Ignorable code points. (Every cut of short
+# texts is lib/starlark/eval/unicode_test.cpp's.)
 LONG_TEXTS = [
     "AΣ" + "'" * 40 + "a",
     "A" + "." * 40 + "Σ",
@@ -59,6 +61,12 @@ LONG_TEXTS = [
     "Σ" + "é aΣ" * 100_000,
     "ΣΑ'" * 100_000,
     "ab. " * 80_000 + "ΑΣ" + "ﬁ" * 10,
+    "é" * 140_000 + "Σ",
+    "Σ" * 140_000,
+    "ǆ" * 100_000 + "ß" * 100_000,
+    "AΣ" + "\u0301" * 140_000 + "b",
+    "A" + "ʰ" * 140_000 + "Σ",
+    " " + "ʰ" * 140_000 + "Σ" + "ʰ" * 140_000 + "a",
 ]
 
 

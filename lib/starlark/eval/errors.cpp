@@ -283,6 +283,9 @@ S memory_budget(size_t limit) {
   return "out of memory: the evaluation needs more than its budget of " + std::to_string(limit) +
          " bytes";
 }
+S case_mapping(std::string_view fn, std::string_view why) {
+  return S(fn) + ": case mapping failed (" + S(why) + ")";
+}
 }  // namespace err
 
 }  // namespace starlark

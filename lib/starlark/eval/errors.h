@@ -132,6 +132,7 @@ std::string invalid_float_literal(std::string_view text);
 std::string float_literal_too_large(std::string_view text);
 std::string int_arg_range(std::string_view fn, std::string_view param);
 std::string memory_budget(size_t limit);
+std::string case_mapping(std::string_view fn, std::string_view why);
 constexpr const char* kRecursionDepth = "comparison exceeded maximum recursion depth";
 constexpr const char* kNestingDepth = "value nested too deeply";
 constexpr const char* kStackOverflow = "Starlark call stack overflow";

@@ -41,6 +41,8 @@ TEST(ErrorCatalogue, ExactTexts) {
       {err::chr_surrogate("55296"),
        "chr: Unicode code point 55296 is a surrogate (0xD800 to 0xDFFF), not a character"},
       {err::kNativeStack, "recursion limit exceeded"},
+      {err::case_mapping("title", "U_ILLEGAL_ARGUMENT_ERROR"),
+       "title: case mapping failed (U_ILLEGAL_ARGUMENT_ERROR)"},
       {err::memory_budget(1 << 20),
        "out of memory: the evaluation needs more than its budget of 1048576 bytes"},
   };

@@ -452,6 +452,11 @@ TEST(Cancellation, StopsSoonAfterTheCheckSaysSoInsideLongOperations) {
       "s = ','.join(['ab'] * (1 << 20))\nfor _ in range(100):\n  s.split(',')",
       "x = list(range(1 << 22))\nfor _ in range(100):\n  str(x)",
       "s = 'x' * (1 << 26)\nfor _ in range(100):\n  s.upper()",
+      "s = '\u00e9' * (1 << 25)\nfor _ in range(100):\n  s.lower()",
+      "s = '\u00e9' * (1 << 25)\nfor _ in range(100):\n  s.title()",
+      // A sigma's context, looked for past 64 MiB of accents.
+      "s = 'A\u03a3' + '\u0301' * (1 << 25)\nfor _ in range(100):\n  s.lower()",
+      "s = '\u00e9' + 'x' * (1 << 26)\nfor _ in range(100):\n  s.title()",
       // Walks that keep nothing.
       "max(range(1 << 40))",
       "min(range(1 << 40), key = abs)",

@@ -1,20 +1,27 @@
 // Unicode classes and case mappings by ICU (see unicode.h). A string maps in
-// pieces that need no context from one another: long runs of ASCII without
-// ICU, the rest by one ICU call each.
+// pieces of a bounded size, cut anywhere: long runs of ASCII without ICU, the
+// rest by one ICU call each. What a mapping needs of the text around a piece
+// goes to ICU with it, as a few stand-in code points whose output is dropped,
+// so that the pieces together give what one call over the string would.
 #include "starlark/eval/unicode.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 #include <unicode/uchar.h>
 #include <unicode/uchriter.h>
 #include <unicode/uset.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <exception>
 #include <new>
 
 #include "starlark/eval/bulk.h"
+#include "starlark/eval/errors.h"
 #include "starlark/eval/strings.h"
 
 namespace starlark {
@@ -88,12 +95,12 @@ bool cp_printable_beyond_ascii(uint32_t c) {
 
 namespace {
 
-// Two properties that title() asks of every code point, as bits over the
-// Basic Multilingual Plane taken from ICU at first use: Cased, and whether a
-// code point is inert (neither cased nor changed by lowercasing or
-// titlecasing).
+// Three properties that case mapping asks of code points, as bits over the
+// Basic Multilingual Plane taken from ICU at first use: Cased,
+// Case_Ignorable, and whether a code point is inert (neither cased nor
+// changed by lowercasing or titlecasing).
 struct CaseBits {
-  std::array<uint64_t, 0x10000 / 64> cased{}, relevant{};
+  std::array<uint64_t, 0x10000 / 64> cased{}, ignorable{}, relevant{};
   bool ok = true;
 };
 const CaseBits& case_bits() {
@@ -107,6 +114,7 @@ const CaseBits& case_bits() {
     for (UProperty p : {UCHAR_CASED, UCHAR_CHANGES_WHEN_LOWERCASED, UCHAR_CHANGES_WHEN_TITLECASED})
       t.ok = t.ok && each_with(p, into(t.relevant));
     t.ok = t.ok && each_with(UCHAR_CASED, into(t.cased));
+    t.ok = t.ok && each_with(UCHAR_CASE_IGNORABLE, into(t.ignorable));
     return t;
   }();
   return b;
@@ -120,6 +128,10 @@ bool cased(const CaseBits& b, uint32_t c) {
   if (c < 0x10000 && b.ok) return has(b.cased, c);
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED);
 }
+bool case_ignorable(const CaseBits& b, uint32_t c) {
+  if (c < 0x10000 && b.ok) return has(b.ignorable, c);
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE);
+}
 bool inert(const CaseBits& b, uint32_t c) {
   if (c < 0x80) return !ascii_letter(c);
   if (c < 0x10000 && b.ok) return !has(b.relevant, c);
@@ -132,12 +144,24 @@ bool inert(const CaseBits& b, uint32_t c) {
 // Python's title(): a word starts at each code point that follows one not
 // Cased. For capitalize() the first code point is the only start. ICU
 // titlecases the code point at each start and lowercases the rest, with the
-// whole piece as context; inert code points after one not Cased join its
+// whole text as context; inert code points after one not Cased join its
 // word, as mapping them either way leaves them as they are.
+//
+// ICU's titlecasing documents all it asks of an iterator it is given: it sets
+// the iterator to the text it maps (setText of a UText) and then calls only
+// first() and next() (casemap.h, ucasemap.h). The iterator is made over that
+// text, and fails the call if given a text of another length; the rest of
+// BreakIterator, which titlecasing never calls, answers as for a text with no
+// other boundaries.
 class WordStarts final : public icu::BreakIterator {
  public:
   WordStarts(std::string_view s, bool words) : s_(s), words_(words) {}
 
+  void setText(UText* text, UErrorCode& err) override {
+    if (U_SUCCESS(err) && utext_nativeLength(text) != static_cast<int64_t>(s_.size()))
+      err = U_ILLEGAL_ARGUMENT_ERROR;
+    at_ = 0;
+  }
   int32_t first() override { return at_ = 0; }
   int32_t next() override {
     if (at_ >= s_.size()) return UBRK_DONE;
@@ -158,8 +182,6 @@ class WordStarts final : public icu::BreakIterator {
   }
   int32_t current() const override { return static_cast<int32_t>(at_); }
 
-  // ICU's case mapping calls only the above; it sets the text, which is s_.
-  void setText(UText*, UErrorCode&) override {}
   void setText(const icu::UnicodeString&) override {}
   void adoptText(icu::CharacterIterator* it) override { delete it; }
   icu::CharacterIterator& getText() const override {
@@ -168,12 +190,17 @@ class WordStarts final : public icu::BreakIterator {
   }
   UText* getUText(UText*, UErrorCode& err) const override { return unsupported(err); }
   bool operator==(const icu::BreakIterator& o) const override { return this == &o; }
-  icu::BreakIterator* clone() const override { return nullptr; }
+  // ICU's objects allocate by UMemory's operator new, which returns null when
+  // out of memory rather than throwing.
+  icu::BreakIterator* clone() const override { return new WordStarts(*this); }
   UClassID getDynamicClassID() const override {
     static char id;
     return &id;
   }
-  int32_t last() override { return current(); }
+  int32_t last() override {
+    at_ = s_.size();
+    return current();
+  }
   int32_t previous() override { return UBRK_DONE; }
   int32_t following(int32_t) override { return UBRK_DONE; }
   int32_t preceding(int32_t) override { return UBRK_DONE; }
@@ -182,11 +209,14 @@ class WordStarts final : public icu::BreakIterator {
   icu::BreakIterator* createBufferClone(void*, int32_t&, UErrorCode& err) override {
     return unsupported(err);
   }
-  icu::BreakIterator& refreshInputText(UText*, UErrorCode&) override { return *this; }
+  icu::BreakIterator& refreshInputText(UText*, UErrorCode& err) override {
+    unsupported(err);
+    return *this;
+  }
 
  private:
   static std::nullptr_t unsupported(UErrorCode& err) {
-    err = U_UNSUPPORTED_ERROR;
+    if (U_SUCCESS(err)) err = U_UNSUPPORTED_ERROR;
     return nullptr;
   }
   std::string_view s_;
@@ -194,111 +224,213 @@ class WordStarts final : public icu::BreakIterator {
   size_t at_ = 0;
 };
 
-// A string maps in pieces, cut after a code point that is neither Cased nor
-// Case_Ignorable (after any, for upper()): no case context (final sigma, the
-// start of a word) crosses such a cut, so each piece maps alone. A run of
-// ASCII maps without ICU when long enough to be worth a piece; ICU maps the
-// others, one call each, and a piece past kChunkBytes ends at its next cut so
-// that a cancellation is seen between pieces. ICU counts in int32_t: a piece
-// stops at kMaxPiece bytes (a quarter of what its output may grow to)
-// whatever follows.
-constexpr size_t kMinAscii = 32;
-constexpr size_t kMaxPiece = size_t(1) << 28;
-
-// Where pieces may be cut after an ASCII byte, and whether after any.
-struct Cuts {
-  bool any;
-  uint64_t bits[2];  // per ASCII byte, from ICU at first use
-  bool after(unsigned char b) const { return any || (bits[b >> 6] >> (b & 63)) & 1; }
-  bool after(uint32_t c) const {
-    return any || (!cased(case_bits(), c) &&
-                   !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE));
-  }
+// What the mapping of a piece needs of the text around it. Outside a
+// language's tailoring (Lithuanian, Turkish), a case mapping looks at other
+// code points only for Final_Sigma: a capital sigma that follows a Cased code
+// point and precedes none, Case_Ignorable ones between skipped however many.
+// title() also looks at the code point just before. So the text before a cut
+// counts by two bits and the text after it by one, and a piece maps behind
+// and ahead of stand-ins with the same bits: 'a' is Cased, '\'' is
+// Case_Ignorable and not Cased, and the spare below is both. Each maps to one
+// code point of its own size (ICU titlecases the first: 'A').
+struct Before {
+  bool cased = false;         // the code point just before is Cased
+  bool anchor_cased = false;  // so is the last one before that is not Case_Ignorable
 };
 
-Cuts cuts_for(CaseMapping how) {
-  static const Cuts ascii = [] {
-    Cuts t{false, {0, 0}};
-    for (uint32_t c = 0; c < 0x80; c++)
-      if (t.after(c)) t.bits[c >> 6] |= uint64_t(1) << (c & 63);
-    return t;
+// A code point Cased and Case_Ignorable that no mapping changes (a modifier
+// letter such as U+02B0), in UTF-8; empty if ICU had none.
+std::string_view spare_stand_in() {
+  static const std::string spare = [] {
+    UChar32 found = U_SENTINEL;
+    each_with(UCHAR_CASE_IGNORABLE, [&](UChar32 c) {
+      if (found == U_SENTINEL && u_hasBinaryProperty(c, UCHAR_CASED) &&
+          !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEMAPPED))
+        found = c;
+    });
+    std::string out;
+    if (found != U_SENTINEL) append_utf8(out, static_cast<uint32_t>(found));
+    return out;
   }();
-  Cuts t = ascii;
-  t.any = how == CaseMapping::upper;
-  return t;
+  return spare;
 }
 
-// Bytes of the ASCII piece at lo: the ASCII there up to its last cut, or to
-// the end of s; 0 when that is too short to be worth a piece.
-size_t ascii_piece(std::string_view s, size_t lo, const Cuts& cuts) {
-  size_t i = lo, cut = lo;
-  for (; i < s.size() && static_cast<unsigned char>(s[i]) < 0x80; i++)
-    if (cuts.after(static_cast<unsigned char>(s[i]))) cut = i + 1;
-  if (i == s.size()) return i - lo;
-  return cut - lo >= kMinAscii ? cut - lo : 0;
+std::string_view stand_in(const Before& b) {
+  if (b.anchor_cased) return b.cased ? "a" : "a'";
+  return b.cased ? spare_stand_in() : "";
 }
 
-// The end of the ICU piece at lo: where an ASCII piece would start, or the
-// first cut past kChunkBytes.
-size_t icu_piece_end(std::string_view s, size_t lo, const Cuts& cuts) {
-  size_t i = lo, first = 0;  // first: the first cut in the current run of ASCII, if any
-  for (; i < s.size() && i - lo < kChunkBytes; i++) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b >= 0x80) {
-      first = 0;
-    } else if (cuts.after(b)) {
-      if (!first) first = i + 1;
-      if (i + 1 - first >= kMinAscii) return first;
+// The bits of the text before the end of piece, given those before its start.
+// Code points are read as ICU reads them (bytes that are not UTF-8 as one
+// that is neither Cased nor Case_Ignorable).
+Before pass(Before b, std::string_view piece, const CaseBits& bits) {
+  auto n = static_cast<int32_t>(piece.size());
+  for (int32_t i = n; i > 0;) {
+    bool last = i == n;
+    UChar32 k;
+    U8_PREV(piece.data(), 0, i, k);
+    uint32_t c = k < 0 ? 0xFFFD : static_cast<uint32_t>(k);
+    if (last) b.cased = cased(bits, c);
+    if (!case_ignorable(bits, c)) {
+      b.anchor_cased = cased(bits, c);
+      break;
     }
   }
-  if (i == s.size()) return first ? first : i;  // a run of ASCII that ends s is a piece
-  while (i < s.size() && is_continuation(s[i])) i++;
-  for (uint32_t c; i < s.size() && i - lo < kMaxPiece;) {
-    i += decode_utf8(s, i, &c);
-    if (cuts.after(c)) break;
+  return b;
+}
+
+// Whether the first code point at or past a cut that is not Case_Ignorable is
+// Cased. One scan may cross any number of Case_Ignorable code points; the cuts
+// after it up to the code point found, asked in order, reuse it.
+class After {
+ public:
+  bool cased_at(std::string_view s, size_t cut) {
+    if (!known_ || cut > at_) scan(s, cut);
+    return cased_;
   }
+
+ private:
+  void scan(std::string_view s, size_t from) {
+    const CaseBits& bits = case_bits();
+    size_t i = from, paid = from;
+    uint32_t c = 0;
+    for (size_t n; i < s.size(); i += n) {
+      n = decode_utf8(s, i, &c);
+      if (!case_ignorable(bits, c)) break;
+      if (i - paid >= kChunkBytes) {
+        charge(static_cast<int64_t>((i - paid) / 4));
+        paid = i;
+      }
+    }
+    known_ = true;
+    at_ = i;
+    cased_ = i < s.size() && cased(bits, c);
+  }
+  bool known_ = false;
+  size_t at_ = 0;
+  bool cased_ = false;
+};
+
+const char* method_name(CaseMapping how) {
+  switch (how) {
+    case CaseMapping::lower:
+      return "lower";
+    case CaseMapping::upper:
+      return "upper";
+    case CaseMapping::title:
+      return "title";
+    case CaseMapping::capitalize:
+      return "capitalize";
+  }
+  return "";
+}
+
+// Writes ICU's output at the end of a string, but for its first `skip`
+// bytes. The string is sized ahead of ICU's call for an output somewhat
+// longer than `usual` bytes, within what it holds already if that is enough
+// for `usual`, and grows if the output is longer still. No exception may cross ICU's frames: what
+// growing the string throws (the budget, a cancellation) waits until ICU has
+// returned.
+class Appender final : public icu::ByteSink {
+ public:
+  Appender(std::string& out, size_t usual, size_t skip) : out_(out), end_(out.size()), skip_(skip) {
+    size_t ahead = usual + usual / 4 + 16;
+    if (out_.capacity() - end_ < usual) make_room(out_, ahead);
+    out_.resize(std::min(out_.capacity(), end_ + ahead));
+  }
+  ~Appender() override { out_.resize(end_); }
+  Appender(const Appender&) = delete;
+  Appender& operator=(const Appender&) = delete;
+
+  void Append(const char* bytes, int32_t n) override {
+    auto k = static_cast<size_t>(n);
+    if (skip_ > 0) [[unlikely]] {
+      size_t dropped = std::min(skip_, k);
+      skip_ -= dropped;
+      bytes += dropped;
+      k -= dropped;
+    }
+    if (out_.size() - end_ < k && !grow(k)) [[unlikely]]
+      return;
+    std::memcpy(out_.data() + end_, bytes, k);
+    end_ += k;
+  }
+  void rethrow() const {
+    if (thrown_) std::rethrow_exception(thrown_);
+  }
+
+ private:
+  bool grow(size_t k) {
+    if (thrown_) return false;
+    try {
+      make_room(out_, end_ + k - out_.size());
+    } catch (...) {
+      thrown_ = std::current_exception();
+      return false;
+    }
+    out_.resize(std::min(out_.capacity(), end_ + k + kChunkBytes));
+    return true;
+  }
+  std::string& out_;
+  size_t end_;  // of what is written
+  size_t skip_;
+  std::exception_ptr thrown_;
+};
+
+// Appends the mapping of text by one ICU call, less the first `skip` bytes.
+// `called` names the method in an error.
+void map_by_icu(std::string_view text, CaseMapping how, size_t skip, CaseMapping called,
+                std::string& out) {
+  const char* root = "";  // no language's tailoring
+  Appender sink(out, text.size() - skip, skip);
+  icu::StringPiece src(text.data(), static_cast<int32_t>(text.size()));
+  UErrorCode err = U_ZERO_ERROR;
+  if (how == CaseMapping::lower) {
+    icu::CaseMap::utf8ToLower(root, 0, src, sink, nullptr, err);
+  } else if (how == CaseMapping::upper) {
+    icu::CaseMap::utf8ToUpper(root, 0, src, sink, nullptr, err);
+  } else {
+    WordStarts starts(text, how == CaseMapping::title);
+    icu::CaseMap::utf8ToTitle(root, U_TITLECASE_NO_BREAK_ADJUSTMENT, &starts, src, sink, nullptr,
+                              err);
+  }
+  sink.rethrow();
+  if (err == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
+  if (U_FAILURE(err)) fail(err::case_mapping(method_name(called), u_errorName(err)));
+}
+
+// A run of ASCII maps without ICU when at least this long.
+constexpr size_t kMinAscii = 32;
+// ICU counts in int32_t: a piece stays far below, and its output too.
+constexpr size_t kMaxPiece = size_t(1) << 28;
+
+// Bytes of the ASCII piece at lo, up to `most`: the run of ASCII there when
+// long enough to be worth a piece or when it ends s, else 0.
+size_t ascii_piece(std::string_view s, size_t lo, size_t most) {
+  size_t i = lo, end = std::min(s.size(), lo + std::max(most, kMinAscii));
+  while (i < end && static_cast<unsigned char>(s[i]) < 0x80) i++;
+  if (i < end && i - lo < kMinAscii) return 0;
+  return std::min(i - lo, most);
+}
+
+// The end of the ICU piece at lo: where a run of ASCII worth a piece starts,
+// or the end of the code point that crosses `most` bytes.
+size_t icu_piece_end(std::string_view s, size_t lo, size_t most) {
+  size_t i = lo, run = 0;
+  for (; i < s.size() && i - lo < most; i++) {
+    run = static_cast<unsigned char>(s[i]) < 0x80 ? run + 1 : 0;
+    if (run == kMinAscii) return i + 1 - kMinAscii;
+  }
+  while (i < s.size() && is_continuation(s[i])) i++;
   return i;
 }
 
-// Appends the mapping of one piece, by ICU into the string's own buffer.
-void map_piece(std::string_view piece, CaseMapping how, std::string& out) {
-  const char* root = "";  // no language's tailoring
-  size_t at = out.size();
-  size_t room = piece.size() + piece.size() / 4 + 16;
-  for (;;) {
-    out.resize(at);
-    make_room(out, room);
-    out.resize(at + room);
-    UErrorCode err = U_ZERO_ERROR;
-    auto src = static_cast<int32_t>(piece.size());
-    auto cap = static_cast<int32_t>(room);
-    char* dst = out.data() + at;
-    int32_t n;
-    if (how == CaseMapping::lower) {
-      n = icu::CaseMap::utf8ToLower(root, 0, piece.data(), src, dst, cap, nullptr, err);
-    } else if (how == CaseMapping::upper) {
-      n = icu::CaseMap::utf8ToUpper(root, 0, piece.data(), src, dst, cap, nullptr, err);
-    } else {
-      WordStarts starts(piece, how == CaseMapping::title);
-      n = icu::CaseMap::utf8ToTitle(root, U_TITLECASE_NO_BREAK_ADJUSTMENT, &starts, piece.data(),
-                                    src, dst, cap, nullptr, err);
-    }
-    if (err == U_BUFFER_OVERFLOW_ERROR && static_cast<size_t>(n) > room) {
-      room = static_cast<size_t>(n);
-      continue;
-    }
-    // With its arguments valid, ICU fails only when it cannot allocate.
-    if (U_FAILURE(err)) throw std::bad_alloc();
-    out.resize(at + static_cast<size_t>(n));
-    return;
-  }
-}
-
-void map_ascii(std::string_view s, CaseMapping how, std::string& out) {
+// Title() starts a word after a code point that is not a letter (`word` says
+// whether the one before s is Cased); capitalize() only at the start of s.
+void map_ascii(std::string_view s, CaseMapping how, bool word, std::string& out) {
   size_t at = out.size();
   make_room(out, s.size());
   out.resize(at + s.size());
-  bool word = false;  // in a word: the next letter is lowered
   for (size_t lo = 0; lo < s.size(); lo += kChunkBytes) {
     size_t hi = std::min(s.size(), lo + kChunkBytes);
     charge_bytes(hi - lo);
@@ -317,23 +449,49 @@ void map_ascii(std::string_view s, CaseMapping how, std::string& out) {
 
 }  // namespace
 
-std::string map_case(std::string_view s, bool ascii, CaseMapping how) {
+std::string map_case(std::string_view s, bool ascii, CaseMapping how, size_t piece_bytes) {
   std::string out;
   if (ascii) {
-    map_ascii(s, how, out);
+    map_ascii(s, how, false, out);
     return out;
   }
-  Cuts cuts = cuts_for(how);
+  // Room for an output as long as s, and for the stand-in after a piece.
+  make_room(out, s.size() + 1);
+  const CaseMapping called = how;
+  const CaseBits& bits = case_bits();
+  size_t most = std::clamp<size_t>(piece_bytes, 1, kMaxPiece);
+  Before before;
+  After after;
+  std::string window;  // a piece between its stand-ins
   for (size_t lo = 0, hi; lo < s.size(); lo = hi) {
-    if (size_t n = ascii_piece(s, lo, cuts)) {
+    std::string_view piece;
+    if (size_t n = ascii_piece(s, lo, most)) {
       hi = lo + n;
-      map_ascii(s.substr(lo, n), how, out);
+      piece = s.substr(lo, n);
+      map_ascii(piece, how, before.cased, out);
     } else {
-      hi = icu_piece_end(s, lo, cuts);
+      hi = icu_piece_end(s, lo, most);
+      piece = s.substr(lo, hi - lo);
       // A lookup per code point: several times a copy.
-      charge(static_cast<int64_t>((hi - lo) / 4));
-      map_piece(s.substr(lo, hi - lo), how, out);
+      charge(static_cast<int64_t>(piece.size() / 4));
+      std::string_view head, tail;  // upper() asks nothing of the text around
+      if (how != CaseMapping::upper) {
+        head = stand_in(before);
+        if (before.cased && head.empty())
+          fail(err::case_mapping(method_name(called), "no stand-in code point"));
+        if (hi < s.size() && after.cased_at(s, hi)) tail = "a";
+      }
+      if (head.empty() && tail.empty()) {
+        map_by_icu(piece, how, 0, called, out);
+      } else {
+        window.assign(head);
+        window += piece;
+        window += tail;
+        map_by_icu(window, how, head.size(), called, out);
+        out.resize(out.size() - tail.size());
+      }
     }
+    if (how != CaseMapping::upper) before = pass(before, piece, bits);
     // Only the first piece has the first code point.
     if (how == CaseMapping::capitalize) how = CaseMapping::lower;
   }

@@ -4,6 +4,7 @@
 // a lookup.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,13 +45,17 @@ bool cp_printable_beyond_ascii(uint32_t c);
 // Unicode's full case mappings in Python's rules: capital sigma becomes final
 // sigma in the Final_Sigma context; title() titlecases each code point that
 // follows one not Cased and lowercases the others; capitalize() titlecases
-// the first. `ascii` says that every byte of s is below 0x80.
+// the first. `ascii` says that every byte of s is below 0x80. ICU maps s in
+// pieces of about `piece_bytes` (tests make them small), with the same result
+// whatever their size; a cancellation is seen between pieces.
 enum class CaseMapping {
   lower,       // str.lower
   upper,       // str.upper
   title,       // str.title
   capitalize,  // str.capitalize
 };
-std::string map_case(std::string_view s, bool ascii, CaseMapping how);
+constexpr size_t kCasePieceBytes = size_t(1) << 18;
+std::string map_case(std::string_view s, bool ascii, CaseMapping how,
+                     size_t piece_bytes = kCasePieceBytes);
 
 }  // namespace starlark
