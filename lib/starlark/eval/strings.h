@@ -54,8 +54,9 @@ inline bool one_byte_cps(const StringObj* s) {
 size_t cp_offset(Heap& h, const StringObj* s, size_t k);
 // Code points of s from byte a to byte b, both at code points.
 size_t cp_between(const StringObj* s, size_t a, size_t b);
-// Code points of s before byte b, which is at a code point: while s is not
-// yet counted, only those before b are.
+// Code points of s before byte b, which is at a code point. While s is not
+// yet counted, only those before b are when b is in the first half; past it
+// the whole of s is, and kept.
 size_t cp_before(const StringObj* s, size_t b);
 
 // int(s, base) and float(s) for strings; fail with the builtin's message.
