@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 
+#include "starlark/eval/strings.h"
 #include "starlark/starlark.h"
 
 namespace starlark {
@@ -676,6 +677,30 @@ TEST(StringPositions, RepeatedSearchesCountAStringOnce) {
         EXPECT_EQ(uncounted, counted) << make << loop;
         EXPECT_LE(cold, warm + 1) << make << loop;
       }
+    }
+  }
+}
+
+TEST(StringPositions, AStringMadeFromCountedOnesIsCountedWithoutAScan) {
+  // s is long: counted by len(s) or not at all. What is made from it is
+  // counted when s is, and otherwise left for a later need.
+  const char* makes[] = {"s.replace('é', 'e')", "s.replace('', '日', 7)", "s.replace('x', 'y')",
+                         "'é'.join([s, '😿', s])", "''.join([])", "'%s|%r|%d%%é' % (s, 'é', 5)",
+                         "s + 'é'"};
+  for (bool counted : {true, false}) {
+    for (const char* make : makes) {
+      Evaluation ev(test_globals());
+      ev.define("s", ev.heap().str(wide_text()));
+      std::string src = std::string(counted ? "n = len(s)\n" : "") + make;
+      std::string error;
+      ASSERT_TRUE(ev.parse(src, "expression", syntax::Dialect::kit(), &error)) << error;
+      Value v;
+      ASSERT_TRUE(ev.run(&v, &error)) << src << "\n" << error;
+      const StringObj* t = as_str(v);
+      if (counted || t->s.size() <= kShortBytes)
+        EXPECT_EQ(t->cps_, static_cast<int64_t>(cp_count(t->s))) << src;
+      else
+        EXPECT_EQ(t->cps_, -1) << src;
     }
   }
 }

@@ -44,6 +44,14 @@ inline size_t cp_count(const StringObj* s) {
     s->cps_ = static_cast<int64_t>(cp_count(s->s));
   return static_cast<size_t>(s->cps_);
 }
+// The count of s when it is known or s is short (then counted now); -1 for a
+// long string not yet counted. A string made from others takes the sum of
+// their counts this way, rather than scan a long one for a count that may
+// never be needed.
+inline int64_t known_cp_count(const StringObj* s) {
+  if (s->cps_ < 0 && s->s.size() <= kShortBytes) cp_count(s);
+  return s->cps_;
+}
 // Whether every code point of s is one byte, so that positions are bytes.
 inline bool one_byte_cps(const StringObj* s) {
   return cp_count(s) == s->s.size();
