@@ -26,6 +26,7 @@
 #include "serde/codec.h"
 
 namespace kestrune::functions::expression {
+struct InputText;
 struct InputValue;
 }
 
@@ -132,6 +133,10 @@ class PyNode {
   double as_f64() const { return f_; }
   uint8_t width() const { return width_; }
   std::string_view text() const { return text_; }
+  // A str's length in code points, which CPython holds; -1 for other kinds.
+  int64_t code_points() const {
+    return kind_ == Kind::kStr ? static_cast<int64_t>(PyUnicode_GetLength(obj_.get())) : -1;
+  }
 
   template <class Fn>
   bool each_item(ReadState& st, Fn&& fn) const;
@@ -474,6 +479,13 @@ template <>
 struct PyCodec<std::string> {
   static bool read(PyObject* obj, std::string& out, ReadState& st);
   static PyObject* write(const std::string& s) { return PyUnicode_FromStringAndSize(s.data(), s.size()); }
+};
+
+// Written as a string (python/input_value.cpp); read as one of an input's
+// variants, through the node's reader.
+template <>
+struct PyCodec<functions::expression::InputText> {
+  static PyObject* write(const functions::expression::InputText& x);
 };
 
 template <>

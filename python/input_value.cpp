@@ -29,6 +29,7 @@ namespace {
 
 using functions::expression::InputArray;
 using functions::expression::InputObject;
+using functions::expression::InputText;
 using functions::expression::InputValue;
 using ContentPart = InputValue::ContentPart;
 
@@ -191,7 +192,7 @@ class OnePass {
     if (type == &PyUnicode_Type) {
       std::string_view s;
       if (!utf8_view(obj, s)) return give_up();
-      put(make<kString>(s));
+      put(make<kString>(s, static_cast<int64_t>(PyUnicode_GetLength(obj))));
       return Read::kDone;
     }
     if (type == &PyLong_Type) {
@@ -342,6 +343,10 @@ class OnePass {
 };
 
 }  // namespace
+
+PyObject* PyCodec<InputText>::write(const InputText& x) {
+  return PyCodec<std::string>::write(x.text);
+}
 
 bool py_read_input_value(PyObject* obj, InputValue& out, ReadState& st) {
   OnePass pass(st);

@@ -62,7 +62,8 @@ class Globals {
 // (t.heap.work(n), one unit per element), so that a cancellation reaches it.
 //
 // Values from C++: Value::none/boolean/integer/real, Heap::big (any int),
-// Heap::str (of UTF-8 text: positions count its code points), Heap::list,
+// Heap::str (of UTF-8 text: positions count its code points; borrowed_str
+// takes the count where the embedder knows it), Heap::list,
 // Heap::tuple, Heap::dict with dict_put. Reading
 // them: Value::tag, type_name, as_int64 / to_big / int_to_double_sat, sv,
 // as_list(v)->items, as_tuple(v)->items, and dict_for_each.

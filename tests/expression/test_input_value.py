@@ -9,7 +9,7 @@ import types
 import pytest
 
 import _conversion_testing as t
-from helpers import Err, check, chunk, exact
+from helpers import Err, check, chunk, exact, starlark
 from kestrune_sdk import _native
 
 NO_VARIANT = Err("data did not match any variant of untagged enum InputValue")
@@ -304,3 +304,23 @@ def test_a_leaf_counts_as_the_level_it_stands_at(call, level, none_gives, leaf, 
     got = [outcome(call, make, value) for make in (dict, SubDict, types.MappingProxyType)]
     expected = "recursion limit exceeded" if past else none_gives if leaf is None else "read"
     assert got == [expected] * 3
+
+
+# ---- Texts in Starlark ----
+#
+# A text read from a str takes the str's length in code points into Starlark,
+# on either road; one read from bytes is counted there. Its positions are
+# Python's all the same.
+TEXTS = ["", "x", "é", "😿𐐷x", "a" * 300 + "x" + "b" * 300, "é" * 3000 + "x" + "😿" * 1000 + "é", "x" + "日本" * 500]
+
+
+@pytest.mark.parametrize("make", [
+    lambda texts: {"t": texts},
+    lambda texts: {"t": [Str(x) for x in texts]},
+    lambda texts: {"type": "text", "t": texts},
+    lambda texts: {"t": [x.encode() for x in texts]},
+], ids=["one pass", "str subclass", "dict that may be a part", "bytes"])
+def test_positions_in_a_text_read_from_python_are_pythons(make):
+    got = starlark("[[len(s), s.find('x'), s.rfind('x'), s[len(s) // 2:len(s) // 2 + 1], s[-1:]]"
+                   " for s in input['t']]", make(TEXTS))
+    assert got == [[len(s), s.find("x"), s.rfind("x"), s[len(s) // 2:len(s) // 2 + 1], s[-1:]] for s in TEXTS]

@@ -109,10 +109,9 @@ static Value concat(Heap& h, Value a, Value b) {
     append_bytes(out, y->s);
     Value v = h.str(std::move(out));
     // Known counts add up, so that a string built piece by piece is not
-    // counted again for each len(); a short piece is counted here for that.
-    for (const StringObj* o : {x, y})
-      if (o->cps_ < 0 && o->s.size() <= kShortBytes) cp_count(o);
-    if (x->cps_ >= 0 && y->cps_ >= 0) as_str(v)->cps_ = x->cps_ + y->cps_;
+    // counted again for each len().
+    int64_t m = known_cp_count(x), n = known_cp_count(y);
+    if (m >= 0 && n >= 0) as_str(v)->cps_ = m + n;
     return v;
   }
   const auto& x = a.tag == Tag::List ? as_list(a)->items : as_tuple(a)->items;

@@ -2,6 +2,7 @@
 // interpolation operator and str.format.
 #include "starlark/eval/format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -124,6 +125,9 @@ static void format_one(Heap& h, std::string& out, char verb, Value x) {
 
 Value percent_format(Heap& h, std::string_view fmt, Value args) {
   std::string out;
+  // The count of out, kept while every piece's is known.
+  size_t cps = 0;
+  bool counted = true;
   const std::vector<Value>* tuple = args.tag == Tag::Tuple ? &as_tuple(args)->items : nullptr;
   size_t next = 0;
   for (size_t i = 0; i < fmt.size(); i++) {
@@ -134,12 +138,14 @@ Value percent_format(Heap& h, std::string_view fmt, Value args) {
     char c = fmt[i];
     if (c != '%') {
       out.push_back(c);
+      cps += !is_continuation(c);
       continue;
     }
     if (++i == fmt.size()) fail(err::incomplete_format());
     char verb = fmt[i];
     if (verb == '%') {
       out.push_back('%');
+      cps++;
       continue;
     }
     Value x;
@@ -156,10 +162,23 @@ Value percent_format(Heap& h, std::string_view fmt, Value args) {
       fail(err::unknown_conversion(whole.append(fmt.substr(i, cp_next(fmt, i) - i))));
     }
     h.work(1);
+    size_t at = out.size();
     format_one(h, out, verb, x);
+    if (!counted) continue;
+    if (verb == 's' && x.tag == Tag::String) {
+      int64_t n = known_cp_count(as_str(x));
+      counted = n >= 0;
+      cps += static_cast<size_t>(std::max<int64_t>(n, 0));
+    } else if (verb == 's' || verb == 'r') {
+      cps += cp_count(std::string_view(out).substr(at));
+    } else {
+      cps += out.size() - at;  // a number, in ASCII
+    }
   }
   if (tuple ? next < tuple->size() : next == 0) fail(err::format_too_many());
-  return h.str(std::move(out));
+  Value v = h.str(std::move(out));
+  if (counted) as_str(v)->cps_ = static_cast<int64_t>(cps);
+  return v;
 }
 
 static bool all_digits(std::string_view s) {

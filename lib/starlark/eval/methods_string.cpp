@@ -297,16 +297,24 @@ Value m_rstrip(Thread& t, Value self, Args& a) {
 Value m_join(Thread& t, Value self, Args& a) {
   std::string out;
   bool first = true;
+  // The count of the result while every piece's is known.
+  int64_t sep = known_cp_count(as_str(self)), cps = sep < 0 ? -1 : 0;
   if (a.v[0].tag == Tag::String) fail_not_iterable(a.v[0]);
   for_each(a.v[0], [&](Value x) {
     if (x.tag != Tag::String) fail(err::join_element(type_name(x)));
     t.heap.work(1 + static_cast<int64_t>((S(self).size() + sv(x).size()) / 16));
+    if (cps >= 0) {
+      int64_t n = known_cp_count(as_str(x));
+      cps = n < 0 ? -1 : cps + n + (first ? 0 : sep);
+    }
     if (!first) append_bytes(out, S(self));
     first = false;
     append_bytes(out, sv(x));
     return true;
   });
-  return t.heap.str(std::move(out));
+  Value v = t.heap.str(std::move(out));
+  if (cps >= 0) as_str(v)->cps_ = cps;
+  return v;
 }
 
 Value partition_impl(Thread& t, Value self, Args& a, bool last) {
@@ -379,7 +387,16 @@ Value m_replace(Thread& t, Value self, Args& a) {
     done++;
   }
   if (i <= s.size()) append_bytes(out, s.substr(i));
-  return t.heap.str(std::move(out));
+  Value v = t.heap.str(std::move(out));
+  // A known count carries over: each replacement trades old's code points for new's.
+  if (int64_t n = as_str(self)->cps_; n >= 0) {
+    if (done > 0) {
+      size_t gone = old.empty() ? 0 : cp_count(as_str(a.v[0]));
+      n += done * (static_cast<int64_t>(cp_count(as_str(a.v[1]))) - static_cast<int64_t>(gone));
+    }
+    as_str(v)->cps_ = n;
+  }
+  return v;
 }
 
 std::vector<Value> split_space(Heap& h, std::string_view s, int64_t maxsplit, bool right) {

@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 
+#include "starlark/eval/strings.h"
 #include "starlark/starlark.h"
 
 namespace starlark {
@@ -639,14 +640,17 @@ std::string wide_text() {
   return text;
 }
 
-TEST(StringPositions, TheEndsAndUnboundedSearchesNeitherCountNorIndexTheText) {
+TEST(StringPositions, TheEndsAndUnboundedSearchesCountOnlyPastTheMiddleAndNeverIndex) {
   struct Case {
     const char* src;
     bool counted, indexed;  // whether s ends up counted, and with an offset table
   } cases[] = {
-      {"[s[0], s[-1], s.find('wörld'), s.rfind('wörld'), s.index('ça'), s.rindex('é'),"
-       " s.count('é'), s.startswith('é'), s.endswith('? '), s.startswith(('x', 'é日'))]",
+      {"[s[0], s[-1], s.find('wörld'), s.index('ça'), s.count('é'), s.startswith('é'),"
+       " s.endswith('? '), s.startswith(('x', 'é日'))]",
        false, false},
+      // A hit past the middle counts the whole string, which keeps its count.
+      {"s.rfind('wörld')", true, false},
+      {"s.rindex('é')", true, false},
       {"[s[1], s[-2], s[5:], s[:-3], s.find('wörld', 0), s.count('é', -10),"
        " s.endswith('? ', 0, len(s))]",
        true, false},
@@ -662,6 +666,71 @@ TEST(StringPositions, TheEndsAndUnboundedSearchesNeitherCountNorIndexTheText) {
     ASSERT_TRUE(ev.run(&v, &error)) << error;
     EXPECT_EQ(as_str(s)->cps_ >= 0, c.counted) << c.src;
     EXPECT_EQ(as_str(s)->marks_ != nullptr, c.indexed) << c.src;
+  }
+}
+
+TEST(StringPositions, RepeatedSearchesCountAStringOnce) {
+  // 2,000 unbounded searches that hit near the end of an uncounted string of
+  // 2^20 code points cost no more work than the same searches after len(s),
+  // which counts it: the first search counts it, the others only the end.
+  std::string wide, ascii;
+  for (int i = 0; i < (1 << 20); i++) {
+    wide += "\u00e9";
+    ascii += 'a';
+  }
+  wide += "x\u00e9\u00e9";
+  ascii += "xaa";
+  const char* makes[] = {"t = s", "t = s.replace('x', 'x')", "t = ''.join([s, 'y'])",
+                         "t = '%s!' % s"};
+  const char* searches[] = {"find", "rfind", "index", "rindex"};
+  auto polls_of = [](const std::string& text, const std::string& src, std::string* result) {
+    Evaluation ev(test_globals());
+    ev.define("s", ev.heap().str(text));
+    std::string error;
+    EXPECT_TRUE(ev.parse(src, "expression", syntax::Dialect::kit(), &error)) << error;
+    int polls = 0;
+    ev.set_cancel_check([&] { return ++polls < 0; });
+    Value v;
+    EXPECT_TRUE(ev.run(&v, &error)) << src << "\n" << error;
+    *result = repr(v);
+    return polls;
+  };
+  for (const std::string* text : {&wide, &ascii}) {
+    for (const char* make : makes) {
+      for (const char* search : searches) {
+        std::string loop = std::string("\ndef f():\n  n = 0\n  for i in range(2000):\n") +
+                           "    n += t." + search + "('x')\n  return n\nf()";
+        std::string uncounted, counted;
+        int cold = polls_of(*text, make + loop, &uncounted);
+        int warm = polls_of(*text, make + std::string("\nk = len(t)") + loop, &counted);
+        EXPECT_EQ(uncounted, counted) << make << loop;
+        EXPECT_LE(cold, warm + 1) << make << loop;
+      }
+    }
+  }
+}
+
+TEST(StringPositions, AStringMadeFromCountedOnesIsCountedWithoutAScan) {
+  // s is long: counted by len(s) or not at all. What is made from it is
+  // counted when s is, and otherwise left for a later need.
+  const char* makes[] = {"s.replace('é', 'e')", "s.replace('', '日', 7)", "s.replace('x', 'y')",
+                         "'é'.join([s, '😿', s])", "''.join([])", "'%s|%r|%d%%é' % (s, 'é', 5)",
+                         "s + 'é'"};
+  for (bool counted : {true, false}) {
+    for (const char* make : makes) {
+      Evaluation ev(test_globals());
+      ev.define("s", ev.heap().str(wide_text()));
+      std::string src = std::string(counted ? "n = len(s)\n" : "") + make;
+      std::string error;
+      ASSERT_TRUE(ev.parse(src, "expression", syntax::Dialect::kit(), &error)) << error;
+      Value v;
+      ASSERT_TRUE(ev.run(&v, &error)) << src << "\n" << error;
+      const StringObj* t = as_str(v);
+      if (counted || t->s.size() <= kShortBytes)
+        EXPECT_EQ(t->cps_, static_cast<int64_t>(cp_count(t->s))) << src;
+      else
+        EXPECT_EQ(t->cps_, -1) << src;
+    }
   }
 }
 

@@ -146,7 +146,13 @@ size_t cp_between(const StringObj* so, size_t a, size_t b) {
 }
 
 size_t cp_before(const StringObj* so, size_t b) {
-  if (so->cps_ < 0) return cp_count(so->s.substr(0, b));
+  if (so->cps_ < 0) {
+    size_t before = cp_count(so->s.substr(0, b));
+    // Past the middle the rest costs less than what was just counted: the
+    // string keeps its count, and the next search counts from the end.
+    if (b > so->s.size() / 2) so->cps_ = static_cast<int64_t>(before + cp_count(so->s.substr(b)));
+    return before;
+  }
   size_t n = static_cast<size_t>(so->cps_);
   if (n == so->s.size()) return b;
   if (so->marks_) return cp_index(so, b);

@@ -44,6 +44,14 @@ inline size_t cp_count(const StringObj* s) {
     s->cps_ = static_cast<int64_t>(cp_count(s->s));
   return static_cast<size_t>(s->cps_);
 }
+// The count of s when it is known or s is short (then counted now); -1 for a
+// long string not yet counted. A string made from others takes the sum of
+// their counts this way, rather than scan a long one for a count that may
+// never be needed.
+inline int64_t known_cp_count(const StringObj* s) {
+  if (s->cps_ < 0 && s->s.size() <= kShortBytes) cp_count(s);
+  return s->cps_;
+}
 // Whether every code point of s is one byte, so that positions are bytes.
 inline bool one_byte_cps(const StringObj* s) {
   return cp_count(s) == s->s.size();
@@ -54,8 +62,9 @@ inline bool one_byte_cps(const StringObj* s) {
 size_t cp_offset(Heap& h, const StringObj* s, size_t k);
 // Code points of s from byte a to byte b, both at code points.
 size_t cp_between(const StringObj* s, size_t a, size_t b);
-// Code points of s before byte b, which is at a code point: while s is not
-// yet counted, only those before b are.
+// Code points of s before byte b, which is at a code point. While s is not
+// yet counted, only those before b are when b is in the first half; past it
+// the whole of s is, and kept.
 size_t cp_before(const StringObj* s, size_t b);
 
 // int(s, base) and float(s) for strings; fail with the builtin's message.

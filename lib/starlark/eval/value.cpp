@@ -121,6 +121,12 @@ Value Heap::borrowed_str(std::string_view s) {
   return Value::object(Tag::String, make<StringObj>(s, 0));
 }
 
+Value Heap::borrowed_str(std::string_view s, size_t code_points) {
+  Value v = borrowed_str(s);
+  as_str(v)->cps_ = static_cast<int64_t>(code_points);
+  return v;
+}
+
 Value Heap::list(std::vector<Value> items) {
   account(ListObj::values_bytes(items));
   ListObj* l = make<ListObj>();

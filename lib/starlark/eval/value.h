@@ -122,9 +122,9 @@ struct BigIntObj final : Object {
 // every escape of a literal denotes a code point (there are no bytes
 // literals), the embedder gives only such text, and no operation cuts a code
 // point.
-// Positions count code points (eval/strings.h); the count and, for a long
-// string of wider code points, a table of offsets are made on first need and
-// kept, like the hash.
+// Positions count code points (eval/strings.h). The count is given where the
+// maker of a string knows it; else it and, for a long string of wider code
+// points, a table of offsets are made on first need and kept, like the hash.
 struct StringObj final : Object {
   // Code points between two entries of the offset table.
   static constexpr size_t kMarkStride = 32;
@@ -289,6 +289,8 @@ class Heap {
   Value str(std::string_view s) { return str(std::string(s)); }
   Value str(const char* s) { return str(std::string(s)); }
   Value borrowed_str(std::string_view s);  // s must outlive the heap
+  // As borrowed_str, of text whose count of code points the embedder knows.
+  Value borrowed_str(std::string_view s, size_t code_points);
   Value list(std::vector<Value> items = {});
   Value tuple(std::vector<Value> items = {});
   Value dict();

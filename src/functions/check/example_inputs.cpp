@@ -153,10 +153,10 @@ std::unique_ptr<Generator> string_generator(const StringInputSchema& s, Rng rng)
   if (s.enum_) {
     auto values = *s.enum_;
     return cycle(values.size(), std::move(rng),
-                 [values](uint64_t i, Rng&) { return InputValue{values[i]}; });
+                 [values](uint64_t i, Rng&) { return InputValue{InputText(values[i])}; });
   }
   return cycle(2, std::move(rng), [](uint64_t i, Rng& r) {
-    return InputValue{i == 0 ? std::string() : random_string(r)};
+    return InputValue{InputText(i == 0 ? std::string() : random_string(r))};
   });
 }
 

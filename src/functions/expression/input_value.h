@@ -24,7 +24,38 @@ namespace kestrune::functions::expression {
 
 struct InputValue;
 
+// An input's text, with its length in code points where the reader knew it
+// (CPython holds a str's), so that an engine that counts positions need not
+// scan the text for it. A known count is the text's: only a reader sets it,
+// with the text. Texts compare by their text alone.
+struct InputText {
+  std::string text;
+  int64_t code_points = -1;  // -1: not known
+
+  InputText() = default;
+  explicit InputText(std::string t) : text(std::move(t)) {}
+  InputText(std::string_view t, int64_t count) : text(t), code_points(count) {}
+
+  friend bool operator==(const InputText& a, const InputText& b) { return a.text == b.text; }
+};
+
 }  // namespace kestrune::functions::expression
+
+// Read and written as its text; a reader whose node knows the count keeps it.
+template <>
+struct kestrune::serde::Codec<kestrune::functions::expression::InputText> {
+  static constexpr std::string_view kExpecting = Codec<std::string>::kExpecting;
+  template <class N>
+  static bool read(const N& v, functions::expression::InputText& out, ReadState& st) {
+    if (!Codec<std::string>::read(v, out.text, st)) return false;
+    out.code_points = -1;
+    if constexpr (requires { v.code_points(); }) out.code_points = v.code_points();
+    return true;
+  }
+  static void write(const functions::expression::InputText& x, JsonWriter& w) {
+    Codec<std::string>::write(x.text, w);
+  }
+};
 
 // An input holds thousands of one-entry objects as often as not: their entries
 // take pooled blocks.
@@ -43,7 +74,7 @@ using InputArray = std::vector<InputValue>;
 // it is boxed: an object entry or array item stays 64 bytes.
 struct InputValue {
   using ContentPart = agent::completions::message::RichContentPart;
-  std::variant<serde::Box<ContentPart>, InputObject, InputArray, std::string, int64_t, double, bool> value;
+  std::variant<serde::Box<ContentPart>, InputObject, InputArray, InputText, int64_t, double, bool> value;
 
   static constexpr auto union_info() {
     return serde::untagged<7>("InputValue", {"RichContentPart", "Object", "Array", "String",

@@ -111,11 +111,14 @@ InputValueExpression input_to_input_expression(InputValue value) {
       out.value.emplace<2>(std::move(items));
       break;
     }
+    case 3:
+      out.value.emplace<3>(std::move(std::get<3>(value.value).text));
+      break;
     default:
       serde::visit_alternative<decltype(value.value)>(value.value.index(), [&](auto i) {
         if constexpr (i.value == 0) {
           out.value.template emplace<0>(std::move(*std::get<0>(value.value)));
-        } else if constexpr (i.value != 1 && i.value != 2) {
+        } else if constexpr (i.value > 3) {
           out.value.template emplace<i.value>(std::move(std::get<i.value>(value.value)));
         }
       });

@@ -123,7 +123,7 @@ TEST(InputValueJson, NonFiniteNumbersAreNullAndTextIsEscaped) {
   InputObject object;
   object.insert("nan", InputValue{std::numeric_limits<double>::quiet_NaN()});
   object.insert("inf", InputValue{-std::numeric_limits<double>::infinity()});
-  object.insert("q\"\n", InputValue{std::string("\x01/é")});
+  object.insert("q\"\n", InputValue{InputText("\x01/é")});
   object.insert("small", InputValue{1e-7});
   object.insert("big", InputValue{1e16});
   object.insert("neg", InputValue{int64_t{-5}});
@@ -139,7 +139,7 @@ TEST(InputValueCopy, IsDeepAndKeepsOrder) {
   EXPECT_EQ(copy, *original);
   auto& inner = std::get<InputObject>(
       std::get<InputArray>(copy.get_if<InputObject>()->entries[0].second.value)[1].value);
-  inner.insert("y", InputValue{std::string("b")});
+  inner.insert("y", InputValue{InputText("b")});
   EXPECT_NE(copy, *original);
   EXPECT_EQ(serde::to_json(*original), R"({"z":[1,{"y":"a"}],"a":true})");
   EXPECT_EQ(serde::to_json(copy), R"({"z":[1,{"y":"b"}],"a":true})");

@@ -131,6 +131,8 @@ sl::Value StarlarkWriter::leaf(const T& x) {
     ++nodes_;
     if constexpr (std::is_same_v<T, std::string>) {
       return text(x);
+    } else if constexpr (std::is_same_v<T, InputText>) {
+      return x.code_points >= 0 ? heap_.borrowed_str(x.text, static_cast<size_t>(x.code_points)) : text(x.text);
     } else if constexpr (std::is_same_v<T, bool>) {
       return sl::Value::boolean(x);
     } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {

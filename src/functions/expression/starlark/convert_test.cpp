@@ -307,6 +307,19 @@ TEST(StarlarkWriter, FollowsTheDeclarations) {
   }
 }
 
+TEST(StarlarkWriter, AnInputTextTakesItsCountAlong) {
+  // Known, the count comes with the string; unknown, it is made on need.
+  InputObject object;
+  object.insert("known", InputValue{InputText("h\u00e9llo", 5)});
+  object.insert("unknown", InputValue{InputText("h\u00e9llo")});
+  sl::Heap heap;
+  StarlarkWriter w(heap);
+  sl::Value dict = w(InputValue{std::move(object)});
+  std::vector<int64_t> counts;
+  sl::dict_for_each(dict, [&](sl::Value, sl::Value v) { counts.push_back(sl::as_str(v)->cps_); });
+  EXPECT_EQ(counts, (std::vector<int64_t>{5, -1}));
+}
+
 TEST(StarlarkEvaluation, ReadsBackWhatTheWritersMake) {
   // A content part written into Starlark and read back is the same part.
   for (const char* part :
