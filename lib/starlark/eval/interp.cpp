@@ -192,9 +192,7 @@ Value Eval::literal_int(const IntLit* e) {
 }
 
 Value Eval::literal_str(const StringLit* e, Locals& L) {
-  // exec_module sized the table for every literal the parser numbered.
-  if (e->index >= L.env->strings.size()) [[unlikely]]
-    return h_.str(e->value);
+  // exec_module sized the table for every literal of the module.
   std::unique_ptr<StringObj>& so = L.env->strings[e->index];
   if (!so) {
     so = std::make_unique<StringObj>(e->value, 0);

@@ -169,13 +169,14 @@ struct FloatLit : Expr {
 // Decoded text of a string literal (valid UTF-8).
 struct StringLit : Expr {
   static constexpr ExprKind kKind = ExprKind::String;
+  // A literal is made only with its place: the evaluation's table of
+  // literals is indexed by it unchecked.
+  explicit StringLit(uint32_t place) : index(place) {}
   std::string_view value;
   // Its place among the module's string literals, in parse order: an
   // evaluation keeps one string per literal, so that the text is counted
-  // and indexed once however often the literal is evaluated. A literal that
-  // the parser did not number has no place and is made anew each time.
-  static constexpr uint32_t kNoIndex = UINT32_MAX;
-  uint32_t index = kNoIndex;
+  // and indexed once however often the literal is evaluated.
+  const uint32_t index;
 };
 
 struct ListExpr : Expr {

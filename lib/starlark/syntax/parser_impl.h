@@ -35,9 +35,9 @@ class Parser {
   Span span_from(Pos start) const { return Span{start, prev_end_}; }
 
   // Nodes.
-  template <typename T>
-  T* expr(Span span) {
-    T* n = module_.arena.make<T>();
+  template <typename T, typename... Args>
+  T* expr(Span span, Args&&... args) {
+    T* n = module_.arena.make<T>(std::forward<Args>(args)...);
     n->kind = T::kKind;
     n->height = 1;
     n->span = span;

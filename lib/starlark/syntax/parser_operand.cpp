@@ -49,9 +49,8 @@ Expr* Parser::parse_literal() {
     lit->value = cur_.float_value;
     e = lit;
   } else {
-    auto* lit = expr<StringLit>(span);
+    auto* lit = expr<StringLit>(span, module_.num_strings++);
     lit->value = module_.arena.copy(cur_.value);
-    lit->index = module_.num_strings++;
     e = lit;
   }
   advance();
