@@ -133,10 +133,8 @@ class PyNode {
   double as_f64() const { return f_; }
   uint8_t width() const { return width_; }
   std::string_view text() const { return text_; }
-  // A str's length in code points, which CPython holds; -1 for other kinds.
-  int64_t code_points() const {
-    return kind_ == Kind::kStr ? static_cast<int64_t>(PyUnicode_GetLength(obj_.get())) : -1;
-  }
+  // A long str's length in code points (long_text_length); -1 for other kinds.
+  int64_t code_points() const { return kind_ == Kind::kStr ? long_text_length(obj_.get(), text_) : -1; }
 
   template <class Fn>
   bool each_item(ReadState& st, Fn&& fn) const;

@@ -185,6 +185,14 @@ class OnePass {
     kGiveUp,     // a leaf the pass gives up on
   };
 
+  // A long str comes with its count of code points; kept out of leaf(), where
+  // the call would cost every short one too.
+  template <class Put>
+  [[gnu::noinline]] Read long_text(PyObject* obj, std::string_view s, const Put& put) {
+    put(make<kString>(s, static_cast<int64_t>(PyUnicode_GetLength(obj))));
+    return Read::kDone;
+  }
+
   // An exact str, int, float or bool, placed by `put`. Kept inline in the
   // containers' loops, so that a leaf costs no call of the recursive reader.
   template <class Put>
@@ -192,7 +200,9 @@ class OnePass {
     if (type == &PyUnicode_Type) {
       std::string_view s;
       if (!utf8_view(obj, s)) return give_up();
-      put(make<kString>(s, static_cast<int64_t>(PyUnicode_GetLength(obj))));
+      if (s.size() > kLongText) [[unlikely]]
+        return long_text(obj, s, put);
+      put(make<kString>(s));
       return Read::kDone;
     }
     if (type == &PyLong_Type) {
