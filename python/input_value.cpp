@@ -202,7 +202,7 @@ class OnePass {
       if (!utf8_view(obj, s)) return give_up();
       if (s.size() > kLongText) [[unlikely]]
         return long_text(obj, s, put);
-      put(make<kString>(s));
+      put(make<kString>(s, int64_t{-1}));
       return Read::kDone;
     }
     if (type == &PyLong_Type) {

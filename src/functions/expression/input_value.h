@@ -34,7 +34,6 @@ struct InputText {
 
   InputText() = default;
   explicit InputText(std::string t) : text(std::move(t)) {}
-  explicit InputText(std::string_view t) : text(t) {}
   InputText(std::string_view t, int64_t count) : text(t), code_points(count) {}
 
   friend bool operator==(const InputText& a, const InputText& b) { return a.text == b.text; }
