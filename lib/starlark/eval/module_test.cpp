@@ -427,6 +427,26 @@ Stopped run_until(const std::string& src, double after_ms) {
   return {thread_cpu_ms() - deadline, ok ? Failure::None : ev.failure(), error};
 }
 
+// Runs src with `s` and `w` defined as the given texts and a cancel check that
+// never stops; the number of polls measures the work done, without timing.
+struct Polled {
+  int polls;
+  std::string result;  // repr of the value
+};
+
+Polled run_polled(const std::string& src, const std::string& s, const std::string& w = "") {
+  Evaluation ev(test_globals());
+  ev.define("s", ev.heap().str(s));
+  ev.define("w", ev.heap().str(w));
+  std::string error;
+  EXPECT_TRUE(ev.parse(src, "expression", syntax::Dialect::kit(), &error)) << error;
+  int polls = 0;
+  ev.set_cancel_check([&] { return ++polls < 0; });
+  Value v;
+  EXPECT_TRUE(ev.run(&v, &error)) << src << "\n" << error;
+  return {polls, repr(v)};
+}
+
 TEST(Cancellation, StopsSoonAfterTheCheckSaysSoInsideLongOperations) {
   // Each would run for seconds or forever; each stops within the bound.
   const char* cases[] = {
@@ -483,18 +503,7 @@ TEST(Cancellation, WalksOverALongStringReachTheCheck) {
                          "w[::-1]",   "w.find('x', 1)", "w.count('', 3)",
                          "w.split()", "w.splitlines()", "w.rfind('x', 0, -1)",
                          "s.split()", "s.rsplit()",     "s.strip()"};
-  for (const char* src : cases) {
-    Evaluation ev(test_globals());
-    ev.define("w", ev.heap().str(wide));
-    ev.define("s", ev.heap().str(spaces));
-    std::string error;
-    ASSERT_TRUE(ev.parse(src, "expression", syntax::Dialect::kit(), &error)) << error;
-    int polls = 0;
-    ev.set_cancel_check([&] { return ++polls < 0; });
-    Value v;
-    EXPECT_TRUE(ev.run(&v, &error)) << src << "\n" << error;
-    EXPECT_GE(polls, 32) << src;
-  }
+  for (const char* src : cases) EXPECT_GE(run_polled(src, spaces, wide).polls, 32) << src;
 }
 
 TEST(Cancellation, OnceStoppedEveryLaterCheckStopsToo) {
@@ -683,28 +692,15 @@ TEST(StringPositions, RepeatedSearchesCountAStringOnce) {
   const char* makes[] = {"t = s", "t = s.replace('x', 'x')", "t = ''.join([s, 'y'])",
                          "t = '%s!' % s"};
   const char* searches[] = {"find", "rfind", "index", "rindex"};
-  auto polls_of = [](const std::string& text, const std::string& src, std::string* result) {
-    Evaluation ev(test_globals());
-    ev.define("s", ev.heap().str(text));
-    std::string error;
-    EXPECT_TRUE(ev.parse(src, "expression", syntax::Dialect::kit(), &error)) << error;
-    int polls = 0;
-    ev.set_cancel_check([&] { return ++polls < 0; });
-    Value v;
-    EXPECT_TRUE(ev.run(&v, &error)) << src << "\n" << error;
-    *result = repr(v);
-    return polls;
-  };
   for (const std::string* text : {&wide, &ascii}) {
     for (const char* make : makes) {
       for (const char* search : searches) {
         std::string loop = std::string("\ndef f():\n  n = 0\n  for i in range(2000):\n") +
                            "    n += t." + search + "('x')\n  return n\nf()";
-        std::string uncounted, counted;
-        int cold = polls_of(*text, make + loop, &uncounted);
-        int warm = polls_of(*text, make + std::string("\nk = len(t)") + loop, &counted);
-        EXPECT_EQ(uncounted, counted) << make << loop;
-        EXPECT_LE(cold, warm + 1) << make << loop;
+        Polled cold = run_polled(make + loop, *text);
+        Polled warm = run_polled(make + std::string("\nk = len(t)") + loop, *text);
+        EXPECT_EQ(cold.result, warm.result) << make << loop;
+        EXPECT_LE(cold.polls, warm.polls + 1) << make << loop;
       }
     }
   }
