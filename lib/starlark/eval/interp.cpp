@@ -195,7 +195,7 @@ Value Eval::literal_str(const StringLit* e, Locals& L) {
   // exec_module sized the table for every literal of the module.
   std::unique_ptr<StringObj>& so = L.env->strings[e->index];
   if (!so) {
-    so = std::make_unique<StringObj>(e->value, 0);
+    so = std::make_unique<StringObj>(e->value, -1);
     so->gc_ = Object::kForeign;
   }
   return Value::object(Tag::String, so.get());

@@ -465,10 +465,9 @@ Value byte_string(char c) {
     static char bytes[256];
     for (int i = 0; i < 256; i++) {
       bytes[i] = static_cast<char>(i);
-      new (&t[i]) StringObj(std::string_view(&bytes[i], 1), 0);
+      new (&t[i]) StringObj(std::string_view(&bytes[i], 1), 1);
       t[i].gc_ = Object::kForeign;
       t[i].hash_ = hash_bytes(std::string_view(&bytes[i], 1));  // never written later
-      t[i].cps_ = 1;
     }
     return t;
   }();

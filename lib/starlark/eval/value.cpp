@@ -117,14 +117,8 @@ Value Heap::str(std::string s) {
   return Value::object(Tag::String, make<StringObj>(std::move(s)));
 }
 
-Value Heap::borrowed_str(std::string_view s) {
-  return Value::object(Tag::String, make<StringObj>(s, 0));
-}
-
-Value Heap::borrowed_str(std::string_view s, size_t code_points) {
-  Value v = borrowed_str(s);
-  as_str(v)->cps_ = static_cast<int64_t>(code_points);
-  return v;
+Value Heap::borrowed_str(std::string_view s, int64_t code_points) {
+  return Value::object(Tag::String, make<StringObj>(s, code_points));
 }
 
 Value Heap::list(std::vector<Value> items) {

@@ -136,7 +136,8 @@ struct StringObj final : Object {
   // Byte offset of code point i * kMarkStride, for i up to cps_ / kMarkStride.
   mutable std::unique_ptr<size_t[]> marks_;
   explicit StringObj(std::string x) : owned(std::move(x)), s(owned) {}
-  explicit StringObj(std::string_view borrowed, int) : s(borrowed) {}
+  // Borrowed text, with its count of code points where the maker knows it (else -1).
+  StringObj(std::string_view borrowed, int64_t code_points) : s(borrowed), cps_(code_points) {}
   size_t footprint() const override {
     return sizeof *this + text_bytes(owned) + (marks_ ? marks_bytes(cps_) : 0);
   }
@@ -288,9 +289,9 @@ class Heap {
   Value str(std::string s);
   Value str(std::string_view s) { return str(std::string(s)); }
   Value str(const char* s) { return str(std::string(s)); }
-  Value borrowed_str(std::string_view s);  // s must outlive the heap
-  // As borrowed_str, of text whose count of code points the embedder knows.
-  Value borrowed_str(std::string_view s, size_t code_points);
+  // s must outlive the heap; its count of code points, where the embedder
+  // knows it, spares the string a count of its own.
+  Value borrowed_str(std::string_view s, int64_t code_points = -1);
   Value list(std::vector<Value> items = {});
   Value tuple(std::vector<Value> items = {});
   Value dict();

@@ -113,7 +113,9 @@ class StarlarkWriter {
   sl::Value key(std::string_view name);
   static constexpr size_t kMaxSharedKeys = 64;
   // Texts are borrowed: the values written outlive no evaluation.
-  sl::Value text(std::string_view s) { return heap_.borrowed_str(s); }
+  sl::Value text(std::string_view s, int64_t code_points = -1) {
+    return heap_.borrowed_str(s, code_points);
+  }
   sl::Value decimals(const DecimalVector& v);
 
   sl::Heap& heap_;
@@ -132,7 +134,7 @@ sl::Value StarlarkWriter::leaf(const T& x) {
     if constexpr (std::is_same_v<T, std::string>) {
       return text(x);
     } else if constexpr (std::is_same_v<T, InputText>) {
-      return x.code_points >= 0 ? heap_.borrowed_str(x.text, static_cast<size_t>(x.code_points)) : text(x.text);
+      return text(x.text, x.code_points);
     } else if constexpr (std::is_same_v<T, bool>) {
       return sl::Value::boolean(x);
     } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
