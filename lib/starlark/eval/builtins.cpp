@@ -274,38 +274,6 @@ Value b_type(Thread& t, Value, Args& a) {
   return t.heap.borrowed_str(type_name(a.v[0]));
 }
 
-// Steps through one iterable an element at a time.
-class Cursor {
- public:
-  Cursor(Heap& h, Value v) : h_(h), v_(v) {}
-  // The next element; the caller asks for no more than length(v) of them.
-  Value next() {
-    switch (v_.tag) {
-      case Tag::List:
-        return as_list(v_)->items[at_++];
-      case Tag::Tuple:
-        return as_tuple(v_)->items[at_++];
-      case Tag::Range:
-        return Value::integer(as_range(v_)->at(static_cast<int64_t>(at_++)));
-      case Tag::Dict: {
-        const auto& es = as_dict(v_)->entries;
-        while (!es[at_].live) at_++;
-        return es[at_++].key;
-      }
-      default: {  // Elems
-        ElemsObj* e = as_elems(v_);
-        std::string_view s = sv(e->str);
-        return e->ints ? code_point_int(s, at_, &at_) : code_point_at(h_, s, at_, &at_);
-      }
-    }
-  }
-
- private:
-  Heap& h_;
-  Value v_;
-  size_t at_ = 0;  // element, entry or byte
-};
-
 // The arguments are stepped together, never copied: the result is as long
 // as the shortest, whatever the others hold. Nothing here runs the module's
 // code, so nothing changes the arguments on the way.
