@@ -166,19 +166,29 @@ void list_extend(Heap& h, ListObj* l, Value xs) {
   });
 }
 
+ListObj* changeable_list(Value l, Change c) {
+  ListObj* list = as_list(l);
+  if (list->frozen) fail(err::frozen(c));
+  if (list->iterating) fail(err::during_iteration(c, "list"));
+  return list;
+}
+
+DictObj* changeable_dict(Value d, Change c) {
+  DictObj* dict = as_dict(d);
+  if (dict->frozen) fail(err::frozen(c));
+  if (dict->iterating) fail(err::during_iteration(c, "dict"));
+  return dict;
+}
+
 Value augmented(Heap& h, BinaryOp op, Value a, Value b) {
   if (op == BinaryOp::Add && a.tag == Tag::List) {
-    ListObj* l = as_list(a);
-    if (l->frozen) fail(err::frozen("apply += to"));
-    if (l->iterating) fail(err::during_iteration("apply += to list"));
+    ListObj* l = changeable_list(a, Change::AddAssign);
     if (b.tag == Tag::String || length(b) < 0) unsupported(op, a, b);
     list_extend(h, l, b);
     return a;
   }
   if (op == BinaryOp::BitOr && a.tag == Tag::Dict && b.tag == Tag::Dict) {
-    DictObj* d = as_dict(a);
-    if (d->frozen) fail(err::frozen("apply |= to"));
-    if (d->iterating) fail(err::during_iteration("apply |= to dict"));
+    DictObj* d = changeable_dict(a, Change::OrAssign);
     if (b.o != a.o) dict_merge(h, d, as_dict(b));
     return a;
   }
@@ -367,17 +377,13 @@ Value get_index(Heap& h, Value x, Value index) {
 
 void set_index(Heap& h, Value x, Value index, Value v) {
   if (x.tag == Tag::List) {
-    ListObj* l = as_list(x);
-    if (l->frozen) fail(err::frozen("assign to element of"));
-    if (l->iterating) fail(err::during_iteration("assign to element of list"));
+    ListObj* l = changeable_list(x, Change::AssignElement);
     l->items[resolve_index(index, l->items.size(), "list index")] = v;
     return;
   }
   if (x.tag == Tag::Dict) {
-    DictObj* d = as_dict(x);
-    if (d->frozen) fail(err::frozen("insert into"));
     // Changing only a value is still a change: a loop over d may not do it.
-    if (d->iterating) fail(err::during_iteration("insert into dict"));
+    DictObj* d = changeable_dict(x, Change::Insert);
     uint64_t hk = hash(index);
     int64_t at = d->find(index, hk);
     if (at >= 0) {

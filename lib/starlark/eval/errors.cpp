@@ -46,11 +46,39 @@ S index_out_of_range(std::string_view i, size_t n) {
 S key_not_found(std::string_view key) {
   return "key " + S(key) + " not in dict";
 }
-S frozen(std::string_view what) {
-  return "cannot " + S(what) + " frozen value";
+namespace {
+// The verb of a change, read before the changed value's name.
+std::string_view change_verb(Change c) {
+  switch (c) {
+    case Change::Append:
+      return "append to";
+    case Change::Clear:
+      return "clear";
+    case Change::Extend:
+      return "extend";
+    case Change::Insert:
+      return "insert into";
+    case Change::Pop:
+      return "pop from";
+    case Change::Remove:
+      return "remove from";
+    case Change::Delete:
+      return "delete from";
+    case Change::AssignElement:
+      return "assign to element of";
+    case Change::AddAssign:
+      return "apply += to";
+    case Change::OrAssign:
+      return "apply |= to";
+  }
+  return "change";
 }
-S during_iteration(std::string_view what) {
-  return "cannot " + S(what) + " during iteration";
+}  // namespace
+S frozen(Change c) {
+  return "cannot " + S(change_verb(c)) + " frozen value";
+}
+S during_iteration(Change c, std::string_view type) {
+  return "cannot " + S(change_verb(c)) + " " + S(type) + " during iteration";
 }
 S undefined(std::string_view name) {
   return "undefined: " + S(name);

@@ -44,6 +44,21 @@ struct EvalError : std::exception {
 [[noreturn]] void fail_cancelled();
 [[noreturn]] void fail_stack();
 
+// A change to a list or dict that a frozen value or a running iteration
+// refuses; each is named one way wherever it happens.
+enum class Change : uint8_t {
+  Append,         // list.append
+  Clear,          // list.clear, dict.clear
+  Extend,         // list.extend
+  Insert,         // list.insert, d[k] = v, dict.update, dict.setdefault
+  Pop,            // list.pop
+  Remove,         // list.remove
+  Delete,         // dict.pop, dict.popitem
+  AssignElement,  // l[i] = v
+  AddAssign,      // l += x
+  OrAssign,       // d |= x
+};
+
 namespace err {
 std::string unsupported_binary(std::string_view op, std::string_view l, std::string_view r);
 std::string unsupported_unary(std::string_view op, std::string_view t);
@@ -54,8 +69,9 @@ std::string not_callable(std::string_view t);
 std::string no_attr(std::string_view t, std::string_view name);
 std::string index_out_of_range(std::string_view i, size_t n);
 std::string key_not_found(std::string_view key_repr);
-std::string frozen(std::string_view what);
-std::string during_iteration(std::string_view what);
+std::string frozen(Change c);
+// `type` is the changed value's type name.
+std::string during_iteration(Change c, std::string_view type);
 std::string undefined(std::string_view name);
 std::string local_before_assignment(std::string_view name);
 std::string division_by_zero(std::string_view op);

@@ -11,34 +11,20 @@ namespace starlark {
 
 namespace {
 
-ListObj* mutable_list(Value self, const char* what) {
-  ListObj* l = as_list(self);
-  if (l->frozen) fail(err::frozen(std::string(what) + " to"));
-  if (l->iterating) fail(err::during_iteration(std::string(what) + " to list"));
-  return l;
-}
-
-DictObj* mutable_dict(Value self, const char* what) {
-  DictObj* d = as_dict(self);
-  if (d->frozen) fail(err::frozen(std::string(what) + " in"));
-  if (d->iterating) fail(err::during_iteration(std::string(what) + " in dict"));
-  return d;
-}
-
 Value l_append(Thread&, Value self, Args& a) {
-  ListObj* l = mutable_list(self, "append");
+  ListObj* l = changeable_list(self, Change::Append);
   make_room(l->items, 1);
   l->items.push_back(a.v[0]);
   return Value::none();
 }
 
 Value l_clear(Thread&, Value self, Args&) {
-  mutable_list(self, "clear")->items.clear();
+  changeable_list(self, Change::Clear)->items.clear();
   return Value::none();
 }
 
 Value l_extend(Thread& t, Value self, Args& a) {
-  ListObj* l = mutable_list(self, "extend");
+  ListObj* l = changeable_list(self, Change::Extend);
   if (a.v[0].tag == Tag::String || length(a.v[0]) < 0)
     fail(err::want_iterable("extend", type_name(a.v[0])));
   list_extend(t.heap, l, a.v[0]);
@@ -75,7 +61,7 @@ Value l_index(Thread& t, Value self, Args& a) {
 }
 
 Value l_insert(Thread&, Value self, Args& a) {
-  ListObj* l = mutable_list(self, "insert");
+  ListObj* l = changeable_list(self, Change::Insert);
   // Unlike the bounds of index(), the position is not optional.
   if (a.v[0].is_none()) fail(err::want_int("insert", type_name(a.v[0])));
   int64_t n = static_cast<int64_t>(l->items.size());
@@ -89,7 +75,7 @@ Value l_insert(Thread&, Value self, Args& a) {
 }
 
 Value l_pop(Thread&, Value self, Args& a) {
-  ListObj* l = mutable_list(self, "pop from");
+  ListObj* l = changeable_list(self, Change::Pop);
   int64_t n = static_cast<int64_t>(l->items.size());
   int64_t i = n - 1;
   if (a.has(0)) {
@@ -109,7 +95,7 @@ Value l_pop(Thread&, Value self, Args& a) {
 }
 
 Value l_remove(Thread& t, Value self, Args& a) {
-  ListObj* l = mutable_list(self, "remove from");
+  ListObj* l = changeable_list(self, Change::Remove);
   for (size_t i = 0; i < l->items.size(); i++) {
     t.heap.work(1);
     if (equal(l->items[i], a.v[0])) {
@@ -128,7 +114,7 @@ const BuiltinSpec kListMethods[] = {
 };
 
 Value d_clear(Thread&, Value self, Args&) {
-  mutable_dict(self, "clear")->clear();
+  changeable_dict(self, Change::Clear)->clear();
   return Value::none();
 }
 
@@ -173,7 +159,7 @@ Value d_values(Thread& t, Value self, Args&) {
 }
 
 Value d_pop(Thread&, Value self, Args& a) {
-  DictObj* d = mutable_dict(self, "delete");
+  DictObj* d = changeable_dict(self, Change::Delete);
   uint64_t hk = hash(a.v[0]);
   int64_t at = d->find(a.v[0], hk);
   if (at < 0) {
@@ -186,7 +172,7 @@ Value d_pop(Thread&, Value self, Args& a) {
 }
 
 Value d_popitem(Thread& t, Value self, Args&) {
-  DictObj* d = mutable_dict(self, "delete");
+  DictObj* d = changeable_dict(self, Change::Delete);
   for (size_t i = 0; i < d->entries.size(); i++) {
     if (!d->entries[i].live) continue;
     Value k = d->entries[i].key, v = d->entries[i].value;
@@ -201,14 +187,14 @@ Value d_setdefault(Thread&, Value self, Args& a) {
   uint64_t hk = hash(a.v[0]);
   int64_t at = d->find(a.v[0], hk);
   if (at >= 0) return d->entries[at].value;
-  mutable_dict(self, "insert");
+  changeable_dict(self, Change::Insert);
   Value v = a.has(1) ? a.v[1] : Value::none();
   d->insert_new(a.v[0], v, hk);
   return v;
 }
 
 Value d_update(Thread& t, Value self, Args& a) {
-  mutable_dict(self, "insert");
+  changeable_dict(self, Change::Insert);
   if (a.has(0) && a.v[0].tag == Tag::Dict && a.v[0].o == self.o) return Value::none();
   dict_update(t, self, a, "update");
   return Value::none();

@@ -35,6 +35,10 @@ Value binary(Heap& h, syntax::BinaryOp op, Value a, Value b);
 // x op= y: a list's += and a dict's |= change x itself (the value returned);
 // with any other operands it is binary(op, x, y).
 Value augmented(Heap& h, syntax::BinaryOp op, Value x, Value y);
+// The list or dict itself, once it is known that `c` may change it: fails
+// when it is frozen or being iterated.
+ListObj* changeable_list(Value l, Change c);
+DictObj* changeable_dict(Value d, Change c);
 // Appends the elements of the iterable xs, which may be l itself.
 void list_extend(Heap& h, ListObj* l, Value xs);
 Value unary(Heap& h, syntax::UnaryOp op, Value a);
