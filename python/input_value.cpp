@@ -355,7 +355,7 @@ class OnePass {
 }  // namespace
 
 PyObject* PyCodec<InputText>::write(const InputText& x) {
-  return PyCodec<std::string>::write(x.text);
+  return PyCodec<std::string>::write(x.text());
 }
 
 bool py_read_input_value(PyObject* obj, InputValue& out, ReadState& st) {
