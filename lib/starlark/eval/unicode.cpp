@@ -245,17 +245,20 @@ std::string_view stand_in(const Before& b) {
   return b.cased ? "\u02b0" : "";
 }
 
-// The bits of the text before the end of piece, given those before its start.
-// Code points are read as ICU reads them (bytes that are not UTF-8 as one
-// that is neither Cased nor Case_Ignorable).
-Before pass(Before b, std::string_view piece, const CaseBits& bits) {
+// The bits of the text before the end of piece, given those before its start
+// and that its first `ignorable` bytes are Case_Ignorable: the walk back from
+// its end stops at a code point that is not, or where those start. Code points
+// are read as ICU reads them (bytes that are not UTF-8 as one that is neither
+// Cased nor Case_Ignorable).
+Before pass(Before b, std::string_view piece, size_t ignorable, const CaseBits& bits) {
   auto n = static_cast<int32_t>(piece.size());
   for (int32_t i = n; i > 0;) {
-    bool last = i == n;
+    bool last = i == n, known = static_cast<size_t>(i) <= ignorable;
     UChar32 k;
     U8_PREV(piece.data(), 0, i, k);
     uint32_t c = k < 0 ? 0xFFFD : static_cast<uint32_t>(k);
     if (last) b.cased = cased(bits, c);
+    if (known) break;
     if (!case_ignorable(bits, c)) {
       b.anchor_cased = cased(bits, c);
       break;
@@ -266,12 +269,17 @@ Before pass(Before b, std::string_view piece, const CaseBits& bits) {
 
 // Whether the first code point at or past a cut that is not Case_Ignorable is
 // Cased. One scan may cross any number of Case_Ignorable code points; the cuts
-// after it up to the code point found, asked in order, reuse it.
+// after it up to the code point found, asked in order, reuse it, and so does
+// pass(), which need not walk back over them.
 class After {
  public:
   bool cased_at(std::string_view s, size_t cut) {
     if (!known_ || cut > at_) scan(s, cut);
     return cased_;
+  }
+  // Bytes from lo towards hi that a scan found Case_Ignorable.
+  size_t ignorable(size_t lo, size_t hi) const {
+    return known_ && from_ <= lo && lo < at_ ? std::min(hi, at_) - lo : 0;
   }
 
  private:
@@ -288,11 +296,12 @@ class After {
       }
     }
     known_ = true;
+    from_ = from;
     at_ = i;
     cased_ = i < s.size() && cased(bits, c);
   }
   bool known_ = false;
-  size_t at_ = 0;
+  size_t from_ = 0, at_ = 0;  // Case_Ignorable from from_ up to at_
   bool cased_ = false;
 };
 
@@ -401,8 +410,8 @@ size_t ascii_piece(std::string_view s, size_t lo, size_t most) {
 // The end of the ICU piece at lo: where a run of ASCII worth a piece starts,
 // or the end of the code point that crosses `most` bytes.
 size_t icu_piece_end(std::string_view s, size_t lo, size_t most) {
-  size_t i = lo, run = 0;
-  for (; i < s.size() && i - lo < most; i++) {
+  size_t i = lo, run = 0, end = std::min(s.size(), lo + most);
+  for (; i < end; i++) {
     run = static_cast<unsigned char>(s[i]) < 0x80 ? run + 1 : 0;
     if (run == kMinAscii) return i + 1 - kMinAscii;
   }
@@ -475,7 +484,7 @@ std::string map_case(std::string_view s, bool ascii, CaseMapping how, size_t pie
         out.resize(out.size() - tail.size());
       }
     }
-    if (how != CaseMapping::upper) before = pass(before, piece, bits);
+    if (how != CaseMapping::upper) before = pass(before, piece, after.ignorable(lo, hi), bits);
   }
   return out;
 }
