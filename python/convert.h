@@ -26,7 +26,7 @@
 #include "serde/codec.h"
 
 namespace kestrune::functions::expression {
-struct InputText;
+class InputText;
 struct InputValue;
 }
 

@@ -185,11 +185,11 @@ class OnePass {
     kGiveUp,     // a leaf the pass gives up on
   };
 
-  // A long str comes with its count of code points; kept out of leaf(), where
-  // the call would cost every short one too.
+  // A long str, with its count of code points: out of line, where asking
+  // CPython costs a short one nothing.
   template <class Put>
-  [[gnu::noinline]] Read long_text(PyObject* obj, std::string_view s, const Put& put) {
-    put(make<kString>(s, static_cast<int64_t>(PyUnicode_GetLength(obj))));
+  [[gnu::noinline]] Read counted_text(PyObject* obj, std::string_view s, const Put& put) {
+    put(make<kString>(s, long_text_length(obj, s)));
     return Read::kDone;
   }
 
@@ -200,8 +200,8 @@ class OnePass {
     if (type == &PyUnicode_Type) {
       std::string_view s;
       if (!utf8_view(obj, s)) return give_up();
-      if (s.size() > kLongText) [[unlikely]]
-        return long_text(obj, s, put);
+      if (long_text(s)) [[unlikely]]
+        return counted_text(obj, s, put);
       put(make<kString>(s, int64_t{-1}));
       return Read::kDone;
     }
@@ -355,7 +355,7 @@ class OnePass {
 }  // namespace
 
 PyObject* PyCodec<InputText>::write(const InputText& x) {
-  return PyCodec<std::string>::write(x.text);
+  return PyCodec<std::string>::write(x.text());
 }
 
 bool py_read_input_value(PyObject* obj, InputValue& out, ReadState& st) {

@@ -118,12 +118,13 @@ inline bool utf8_view(PyObject* str, std::string_view& out) {
   return true;
 }
 
-// A str's length in code points, which CPython holds, is asked only of a text
-// longer than this: the call does not repay itself on a short one, which an
-// engine counts in passing.
-constexpr size_t kLongText = 256;
+// A str's length in code points, which CPython holds, is asked only of a
+// long text, over 256 bytes: the call does not repay itself on a short one,
+// which an engine counts in passing. Every reader of a str asks here.
+inline bool long_text(std::string_view utf8) { return utf8.size() > 256; }
+// The length of a long text; -1 for a short one.
 inline int64_t long_text_length(PyObject* str, std::string_view utf8) {
-  return utf8.size() > kLongText ? static_cast<int64_t>(PyUnicode_GetLength(str)) : -1;
+  return long_text(utf8) ? static_cast<int64_t>(PyUnicode_GetLength(str)) : -1;
 }
 
 }  // namespace kestrune::py

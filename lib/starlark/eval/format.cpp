@@ -123,6 +123,11 @@ static void format_one(Heap& h, std::string& out, char verb, Value x) {
   }
 }
 
+// Whether x's repr is ASCII whatever its value: None, a bool or a number.
+static bool ascii_repr(Value x) {
+  return x.tag == Tag::None || x.tag == Tag::Bool || x.is_int() || x.tag == Tag::Float;
+}
+
 Value percent_format(Heap& h, std::string_view fmt, Value args) {
   std::string out;
   // The count of out, kept while every piece's is known.
@@ -169,8 +174,9 @@ Value percent_format(Heap& h, std::string_view fmt, Value args) {
       int64_t n = known_cp_count(as_str(x));
       counted = n >= 0;
       cps += static_cast<size_t>(std::max<int64_t>(n, 0));
-    } else if (verb == 's' || verb == 'r') {
-      cps += cp_count(std::string_view(out).substr(at));
+    } else if ((verb == 's' || verb == 'r') && !ascii_repr(x)) {
+      // Counting a repr takes a scan of its own: the result is counted when needed.
+      counted = false;
     } else {
       cps += out.size() - at;  // a number, in ASCII
     }

@@ -710,7 +710,8 @@ TEST(StringPositions, AStringMadeFromCountedOnesIsCountedWithoutAScan) {
   // s is long: counted by len(s) or not at all. What is made from it is
   // counted when s is, and otherwise left for a later need.
   const char* makes[] = {"s.replace('é', 'e')", "s.replace('', '日', 7)", "s.replace('x', 'y')",
-                         "'é'.join([s, '😿', s])", "''.join([])", "'%s|%r|%d%%é' % (s, 'é', 5)",
+                         "'é'.join([s, '😿', s])", "''.join([])",
+                         "'%s|%s|%r|%s|%d%%é' % (s, 'é', 2.5, None, 5)",
                          "s + 'é'"};
   for (bool counted : {true, false}) {
     for (const char* make : makes) {
@@ -727,6 +728,22 @@ TEST(StringPositions, AStringMadeFromCountedOnesIsCountedWithoutAScan) {
       else
         EXPECT_EQ(t->cps_, -1) << src;
     }
+  }
+}
+
+TEST(StringPositions, APercentFormatWithAReprIsNotCountedInPassing) {
+  // The count of s is known, but not that of a repr holding text: no scan
+  // counts it for a count that may never be asked for.
+  const char* makes[] = {"'%r' % s", "'%s|%r' % (s, 'é')", "'%s|%s' % (s, [1])"};
+  for (const char* make : makes) {
+    Evaluation ev(test_globals());
+    ev.define("s", ev.heap().str(wide_text()));
+    std::string src = std::string("n = len(s)\n") + make;
+    std::string error;
+    ASSERT_TRUE(ev.parse(src, "expression", syntax::Dialect::kit(), &error)) << error;
+    Value v;
+    ASSERT_TRUE(ev.run(&v, &error)) << src << "\n" << error;
+    EXPECT_EQ(as_str(v)->cps_, -1) << src;
   }
 }
 

@@ -231,46 +231,34 @@ class WordStarts final : public icu::BreakIterator {
 // title() also looks at the code point just before. So the text before a cut
 // counts by two bits and the text after it by one, and a piece maps behind
 // and ahead of stand-ins with the same bits: 'a' is Cased, '\'' is
-// Case_Ignorable and not Cased, and the spare below is both. Each maps to one
-// code point of its own size (ICU titlecases the first: 'A').
+// Case_Ignorable and not Cased, and U+02B0 (a modifier letter) is both. Each
+// maps to one code point of its own size (ICU titlecases the first: 'A'; no
+// mapping changes U+02B0). The tests cut texts that hold U+02B0 and U+0345,
+// also both, at every code point: a stand-in whose bits differ fails them.
 struct Before {
   bool cased = false;         // the code point just before is Cased
   bool anchor_cased = false;  // so is the last one before that is not Case_Ignorable
 };
 
-// A code point Cased and Case_Ignorable that no mapping changes (a modifier
-// letter such as U+02B0), in UTF-8; empty if ICU had none.
-std::string_view spare_stand_in() {
-  static const std::string spare = [] {
-    UChar32 found = U_SENTINEL;
-    each_with(UCHAR_CASE_IGNORABLE, [&](UChar32 c) {
-      if (found == U_SENTINEL && u_hasBinaryProperty(c, UCHAR_CASED) &&
-          !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEMAPPED))
-        found = c;
-    });
-    std::string out;
-    if (found != U_SENTINEL) append_utf8(out, static_cast<uint32_t>(found));
-    return out;
-  }();
-  return spare;
-}
-
 std::string_view stand_in(const Before& b) {
   if (b.anchor_cased) return b.cased ? "a" : "a'";
-  return b.cased ? spare_stand_in() : "";
+  return b.cased ? "\u02b0" : "";
 }
 
-// The bits of the text before the end of piece, given those before its start.
-// Code points are read as ICU reads them (bytes that are not UTF-8 as one
-// that is neither Cased nor Case_Ignorable).
-Before pass(Before b, std::string_view piece, const CaseBits& bits) {
+// The bits of the text before the end of piece, given those before its start
+// and that its first `ignorable` bytes are Case_Ignorable: the walk back from
+// its end stops at a code point that is not, or where those start. Code points
+// are read as ICU reads them (bytes that are not UTF-8 as one that is neither
+// Cased nor Case_Ignorable).
+Before pass(Before b, std::string_view piece, size_t ignorable, const CaseBits& bits) {
   auto n = static_cast<int32_t>(piece.size());
   for (int32_t i = n; i > 0;) {
-    bool last = i == n;
+    bool last = i == n, known = static_cast<size_t>(i) <= ignorable;
     UChar32 k;
     U8_PREV(piece.data(), 0, i, k);
     uint32_t c = k < 0 ? 0xFFFD : static_cast<uint32_t>(k);
     if (last) b.cased = cased(bits, c);
+    if (known) break;
     if (!case_ignorable(bits, c)) {
       b.anchor_cased = cased(bits, c);
       break;
@@ -281,12 +269,17 @@ Before pass(Before b, std::string_view piece, const CaseBits& bits) {
 
 // Whether the first code point at or past a cut that is not Case_Ignorable is
 // Cased. One scan may cross any number of Case_Ignorable code points; the cuts
-// after it up to the code point found, asked in order, reuse it.
+// after it up to the code point found, asked in order, reuse it, and so does
+// pass(), which need not walk back over them.
 class After {
  public:
   bool cased_at(std::string_view s, size_t cut) {
     if (!known_ || cut > at_) scan(s, cut);
     return cased_;
+  }
+  // Bytes from lo towards hi that a scan found Case_Ignorable.
+  size_t ignorable(size_t lo, size_t hi) const {
+    return known_ && from_ <= lo && lo < at_ ? std::min(hi, at_) - lo : 0;
   }
 
  private:
@@ -303,11 +296,12 @@ class After {
       }
     }
     known_ = true;
+    from_ = from;
     at_ = i;
     cased_ = i < s.size() && cased(bits, c);
   }
   bool known_ = false;
-  size_t at_ = 0;
+  size_t from_ = 0, at_ = 0;  // Case_Ignorable from from_ up to at_
   bool cased_ = false;
 };
 
@@ -378,25 +372,25 @@ class Appender final : public icu::ByteSink {
 };
 
 // Appends the mapping of text by one ICU call, less the first `skip` bytes.
-// `called` names the method in an error.
-void map_by_icu(std::string_view text, CaseMapping how, size_t skip, CaseMapping called,
+// `how` names the method called in an error.
+void map_by_icu(std::string_view text, CaseMapping mapping, size_t skip, CaseMapping how,
                 std::string& out) {
   const char* root = "";  // no language's tailoring
   Appender sink(out, text.size() - skip, skip);
   icu::StringPiece src(text.data(), static_cast<int32_t>(text.size()));
   UErrorCode err = U_ZERO_ERROR;
-  if (how == CaseMapping::lower) {
+  if (mapping == CaseMapping::lower) {
     icu::CaseMap::utf8ToLower(root, 0, src, sink, nullptr, err);
-  } else if (how == CaseMapping::upper) {
+  } else if (mapping == CaseMapping::upper) {
     icu::CaseMap::utf8ToUpper(root, 0, src, sink, nullptr, err);
   } else {
-    WordStarts starts(text, how == CaseMapping::title);
+    WordStarts starts(text, mapping == CaseMapping::title);
     icu::CaseMap::utf8ToTitle(root, U_TITLECASE_NO_BREAK_ADJUSTMENT, &starts, src, sink, nullptr,
                               err);
   }
   sink.rethrow();
   if (err == U_MEMORY_ALLOCATION_ERROR) throw std::bad_alloc();
-  if (U_FAILURE(err)) fail(err::case_mapping(method_name(called), u_errorName(err)));
+  if (U_FAILURE(err)) fail(err::case_mapping(method_name(how), u_errorName(err)));
 }
 
 // A run of ASCII maps without ICU when at least this long.
@@ -416,8 +410,8 @@ size_t ascii_piece(std::string_view s, size_t lo, size_t most) {
 // The end of the ICU piece at lo: where a run of ASCII worth a piece starts,
 // or the end of the code point that crosses `most` bytes.
 size_t icu_piece_end(std::string_view s, size_t lo, size_t most) {
-  size_t i = lo, run = 0;
-  for (; i < s.size() && i - lo < most; i++) {
+  size_t i = lo, run = 0, end = std::min(s.size(), lo + most);
+  for (; i < end; i++) {
     run = static_cast<unsigned char>(s[i]) < 0x80 ? run + 1 : 0;
     if (run == kMinAscii) return i + 1 - kMinAscii;
   }
@@ -457,18 +451,19 @@ std::string map_case(std::string_view s, bool ascii, CaseMapping how, size_t pie
   }
   // Room for an output as long as s, and for the stand-in after a piece.
   make_room(out, s.size() + 1);
-  const CaseMapping called = how;
   const CaseBits& bits = case_bits();
   size_t most = std::clamp<size_t>(piece_bytes, 1, kMaxPiece);
   Before before;
   After after;
   std::string window;  // a piece between its stand-ins
   for (size_t lo = 0, hi; lo < s.size(); lo = hi) {
+    // Only the first piece has the first code point, which capitalize() titlecases.
+    CaseMapping mapping = how == CaseMapping::capitalize && lo > 0 ? CaseMapping::lower : how;
     std::string_view piece;
     if (size_t n = ascii_piece(s, lo, most)) {
       hi = lo + n;
       piece = s.substr(lo, n);
-      map_ascii(piece, how, before.cased, out);
+      map_ascii(piece, mapping, before.cased, out);
     } else {
       hi = icu_piece_end(s, lo, most);
       piece = s.substr(lo, hi - lo);
@@ -477,23 +472,19 @@ std::string map_case(std::string_view s, bool ascii, CaseMapping how, size_t pie
       std::string_view head, tail;  // upper() asks nothing of the text around
       if (how != CaseMapping::upper) {
         head = stand_in(before);
-        if (before.cased && head.empty())
-          fail(err::case_mapping(method_name(called), "no stand-in code point"));
         if (hi < s.size() && after.cased_at(s, hi)) tail = "a";
       }
       if (head.empty() && tail.empty()) {
-        map_by_icu(piece, how, 0, called, out);
+        map_by_icu(piece, mapping, 0, how, out);
       } else {
         window.assign(head);
         window += piece;
         window += tail;
-        map_by_icu(window, how, head.size(), called, out);
+        map_by_icu(window, mapping, head.size(), how, out);
         out.resize(out.size() - tail.size());
       }
     }
-    if (how != CaseMapping::upper) before = pass(before, piece, bits);
-    // Only the first piece has the first code point.
-    if (how == CaseMapping::capitalize) how = CaseMapping::lower;
+    if (how != CaseMapping::upper) before = pass(before, piece, after.ignorable(lo, hi), bits);
   }
   return out;
 }

@@ -64,6 +64,11 @@ const char* const kMore[] = {
     "A\u03a3'''''''''''''''''''''''''''''''''''''''''a",
     "\u00e9xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\u03a3 ab. cd'ef \u01c6",
     "\u03a3\u02b0abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\u02b0\u03a3",
+    // Runs of Case_Ignorable code points, some Cased, across many cuts.
+    "a\u02b0\u0301\u0345\u00ad\u02b0\u0345\u0301\u0301\u02b0\u03a3\u0345\u0301\u02b0\u00ad\u0345 "
+    "\u03a3\u02b0\u0301\u0345b",
+    " \u0301\u02b0\u0345\u0301\u0345\u02b0\u00ad\u03a3\u0301\u0345\u02b0\u0301\u0345\u02b0x\u0345",
+    "\u00bf''''''''''''''''''''''''''''''''''''''''a''''''''''''''''''''''''''''''''''''''''\u03a3",
 };
 
 TEST(CaseMapping, OneCallGivesPythonsAnswers) {

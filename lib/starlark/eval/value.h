@@ -137,7 +137,8 @@ struct StringObj final : Object {
   mutable std::unique_ptr<size_t[]> marks_;
   explicit StringObj(std::string x) : owned(std::move(x)), s(owned) {}
   // Borrowed text, with its count of code points where the maker knows it (else -1).
-  StringObj(std::string_view borrowed, int64_t code_points) : s(borrowed), cps_(code_points) {}
+  explicit StringObj(std::string_view borrowed, int64_t code_points)
+      : s(borrowed), cps_(code_points) {}
   size_t footprint() const override {
     return sizeof *this + text_bytes(owned) + (marks_ ? marks_bytes(cps_) : 0);
   }

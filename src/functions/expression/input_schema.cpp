@@ -65,7 +65,7 @@ bool matches_array(const ArrayInputSchema& s, const InputValue& value) {
 bool matches_string(const StringInputSchema& s, const InputValue& value) {
   const auto* text = value.get_if<InputText>();
   if (!text) return false;
-  return !s.enum_ || std::find(s.enum_->begin(), s.enum_->end(), text->text) != s.enum_->end();
+  return !s.enum_ || std::find(s.enum_->begin(), s.enum_->end(), text->text()) != s.enum_->end();
 }
 
 bool matches_integer(const IntegerInputSchema& s, const InputValue& value) {

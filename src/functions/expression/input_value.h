@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -26,35 +27,63 @@ struct InputValue;
 
 // An input's text, with its length in code points where the reader knew it
 // (CPython holds a str's), so that an engine that counts positions need not
-// scan the text for it. A known count is the text's: only a reader sets it,
-// with the text. Texts compare by their text alone.
-struct InputText {
-  std::string text;
-  int64_t code_points = -1;  // -1: not known
-
+// scan the text for it. A known count is the text's: only a constructor sets
+// the two, together, and neither changes after (a text moved from is left with
+// no count). So equal texts have equal counts where both are known, and texts
+// compare by their text alone: a count known on one side only is no difference.
+class InputText {
+ public:
   InputText() = default;
-  explicit InputText(std::string t) : text(std::move(t)) {}
-  InputText(std::string_view t, int64_t count) : text(t), code_points(count) {}
+  explicit InputText(std::string text) : text_(std::move(text)) {}
+  // A count of -1: not known.
+  InputText(std::string_view text, int64_t code_points) : text_(text), code_points_(code_points) {}
+  InputText(const InputText&) = default;
+  InputText& operator=(const InputText&) = default;
+  InputText(InputText&& o) noexcept
+      : text_(std::move(o.text_)), code_points_(std::exchange(o.code_points_, -1)) {}
+  InputText& operator=(InputText&& o) noexcept {
+    text_ = std::move(o.text_);
+    code_points_ = std::exchange(o.code_points_, -1);
+    return *this;
+  }
 
-  friend bool operator==(const InputText& a, const InputText& b) { return a.text == b.text; }
+  const std::string& text() const { return text_; }
+  int64_t code_points() const { return code_points_; }  // -1: not known
+  // The text, moved out: what is left has no count.
+  std::string take() && {
+    code_points_ = -1;
+    return std::move(text_);
+  }
+
+  friend bool operator==(const InputText& a, const InputText& b) { return a.text_ == b.text_; }
+
+ private:
+  std::string text_;
+  int64_t code_points_ = -1;
 };
 
 }  // namespace kestrune::functions::expression
 
-// Read and written as its text; a reader whose node knows the count keeps it.
+// Read and written as its text; a reader whose node knows the count (a str
+// read in place) makes the text with it.
 template <>
 struct kestrune::serde::Codec<kestrune::functions::expression::InputText> {
+  using InputText = functions::expression::InputText;
   static constexpr std::string_view kExpecting = Codec<std::string>::kExpecting;
   template <class N>
-  static bool read(const N& v, functions::expression::InputText& out, ReadState& st) {
-    if (!Codec<std::string>::read(v, out.text, st)) return false;
-    out.code_points = -1;
-    if constexpr (requires { v.code_points(); }) out.code_points = v.code_points();
+  static bool read(const N& v, InputText& out, ReadState& st) {
+    if constexpr (requires { v.code_points(); }) {
+      if (int64_t count = v.code_points(); count >= 0) {
+        out = InputText(v.text(), count);
+        return true;
+      }
+    }
+    std::string text;
+    if (!Codec<std::string>::read(v, text, st)) return false;
+    out = InputText(std::move(text));
     return true;
   }
-  static void write(const functions::expression::InputText& x, JsonWriter& w) {
-    Codec<std::string>::write(x.text, w);
-  }
+  static void write(const InputText& x, JsonWriter& w) { Codec<std::string>::write(x.text(), w); }
 };
 
 // An input holds thousands of one-entry objects as often as not: their entries

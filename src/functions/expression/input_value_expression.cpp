@@ -112,7 +112,7 @@ InputValueExpression input_to_input_expression(InputValue value) {
       break;
     }
     case 3:
-      out.value.emplace<3>(std::move(std::get<3>(value.value).text));
+      out.value.emplace<3>(std::move(std::get<3>(value.value)).take());
       break;
     default:
       serde::visit_alternative<decltype(value.value)>(value.value.index(), [&](auto i) {

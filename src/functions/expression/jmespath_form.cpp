@@ -71,7 +71,7 @@ jmespath::Value view_of(const InputValue& v) {
         for (const InputValue& item : items) out.push_back(view_of(item));
       });
     case kString:
-      return jmespath::Value::borrowed_string(std::get<kString>(v.value).text);
+      return jmespath::Value::borrowed_string(std::get<kString>(v.value).text());
     case kInteger:
       return jmespath::Value::integer(std::get<kInteger>(v.value));
     case kNumber: {
@@ -105,7 +105,7 @@ void size_of(const InputValue& v, FormSize& size) {
       return;
     case kString:
       ++size.nodes;
-      size.bytes += std::get<kString>(v.value).text.size();
+      size.bytes += std::get<kString>(v.value).text().size();
       return;
     default:
       ++size.nodes;

@@ -110,7 +110,7 @@ class JmespathWriter {
 
 jmespath::Value jmespath_of_json(const serde::Value& v, uint64_t& nodes, uint64_t& bytes);
 
-struct InputText;
+class InputText;
 struct InputValue;
 
 // A function input's JMESPath form as a view, equal to what JmespathWriter
@@ -138,8 +138,8 @@ jmespath::Value JmespathWriter::leaf(const T& x) {
       bytes_ += x.size();
       return jmespath::Value::string(x);
     } else if constexpr (std::is_same_v<T, InputText>) {
-      bytes_ += x.text.size();
-      return jmespath::Value::string(x.text);
+      bytes_ += x.text().size();
+      return jmespath::Value::string(x.text());
     } else if constexpr (std::is_same_v<T, bool>) {
       return jmespath::Value::boolean(x);
     } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {

@@ -134,7 +134,7 @@ sl::Value StarlarkWriter::leaf(const T& x) {
     if constexpr (std::is_same_v<T, std::string>) {
       return text(x);
     } else if constexpr (std::is_same_v<T, InputText>) {
-      return text(x.text, x.code_points);
+      return text(x.text(), x.code_points());
     } else if constexpr (std::is_same_v<T, bool>) {
       return sl::Value::boolean(x);
     } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
