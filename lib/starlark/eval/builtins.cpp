@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "starlark/eval/bulk.h"
 #include "starlark/eval/interp.h"
@@ -13,9 +14,30 @@ namespace starlark {
 
 namespace {
 
-Value call1(Thread& t, Value fn, Value x) {
-  return call_value(t, fn, &x, 1, nullptr, 0);
-}
+// Every builtin that calls back into the module's code does it through one
+// of these. The callee reaches a safe point before its frame holds what it
+// is handed, and may let go of its argument (rebind its parameter) while the
+// builtin still needs it: the argument may be held by nothing else, like an
+// element of elems() that a walk of the same view has moved past. The
+// function and the latest argument are held until the next call, or until
+// the builtin returns, in slots taken once rather than at every call.
+class Callback {
+ public:
+  Callback(Thread& t, Value fn) : t_(t), roots_(t), fn_(fn) {
+    roots_.push(fn);
+    arg_ = roots_.push(Value());
+  }
+  Value operator()(Value x) {
+    roots_.at(arg_) = x;
+    return call_value(t_, fn_, &x, 1, nullptr, 0);
+  }
+
+ private:
+  Thread& t_;
+  Roots roots_;
+  Value fn_;
+  size_t arg_;
+};
 
 Value b_abs(Thread& t, Value, Args& a) {
   Value x = a.v[0];
@@ -175,18 +197,23 @@ Value b_list(Thread& t, Value, Args& a) {
   return t.heap.list(to_vector(a.v[0]));
 }
 
-// The arguments, or the one iterable given, are walked without a copy: only
-// the best element and its key are held (the key function may run any code).
+// The arguments, or the one iterable given, are walked without a copy. The
+// key function may run any code, a walk of the same view among it, which
+// moves the view's one current slot past the element: the element is held
+// as the key's argument until it is compared and stored, and the best one
+// and its key for the rest of the walk.
 Value extremum(Thread& t, Args& a, const char* name, int sign) {
   if (a.rest.empty()) fail(err::no_args(name));
   bool keyed = a.has(0) && !a.v[0].is_none();
   Roots roots(t);
   size_t best_root = roots.push(Value()), best_key_root = roots.push(Value());
+  std::optional<Callback> key;
+  if (keyed) key.emplace(t, a.v[0]);
   bool found = false;
   Value best, best_key;
   auto visit = [&](Value x) {
     t.heap.work(1);
-    Value k = keyed ? call1(t, a.v[0], x) : x;
+    Value k = keyed ? (*key)(x) : x;
     if (!found || compare(k, best_key, sign > 0 ? ">" : "<") * sign > 0) {
       found = true;
       roots.at(best_root) = best = x;
@@ -358,8 +385,9 @@ void sort_values(Thread& t, std::vector<Value>& items, Value key, bool reverse) 
     const std::vector<Value>& xs = as_list(held_items)->items;
     std::vector<Value>& ks = as_list(held_keys)->items;
     make_room_held(t.heap, ks, xs.size());
+    Callback call(t, key);
     for (Value x : xs) {
-      Value k = call1(t, key, x);
+      Value k = call(x);
       ks.push_back(k);
     }
     items.clear();

@@ -209,14 +209,18 @@ TEST(ChunkFiles, ConformanceSuitePasses) {
     if (e.path().extension() == ".star") files.push_back(e.path());
   std::sort(files.begin(), files.end());
   size_t chunks = 0;
+  // At both intervals, as the chunk files above.
   for (auto& f : files) {
     for (const ConformanceChunk& c : read_conformance(f)) {
       chunks++;
-      std::string err = run_source(c.source);
-      if (c.must_fail)
-        EXPECT_NE(err, "") << c.where << ": no error";
-      else
-        EXPECT_EQ(error_line(err), "") << c.where;
+      for (size_t interval : {Heap::kDefaultCollectInterval, size_t(0)}) {
+        std::string err = run_source(c.source, nullptr, interval);
+        std::string where = c.where + (interval ? "" : " (collecting always)");
+        if (c.must_fail)
+          EXPECT_NE(err, "") << where << ": no error";
+        else
+          EXPECT_EQ(error_line(err), "") << where;
+      }
     }
   }
   EXPECT_GT(chunks, 0u) << "no testdata/conformance/*/*.star found";

@@ -4,7 +4,9 @@
 // must end with a value or an evaluation error: never a crash, a sanitizer
 // report, or an exception of another kind. What a cell should give is left to
 // the chunk files; this table is about code written for one kind of value
-// being reached by another.
+// being reached by another. Key functions over every iterable kind are the
+// exception: a freed element may come back as another value rather than a
+// report, so their answers are checked too.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -231,8 +233,12 @@ const char* const kPrelude = "def f(a = 1):\n  return a\n";
 
 // Runs one program, collecting at every safe point so that a value held
 // without a root is freed in use; returns a description of what went wrong,
-// or "" when it ended with a value or an evaluation error.
-std::string run_cell(const std::string& src) {
+// or "" when it ended with a value (shown in *shown, if given) or an
+// evaluation error.
+std::string run_cell(const std::string& src, std::string* shown = nullptr) {
+  // KESTRUNE_CELL_TRACE prints each program first: a crash names its cell.
+  static const bool trace = std::getenv("KESTRUNE_CELL_TRACE") != nullptr;
+  if (trace) std::cerr << "---\n" << src << std::endl;
   static const Globals globals = [] {
     Globals g = Globals::standard();
     g.freeze();
@@ -247,6 +253,7 @@ std::string run_cell(const std::string& src) {
     // The result must be whole enough to print.
     std::string out;
     if (!repr(v, &out, &error)) return "repr of the result: " + error;
+    if (shown) *shown = out;
     return "";
   }
   if (ev.failure() != Failure::Error) return "failure other than an error: " + error;
@@ -257,9 +264,6 @@ std::string run_cell(const std::string& src) {
 }
 
 void check(const std::string& src) {
-  // KESTRUNE_CELL_TRACE prints each program first: a crash names its cell.
-  static const bool trace = std::getenv("KESTRUNE_CELL_TRACE") != nullptr;
-  if (trace) std::cerr << "---\n" << src << std::endl;
   std::string fault = run_cell(src);
   EXPECT_EQ(fault, "") << src;
 }
@@ -275,6 +279,56 @@ TEST(EveryKind, BinaryOperatorsEndInAValueOrAnError) {
       if (x.pairs && y.pairs)
         for (const char* op : kBinary)
           check(std::string(kPrelude) + "x = " + x.src + "\ny = " + y.src + "\nx " + op + " y\n");
+}
+
+// A key function may let go of its argument (rebind its parameter, or walk
+// the same iterable under its name) before a collection: min, max and sorted
+// still hold the element they handed it. The answers are Python's, for the
+// same key functions over the same elements; the key's garbage makes a freed
+// element's block soon reused, so that the plain build gives another answer
+// where the sanitized one reports the use.
+struct KeyedKind {
+  const char* src;
+  const char* by_repr;  // with repr(c) for key
+  const char* tied;     // with 0 for key: the first element, the order kept
+};
+const KeyedKind kKeyed[] = {
+    // A wide element is made as it is visited; a one-byte one is shared.
+    {"'éüà'.elems()", R"(["ü", "à", "ü", "à", ["à", "é", "ü"]])",
+     R"(["é", "é", "é", "é", ["é", "ü", "à"]])"},
+    {"'bca'.elems()", R"(["c", "a", "c", "a", ["a", "b", "c"]])",
+     R"(["b", "b", "b", "b", ["b", "c", "a"]])"},
+    {"'é😿a'.codepoints()", "[97, 128575, 97, 128575, [128575, 233, 97]]",
+     "[233, 233, 233, 233, [233, 128575, 97]]"},
+    {"['b', 'é', 'a']", R"(["é", "a", "é", "a", ["a", "b", "é"]])",
+     R"(["b", "b", "b", "b", ["b", "é", "a"]])"},
+    {"('b', 'é', 'a')", R"(["é", "a", "é", "a", ["a", "b", "é"]])",
+     R"(["b", "b", "b", "b", ["b", "é", "a"]])"},
+    {"{'b': 1, 'é': 2, 'a': 3}", R"(["é", "a", "é", "a", ["a", "b", "é"]])",
+     R"(["b", "b", "b", "b", ["b", "é", "a"]])"},
+    {"range(8, 12)", "[9, 10, 9, 10, [10, 11, 8, 9]]", "[8, 8, 8, 8, [8, 9, 10, 11]]"},
+};
+
+// Ways for a key function to let go of its argument c while walking e.
+const char* const kLetGo[] = {
+    "c = None\n  [x for x in e]",
+    "for c in e:\n    pass",
+    "c = list(e)",
+};
+
+TEST(EveryKind, KeyFunctionsThatLetGoOfTheirArgumentGivePythonsAnswers) {
+  for (const KeyedKind& kind : kKeyed)
+    for (const char* let_go : kLetGo)
+      for (bool tied : {false, true}) {
+        std::string src = std::string("e = ") + kind.src + "\ndef k(c):\n  r = repr(c)\n  " +
+                          let_go + "\n  [str(i) for i in range(50)]\n  return " +
+                          (tied ? "0" : "r") +
+                          "\n[max(e, key = k), min(e, key = k), max(e, key = k, default = None),"
+                          " min(e, key = k, default = None), sorted(e, key = k)]\n";
+        std::string shown;
+        EXPECT_EQ(run_cell(src, &shown), "") << src;
+        EXPECT_EQ(shown, tied ? kind.tied : kind.by_repr) << src;
+      }
 }
 
 }  // namespace

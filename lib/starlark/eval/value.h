@@ -169,7 +169,9 @@ class Heap;
 // s.elems() and s.codepoints(): iterate the code points of `str`, as strings
 // or as ints. Strings wider than a byte are made in `heap`, which owns this
 // view; the one being visited is held here, so that a collection in the
-// loop's body before the element is assigned does not free it.
+// loop's body before the element is assigned does not free it. Every walk of
+// the view moves this one slot: code that keeps an element while other code
+// runs holds it itself.
 struct ElemsObj final : Object {
   Value str;
   Heap* heap;
