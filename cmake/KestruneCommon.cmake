@@ -58,6 +58,18 @@ function(kestrune_add_gtest name)
   endif()
 endfunction()
 
+# kestrune_gcc12_quiet_restrict(<sources...>)
+# GCC 12 raises -Wrestrict inside std::string in optimised builds when a short
+# literal is put before or into a string ("'" + std::string(s), s = "0"): a false
+# positive of that compiler (GCC bugs 105329 and 105651). Silenced in the sources
+# where it arises, and under GCC 12 only.
+function(kestrune_gcc12_quiet_restrict)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -Wno-restrict)
+  endif()
+endfunction()
+
 # kestrune_add_fuzzer(<name> SOURCES <files...> LIBS <targets...>)
 # A libFuzzer target defining LLVMFuzzerTestOneInput; built only with KESTRUNE_FUZZ under clang.
 function(kestrune_add_fuzzer name)

@@ -144,7 +144,7 @@ struct Place {
   InputValue* top = nullptr;
   InputArray* items = nullptr;
   InputObject* map = nullptr;
-  std::string_view key;
+  std::string_view key = {};
 
   template <class M>
   InputValue& operator()(const M& m) const {

@@ -10,18 +10,32 @@ cd "$(dirname "$0")/.."
 bash scripts/install.sh
 jobs=${KESTRUNE_JOBS:-$(nproc)}
 
-cmake -S . -B build/tests -G Ninja -DKESTRUNE_TESTS=ON -DKESTRUNE_CORE_TESTS=OFF >/dev/null
+# The builds here stay quiet, so that a new warning stands out: the compiler's
+# fail the build, and CMake's, which it prints on stderr, fail the configure
+# (its own -Werror flags mean different things across the versions pip may
+# install). A plain `pip install .` keeps warnings as warnings.
+configure() {
+  local said
+  said=$(cmake "$@" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON 2>&1 >/dev/null) || { printf '%s\n' "$said" >&2; return 1; }
+  if [[ -n $said ]]; then
+    printf '%s\n' "$said" "Configuring printed the above: the test builds take no warning." >&2
+    return 1
+  fi
+}
+
+configure -S . -B build/tests -G Ninja -DKESTRUNE_TESTS=ON -DKESTRUNE_CORE_TESTS=OFF
 cmake --build build/tests -j "$jobs"
 ctest --test-dir build/tests --output-on-failure -j "$jobs"
-# The wheel is made from the same build tree, so the module is compiled once.
+# The wheel is made from the same build tree, so the module is compiled once
+# (and with warnings as errors, which the tree's cache keeps).
 rm -rf build/wheel
 python3 -m pip wheel -q --disable-pip-version-check --no-build-isolation --no-deps \
   -Cbuild-dir=build/tests -Ccmake.define.KESTRUNE_TESTS=ON -w build/wheel .
 wheel=$(echo build/wheel/kestrune_sdk-*.whl)
 python3 -m pip install -q --disable-pip-version-check --force-reinstall --no-deps "$wheel"
 
-cmake -S . -B build/sanitize -G Ninja -DKESTRUNE_TESTS=ON -DKESTRUNE_CORE_TESTS=ON -DKESTRUNE_SANITIZE=ON \
-  -DKESTRUNE_MODULE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+configure -S . -B build/sanitize -G Ninja -DKESTRUNE_TESTS=ON -DKESTRUNE_CORE_TESTS=ON -DKESTRUNE_SANITIZE=ON \
+  -DKESTRUNE_MODULE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"

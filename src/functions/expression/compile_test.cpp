@@ -153,7 +153,9 @@ TEST(DeserializeResult, PlainResultsReadAsTheGeneralReading) {
     ASSERT_TRUE(general.ok()) << c.result;
     EXPECT_EQ(render<InputValueExpression>(plain), render(general)) << c.result;
     EXPECT_EQ(plain.is_one(), general->is_one()) << c.result;
-    if (plain.is_one()) EXPECT_TRUE(plain.get_one() == general->get_one()) << c.result;
+    if (plain.is_one()) {
+      EXPECT_TRUE(plain.get_one() == general->get_one()) << c.result;
+    }
   }
 }
 

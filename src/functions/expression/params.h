@@ -82,8 +82,8 @@ struct TaskOutput {
 // The borrowing root that every evaluation reads; `input` is never null.
 struct Params {
   const InputValue* input = nullptr;
-  std::optional<TaskOutputRef> output;
-  std::optional<uint64_t> map;
+  std::optional<TaskOutputRef> output = std::nullopt;
+  std::optional<uint64_t> map = std::nullopt;
   CompileScope* scope = nullptr;
 };
 
